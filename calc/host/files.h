@@ -1,0 +1,65 @@
+// The file services that the calculation uses, behind narrow interfaces so that tests can
+// run on memory and inject failures. The real ones (files_posix.cc) use host paths as
+// typed, never transcoded.
+#ifndef CALC_HOST_FILES_H_
+#define CALC_HOST_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace netcalc {
+
+// Whole files, read and written as bytes. DOS text translation is dos_text.h's business.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The file's bytes, or nothing when it cannot be opened or read.
+  virtual std::optional<std::string> readFile(const std::string& path) = 0;
+  // A binary stream on the file, created or emptied; null when it cannot be created.
+  // The file is complete when the stream is destroyed.
+  virtual std::unique_ptr<std::ostream> createFile(const std::string& path) = 0;
+  // Removes the file; a missing file is no error.
+  virtual void removeFile(const std::string& path) = 0;
+};
+
+// The open swap file: positioned whole-block transfers.
+class BlockFile {
+ public:
+  virtual ~BlockFile() = default;
+  virtual void seek(uint32_t offset) = 0;
+  // Number of bytes transferred.
+  virtual std::size_t read(void* buffer, std::size_t size) = 0;
+  virtual std::size_t write(const void* buffer, std::size_t size) = 0;
+};
+
+// Where the swap file lives. The real one keeps it in a folder private to the run, created
+// at the first opening in the directory of the chosen drive.
+class SwapFileHost {
+ public:
+  virtual ~SwapFileHost() = default;
+  // Opens the swap file for reading and writing, created or truncated to zero length.
+  // Null on failure; swapPath() then names the path that was tried.
+  virtual std::unique_ptr<BlockFile> openSwapFile() = 0;
+  // The swap file's path (the print spool reuses it once the store is closed).
+  virtual std::string swapPath() const = 0;
+  // End of a normal run: removes the swap file and its private folder, if they exist.
+  virtual void removeSwapFile() = 0;
+};
+
+// The printer device (PRN), opened when paged printing starts.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // The printer stream, or null when it cannot be opened.
+  virtual std::ostream* open() = 0;
+  // The device or file name, for messages.
+  virtual std::string name() const = 0;
+};
+
+}  // namespace netcalc
+
+#endif  // CALC_HOST_FILES_H_

@@ -1,0 +1,29 @@
+// The data file reader: the first phase of every calculation. It reads one network data
+// file in one pass, checks every record as it goes, spreads the loads by calculation
+// variant, derives the two factors of the loss law and saves blocks 5 to 14. It accepts a
+// file completely or not at all: the first fault ends the run with its message.
+#ifndef CALC_INPUT_READER_H_
+#define CALC_INPUT_READER_H_
+
+#include <string>
+#include <string_view>
+
+#include "calc/host/console.h"
+#include "calc/host/files.h"
+#include "calc/model/network_model.h"
+#include "calc/model/swap_store.h"
+
+namespace netcalc {
+
+// Opens the file (fault "Не могу открыть файл '%s'\n" when it cannot), shows
+// "Ввод данных %s ...\n\r" on the console and reads it as readNetworkText does.
+void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
+                 const std::string& dataFileName);
+
+// Reads the network from the text of a data file as a DOS text stream delivers it (CR of
+// CR LF dropped, nothing after Ctrl-Z; see decodeDosText). Rewrites the whole model.
+void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text);
+
+}  // namespace netcalc
+
+#endif  // CALC_INPUT_READER_H_

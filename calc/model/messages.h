@@ -1,0 +1,59 @@
+// Every text that netcalc writes to the console or to the standard error stream, in one
+// place. They are the system's own texts, character for character (some Russian words hold
+// Latin letters); printf patterns stand as the program formats them.
+#ifndef CALC_MODEL_MESSAGES_H_
+#define CALC_MODEL_MESSAGES_H_
+
+namespace netcalc::msg {
+
+// Console: banner, prompts and progress lines.
+inline constexpr char kBanner[] = "Проектирование и расчет газопроводов, версия 1.3 - Зелар ";
+inline constexpr char kAskDataFile[] = "\n\rИмя файла с данными ? ";
+inline constexpr char kAskOutput[] =
+    "Печать результатов:\n\rEnter - на принтер, иначе введите имя файла: ";
+inline constexpr char kReading[] = "Ввод данных %s ...\n\r";
+inline constexpr char kAnalysing[] = "Анализ графа сети ...\n\r";
+inline constexpr char kInitialSizing[] = "Начальный подбор диаметров ...\n\r";
+inline constexpr char kBalancing[] = "Увязка потоков ...\n\r";
+inline constexpr char kRefinementPass[] = "\rУточнение диаметров %d ...";
+inline constexpr char kRefinementDone[] = "\n\r";
+inline constexpr char kWritingTo[] = "Вывод в файл %s\n\r";
+inline constexpr char kPagePrompt[] = "Enter - печать, N - пропуск, B - возврат, ESC - отказ\n\r";
+inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
+
+// Standard error stream: files and the swap store.
+inline constexpr char kCannotOpenFile[] = "Не могу открыть файл '%s'\n";
+inline constexpr char kCannotOpenSwap[] = "Не могу открыть временный файл '%s'\n";
+inline constexpr char kSwapTransfer[] = "Ошибка при работе с временным файлом\n";
+inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
+inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
+
+// Standard error stream: the data file (three of them end without a line end).
+inline constexpr char kBadParameters[] = "Ошибка в параметрах\n";
+inline constexpr char kTooLarge[] = "Сеть слишком велика\n";
+inline constexpr char kNeedDistricts[] = "Нужны районы и нагрузки\n";
+inline constexpr char kBadSection[] = "Ошибка в записи участка %d\n";
+inline constexpr char kRepeatedSection[] = "Повторение участков: %d,%d";
+inline constexpr char kBadSource[] = "Ошибка в записи источника %d\n";
+inline constexpr char kBadConsumer[] = "Ошибка в записи потребителя %d";
+inline constexpr char kBadDistrictLoad[] = "Неверная нагрузка на район %d";
+inline constexpr char kBadPipe[] = "Ошибка в размере трубы %d\n";
+inline constexpr char kTooManyConsumers[] = "Слишком много соср.потребителей\n";
+inline constexpr char kWrongConsumerCount[] = "Неверное к-во соср.потребителей: %d\n";
+inline constexpr char kZeroDistrictWeight[] = "Нулевой суммарный вес участков района %d\n";
+
+// Standard error stream: the graph.
+inline constexpr char kUnconnected[] = "Несвязный граф: точка %d\n";
+inline constexpr char kConsumerNotFound[] = "Не найден потребитель %d\n";
+inline constexpr char kSourceNotFound[] = "Не найден источник %d\n";
+inline constexpr char kTooManyLoops[] = "Слишком много колец в сети\n";
+
+// Standard error stream: iterations that cannot settle (values not finite, or far beyond
+// any count that a sound network needs).
+inline constexpr char kBalancingDiverges[] = "Увязка потоков не сходится\n";
+inline constexpr char kInitialSizingDiverges[] = "Начальный подбор диаметров не сходится\n";
+inline constexpr char kRefinementDiverges[] = "Уточнение диаметров не сходится\n";
+
+}  // namespace netcalc::msg
+
+#endif  // CALC_MODEL_MESSAGES_H_

@@ -1,0 +1,24 @@
+// The export copy of a data file after a design: the same file with every section record
+// carrying its calculated size and a fixing flag, in out.dat/ below the current directory.
+#ifndef CALC_REPORT_EXPORT_FILE_H_
+#define CALC_REPORT_EXPORT_FILE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "calc/host/files.h"
+#include "calc/model/network_model.h"
+
+namespace netcalc {
+
+// The chosen size number of every section in file order: entry k for file record k.
+using ExportSizes = std::array<uint8_t, kSectionCapacity>;
+
+// Every failure is silent: no export file is written and the run goes on.
+void writeExportFile(FileSystem& files, const NetworkModel& model, const std::string& dataFileName,
+                     const ExportSizes& exportSizes);
+
+}  // namespace netcalc
+
+#endif  // CALC_REPORT_EXPORT_FILE_H_

@@ -1,0 +1,36 @@
+// The results report: the header block, the section table in file order with flows,
+// pressures and sizes, the total flow and the metal-consumption table, as DOS text with
+// the printer's control bytes. After a design it writes the export copy of the data file;
+// for the printer it spools the text to the swap path and pages it out.
+#ifndef CALC_REPORT_REPORT_H_
+#define CALC_REPORT_REPORT_H_
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "calc/host/console.h"
+#include "calc/host/files.h"
+#include "calc/model/network_model.h"
+#include "calc/model/swap_store.h"
+
+namespace netcalc {
+
+// Where the report goes and what it may use on the way.
+struct ReportTarget {
+  // The results file (a binary stream; the report writes DOS text into it), or null for the
+  // printer. The report closes (destroys) it when the text is complete.
+  std::unique_ptr<std::ostream> reportFile;
+  FileSystem* files = nullptr;     // print spool, data file reread for the export, export file
+  Console* console = nullptr;      // page prompt and page keys
+  Printer* printer = nullptr;      // opened when paging starts
+  std::ostream* errors = nullptr;  // the standard error stream (a printer that cannot be opened)
+};
+
+// REQUIRES: refinement has run. Loads its blocks, closes the swap store and writes the report.
+void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+                 const std::string& dataFileName);
+
+}  // namespace netcalc
+
+#endif  // CALC_REPORT_REPORT_H_

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever of the build and test tools is missing:
+# cmake, make, g++, clang, GoogleTest, ncurses (wide-character) and tmux (netin's terminal
+# test). Prints what it installs; installs nothing when all is there.
+set -euo pipefail
+
+need=()
+command -v cmake >/dev/null 2>&1 || need+=(cmake)
+command -v make >/dev/null 2>&1 || need+=(make)
+command -v g++ >/dev/null 2>&1 || need+=(g++)
+command -v clang++ >/dev/null 2>&1 || need+=(clang)
+command -v tmux >/dev/null 2>&1 || need+=(tmux)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
+# clang's sanitizer runtime
+if command -v clang++ >/dev/null 2>&1; then
+  echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - >/dev/null 2>&1 ||
+    need+=(libclang-rt-dev)
+fi
+if [ "${1:-}" = "--bench" ]; then
+  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+fi
+
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing from Debian's packages: ${need[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
