@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -516,7 +517,7 @@ TEST(ReaderTest, ASecondFileRewritesTheWholeModel) {
   MemorySwapHost host;
   SwapStore store(host);
   NetworkModel model;
-  readNetworkText(model, store, chainNetwork(20, 1, "7"));
+  readNetworkText(model, store, chainNetwork(20, 3, "7"));
   model.nodeCount = 21;  // as later phases would leave it
   model.loopEntryCount = 3;
   model.loadScale = 2.5f;
@@ -531,8 +532,10 @@ TEST(ReaderTest, ASecondFileRewritesTheWholeModel) {
     ASSERT_EQ(model.sectionLength[i], 0) << i;
     ASSERT_EQ(model.sectionFlow[i], 0.0f) << i;
   }
-  // Block entries beyond the counts are rewritten too.
-  EXPECT_EQ(blockEntry<int16_t>(host, kGivenPipeBlock, 6), 0);
+  // Block entries beyond the counts are rewritten too: the first file had three sources.
+  EXPECT_EQ(blockEntry<int16_t>(host, kSourceNodeBlock, 1), 1);
+  EXPECT_EQ(blockEntry<int16_t>(host, kSourceNodeBlock, 2), 0);
+  EXPECT_EQ(blockEntry<float>(host, kSourcePressureBlock, 3), 0.0f);
   EXPECT_STREQ(model.headerLines[2].data(), "Ivanov I.I.\n");
 
   // A file whose header ends early leaves the missing lines empty, then fails.
@@ -540,6 +543,57 @@ TEST(ReaderTest, ASecondFileRewritesTheWholeModel) {
               "Ошибка в параметрах\n");
   EXPECT_STREQ(model.headerLines[1].data(), "one\n");
   EXPECT_STREQ(model.headerLines[3].data(), "");
+}
+
+// Damaged copies of the base network: each is either refused with a data fault or read
+// into a model that keeps the rules later phases rely on. Run under the sanitizers this
+// also shows that no damage makes the reader step outside its arrays.
+TEST(ReaderTest, DamagedFilesAreRefusedOrReadSoundly) {
+  const std::string base = joinRecords(kBaseRecords);
+  const std::size_t recordsStart = std::string(kHeader).size();
+  const std::string alphabet = "0123456789 -+.eEx\n";
+  std::mt19937 random(20240601);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string text = base;
+    for (int edit = 0; edit < 3; ++edit) {
+      std::size_t at = recordsStart + random() % (text.size() - recordsStart);
+      char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.erase(at, 1);
+          break;
+        default:
+          text.insert(at, 1, c);
+          break;
+      }
+    }
+    SCOPED_TRACE(text);
+    MemorySwapHost host;
+    SwapStore store(host);
+    NetworkModel model;
+    try {
+      readNetworkText(model, store, text);
+    } catch (const FatalError& e) {
+      ASSERT_EQ(e.status(), kStatusDataFault);
+      ASSERT_EQ(host.opens, 0);
+      continue;
+    }
+    ASSERT_GE(model.lastSection, 2);
+    ASSERT_LT(model.lastSection, kSectionCapacity);
+    ASSERT_GE(model.sourceCount, 1);
+    ASSERT_GT(model.sectionEnd[1], 0);
+    for (int i = 2; i <= model.lastSection; ++i) {
+      ASSERT_GT(model.sectionStart[i], 0);
+      ASSERT_GT(model.sectionEnd[i], 0);
+      ASSERT_NE(model.sectionStart[i], model.sectionEnd[i]);
+      ASSERT_GE(model.sectionLength[i], 1);
+      ASSERT_GE(model.sectionFlow[i], 0.0f);
+    }
+    ASSERT_EQ(host.bytes.size(), 16610u);
+  }
 }
 
 }  // namespace
