@@ -453,7 +453,6 @@ TEST(ReaderTest, LossLawFactorsFollowTheGasProperties) {
   // roughnessFactor = 9.983 and viscosityFactor = 1922 x X x nu = 27.44. The exact floats
   // come from tests/tools/reader_factors.py, which repeats the roundings independently.
   std::vector<std::string> records = kBaseRecords;
-  records[0] = "4 0 0.73 14.3e-6 1.1 150 1 1 1 3";
   Outcome low;
   readText(low, joinRecords(records));
   EXPECT_NEAR(low.model.roughnessFactor, 9.983, 0.0005);
