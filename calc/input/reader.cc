@@ -161,11 +161,12 @@ void Reader::readParameters() {
                   scanner_.scanInteger(p.districtCount) && scanner_.scanInteger(p.pipeSizeCount);
   bool codeKnown = p.code >= 0 && (p.code <= 3 || (p.code >= 10 && p.code <= 12));
   // A negative count would make its records silently absent, and a network without a
-  // section or without a source has nothing to calculate (the root pseudo-section would
-  // have no end node). The district count needs no such check: variants 1 and 2 refuse a
-  // count below 1 further on, the others take 1.
+  // section, a source or a pipe size has nothing to calculate (the root pseudo-section would
+  // have no end node; every section would get a size that does not exist). The district
+  // count needs no such check: variants 1 and 2 refuse a count below 1 further on, the
+  // others take 1.
   bool countsSound =
-      p.sectionRecords > 0 && p.sourceCount > 0 && p.consumerCount >= 0 && p.pipeSizeCount >= 0;
+      p.sectionRecords > 0 && p.sourceCount > 0 && p.consumerCount >= 0 && p.pipeSizeCount > 0;
   if (!complete || !codeKnown || !countsSound) fatalMessage(msg::kBadParameters);
 
   storage_.gasDensity = p.gasDensity;

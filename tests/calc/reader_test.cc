@@ -238,6 +238,7 @@ TEST(ReaderTest, EveryFaultOfTheBaseNetworkEndsWithItsMessage) {
       {0, "4 0 0.73 14.3e-6 1.1 150 -1 1 1 3", params},
       {0, "4 0 0.73 14.3e-6 1.1 150 1 -1 1 3", params},
       {0, "4 0 0.73 14.3e-6 1.1 150 1 1 1 -3", params},
+      {0, "4 0 0.73 14.3e-6 1.1 150 1 1 1 0", params},
       {0, "1799 0 0.73 14.3e-6 1.1 150 1 1 1 3", tooLarge},
       {0, "32767 0 0.73 14.3e-6 1.1 150 1 1 1 3", tooLarge},
       {0, "4 0 0.73 14.3e-6 1.1 150 60 1 1 3", tooLarge},
