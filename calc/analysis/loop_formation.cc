@@ -13,10 +13,11 @@ constexpr float kChordStartFlow = 1e-18f;
 // loadScale = sqrt(kLoadScaleFactor x total load / total length).
 constexpr float kLoadScaleFactor = 5.0f;
 
-// The loop lists being written: loopSections positions 1..last.
+// The loop lists being written into the phase's copies of blocks 19 and 20: loopSections
+// positions 1..last.
 struct LoopLists {
-  LoopEntries sections{};
-  LoopSizes sizes{};
+  LoopEntries& sections;
+  LoopSizes& sizes;
   int last = 0;
 
   void append(int entry) {
@@ -106,7 +107,9 @@ int16_t formLoops(NetworkModel& model, SwapStore& store) {
   store.load<kDiameterFlagBlock>(diameterFlag);
   store.load<kPipeMarkBlock>(pipeMark);
 
-  LoopLists lists;
+  LoopEntries loopSections{};
+  LoopSizes loopSize{};
+  LoopLists lists{loopSections, loopSize};
   formLoopLists(model, lists);
   model.loadScale = loadScaleOf(model);
   SectionInts chosenPipe{};
@@ -114,8 +117,8 @@ int16_t formLoops(NetworkModel& model, SwapStore& store) {
 
   store.save<kGivenPipeBlock>(givenPipe);
   store.save<kChosenPipeBlock>(chosenPipe);
-  store.save<kLoopSectionsBlock>(lists.sections);
-  store.save<kLoopSizeBlock>(lists.sizes);
+  store.save<kLoopSectionsBlock>(loopSections);
+  store.save<kLoopSizeBlock>(loopSize);
   return model.minPressure != 0 ? 1 : 0;
 }
 
