@@ -149,6 +149,52 @@ TEST(LoopFormationTest, LoadScaleSumsTheLengthsInAFloat) {
   EXPECT_EQ(bench.model.loadScale, 0.0123527432f);
 }
 
+// Every loop list, passed with the sign rule (odd positions along, even against), must be
+// a closed ring: at every node as much enters as leaves.
+void expectLoopsClose(const NetworkModel& model, const LoopEntries& lists, const LoopSizes& sizes) {
+  int position = 1;
+  for (int j = 1; j <= model.lastSection - model.nodeCount; ++j) {
+    SCOPED_TRACE(j);
+    ASSERT_GE(sizes[j], 3);
+    EXPECT_EQ(lists[position], model.nodeCount + j);
+    std::vector<int> balance(static_cast<std::size_t>(model.nodeCount) + 1, 0);
+    for (int e = 0; e < sizes[j]; ++e) {
+      const int section = lists[position + e];
+      const int sign = e % 2 == 0 ? 1 : -1;
+      balance[static_cast<std::size_t>(model.sectionStart[section])] -= sign;
+      balance[static_cast<std::size_t>(model.sectionEnd[section])] += sign;
+    }
+    EXPECT_EQ(balance, std::vector<int>(balance.size(), 0));
+    position += sizes[j];
+  }
+  EXPECT_EQ(position - 1, model.loopEntryCount);
+}
+
+// A 30 x 30 grid (1740 sections, 841 loops) fed at a corner, each section with path load 1
+// and the file nodes numbered 100 r + c: the numbering holds, the total flow is the
+// sum of the path loads and every loop closes.
+TEST(LoopFormationTest, LargeGridLoopsCloseAroundTheirChords) {
+  ReadNetwork net;
+  net.sources = {{101}};
+  for (int16_t r = 1; r <= 30; ++r) {
+    for (int16_t c = 1; c <= 30; ++c) {
+      const int16_t node = static_cast<int16_t>(100 * r + c);
+      if (c < 30) net.sections.push_back({node, static_cast<int16_t>(node + 1), 1});
+      if (r < 30) net.sections.push_back({node, static_cast<int16_t>(node + 100), 1});
+    }
+  }
+  AnalysisBench bench;
+  bench.read(net);
+  analyseGraph(bench.model, bench.store);
+  EXPECT_EQ(bench.model.nodeCount, 900);
+  testing::expectTreeNumbering(bench.model);
+  EXPECT_EQ(bench.model.sectionFlow[1], 1740);
+  formLoops(bench.model, bench.store);
+  ASSERT_EQ(bench.model.lastSection - bench.model.nodeCount, 841);
+  expectLoopsClose(bench.model, loadBlock<kLoopSectionsBlock, LoopEntries>(bench.store),
+                   loadBlock<kLoopSizeBlock, LoopSizes>(bench.store));
+}
+
 // The complete network on file nodes 1 to 44 (946 sections) less its first few sections
 // between nodes other than 1: every node hangs from node 1 and every other section is a
 // chord closing a triangle, so the network has 946 - removed - 43 loops.
