@@ -215,4 +215,6 @@ NumberScan scanNumber(std::string_view text, std::size_t start) {
 
 float leadingNumber(std::string_view text) { return scanNumber(text).value; }
 
+int roundedIndex(float value) { return static_cast<int>(std::nearbyint(value)); }
+
 }  // namespace netin

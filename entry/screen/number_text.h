@@ -38,6 +38,12 @@ NumberScan scanNumber(std::string_view text, std::size_t start = 0);
 // letters). Never fails: a value beyond the range gives the largest real of its sign.
 float leadingNumber(std::string_view text);
 
+// A real used as a count, an index or a screen row: the nearest integer, a half going to the
+// even neighbour (2.5 gives 2, 3.5 gives 4). Loops over a count run from 1 while the loop
+// value does not exceed the count, so a count of 2.5 makes two passes.
+// REQUIRES: |value| < 2^31.
+int roundedIndex(float value);
+
 }  // namespace netin
 
 #endif  // ENTRY_SCREEN_NUMBER_TEXT_H_

@@ -1,6 +1,7 @@
 #include "entry/screens/entry_sequence.h"
 
 #include <memory>
+#include <utility>
 
 #include "entry/screen/cp866.h"
 #include "entry/screen/number_text.h"
@@ -71,7 +72,7 @@ void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
     message = refusedCount(entry);
     const bool restart = message != nullptr || confirmationAsksRestart(screen);
     if (!restart) break;
-    entry = NetworkEntry{};
+    entry = std::move(*std::make_unique<NetworkEntry>());  // every member to its start value
   }
   takeCounts(entry);
   screen.setColours(kBlackOnBlack);

@@ -153,5 +153,11 @@ TEST(ScanNumber, EndsAfterTheNumberAndTheBlanksBehindIt) {
   EXPECT_TRUE(scanNumber("-").found);
 }
 
+TEST(RoundedIndex, HalvesGoToTheEvenNeighbour) {
+  const std::pair<float, int> cases[] = {{2.5f, 2},  {3.5f, 4},   {2.4999f, 2}, {0.4f, 0},
+                                         {-0.5f, 0}, {-1.5f, -2}, {300.0f, 300}};
+  for (const auto& [value, index] : cases) EXPECT_EQ(roundedIndex(value), index) << value;
+}
+
 }  // namespace
 }  // namespace netin
