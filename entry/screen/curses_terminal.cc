@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr char kNoTerminal[] =
     "netin работает только в терминале: запустите его в окне терминала не меньше 80 x 25\n";
+constexpr char kUnknownTerminal[] =
+    "netin: не могу работать с терминалом \"%s\" (переменная TERM)\n";
 constexpr char kNoUtf8[] = "netin: терминал должен работать в кодировке UTF-8\n";
 constexpr char kTooSmall[] =
     "netin: окно терминала слишком мало (%d x %d), нужно не меньше 80 x 25\n";
@@ -39,7 +42,7 @@ void catchEndingSignals() {
   struct sigaction action {};
   action.sa_handler = noteSignal;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(number, &action, nullptr);
 }
 
 bool utf8Locale() {
@@ -68,7 +71,12 @@ std::string CursesTerminal::open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return kNoTerminal;
   if (!utf8Locale()) return kNoUtf8;
   catchEndingSignals();
-  if (newterm(nullptr, stdout, stdin) == nullptr) return kNoTerminal;
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    const char* name = std::getenv("TERM");
+    char message[300];
+    std::snprintf(message, sizeof message, kUnknownTerminal, name != nullptr ? name : "");
+    return message;
+  }
   open_ = true;
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
