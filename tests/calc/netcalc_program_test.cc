@@ -116,8 +116,8 @@ TEST_F(ProgramTest, BatchDesignLeavesReportAndExportAndNoSwapFolder) {
   Outcome outcome = run({"quarter"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");  // the console never writes to the standard output
-  EXPECT_EQ(outcome.error.substr(0, kBanner.size() + 30),
-            kBanner + "Ввод данных quarter.dat ...\n\r");
+  const std::string opening = kBanner + "Ввод данных quarter.dat ...\n\r";
+  EXPECT_EQ(outcome.error.substr(0, opening.size()), opening);
   EXPECT_NE(outcome.error.find("Вывод в файл quarter.out\n\r"), std::string::npos);
   EXPECT_GT(fs::file_size(work_ / "quarter.out"), 0u);
   EXPECT_TRUE(fs::exists(work_ / "out.dat" / "quarter.dat"));
