@@ -110,17 +110,26 @@ const std::string kUnconnected =
     " 2  0  .73  .0000145  1.1  0  1  0  1  1 \r\n"
     " 1  2  5  100  1  2 \r\n 5  6  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n";
 
-TEST_F(ProgramTest, BatchDesignLeavesReportAndExportAndNoSwapFolder) {
-  copyExample("quarter.dat");
+TEST_F(ProgramTest, BatchRunOfTheExamplesGivesTheExpectedReports) {
+  const char* examples[] = {"tree", "quarter", "medium"};
+  for (const char* name : examples) copyExample(std::string(name) + ".dat");
   fs::create_directory(work_ / "out.dat");
-  Outcome outcome = run({"quarter"});
+  Outcome outcome = run({"tree", "quarter", "medium"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");  // the console never writes to the standard output
-  const std::string opening = kBanner + "Ввод данных quarter.dat ...\n\r";
+  const std::string opening = kBanner + "Ввод данных tree.dat ...\n\r";
   EXPECT_EQ(outcome.error.substr(0, opening.size()), opening);
-  EXPECT_NE(outcome.error.find("Вывод в файл quarter.out\n\r"), std::string::npos);
-  EXPECT_GT(fs::file_size(work_ / "quarter.out"), 0u);
+  for (const char* name : examples) {
+    SCOPED_TRACE(name);
+    const std::string report = std::string(name) + ".out";
+    EXPECT_NE(outcome.error.find("Вывод в файл " + report + "\n\r"), std::string::npos);
+    EXPECT_EQ(readAll(work_ / report),
+              readAll(fs::path(GASNET_SOURCE_DIR) / "tests/data/examples" / report));
+  }
+  // Export copies after the two designs only; the check of tree.dat writes none.
+  EXPECT_FALSE(fs::exists(work_ / "out.dat" / "tree.dat"));
   EXPECT_TRUE(fs::exists(work_ / "out.dat" / "quarter.dat"));
+  EXPECT_TRUE(fs::exists(work_ / "out.dat" / "medium.dat"));
   EXPECT_TRUE(swapFolders().empty());
 }
 
