@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,7 +34,7 @@ class ScratchDirectory {
     char pattern[] = "/tmp/netcalc-host-test-XXXXXX";
     path_ = mkdtemp(pattern);
   }
-  ~ScratchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
 
  private:
@@ -313,7 +314,7 @@ TEST_F(TerminalKeyTest, RawKeysAndModeRestored) {
   EXPECT_TRUE(raw);
   if (raw) {
     type("\x1b[A");  // an arrow key: passed over whole
-    usleep(100000);
+    usleep(300000);
     type("B");
   }
   for (int k = 0; k < 2000 && done < 2; ++k) usleep(1000);
