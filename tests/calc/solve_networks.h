@@ -96,7 +96,8 @@ struct SolveNetwork {
     model.sectionFlow[1] = totalLoad;
     float length = 0.0f;
     for (int s = 2; s <= model.lastSection; ++s) length += model.sectionLength[s];
-    model.loadScale = static_cast<float>(std::sqrt(static_cast<double>(5.0f) * model.sectionFlow[1] / length));
+    model.loadScale =
+        static_cast<float>(std::sqrt(static_cast<double>(5.0f) * model.sectionFlow[1] / length));
   }
 
   void addSource(int16_t node, float pressure) {
@@ -106,8 +107,7 @@ struct SolveNetwork {
   }
 
   BalanceInputs inputs() const {
-    return {inner,         chosenPipe, sourceNode, sourcePressure, loopSections,
-            loopSize,      nodePressure[1]};
+    return {inner, chosenPipe, sourceNode, sourcePressure, loopSections, loopSize, nodePressure[1]};
   }
 
   // F of section s at its present flow and size.
