@@ -30,6 +30,7 @@ struct RefinementBlocks {
   PipeReals innerDiameter;
   SectionReals flowMark;
   std::array<int, kSectionCapacity> enlargements;  // how often each section was enlarged
+  NodeSections nodeSections;
 };
 
 void loadBlocks(SwapStore& store, RefinementBlocks& b) {
@@ -53,6 +54,23 @@ void markFlows(const NetworkModel& model, SectionReals& flowMark) {
 
 }  // namespace
 
+void findNodeSections(const NetworkModel& model, NodeSections& nodeSections) {
+  std::array<int16_t, kSectionCapacity + 1> count{};
+  auto touches = [&](int16_t s, auto&& visit) {
+    visit(model.sectionEnd[s]);
+    if (model.sectionStart[s] != model.sectionEnd[s]) visit(model.sectionStart[s]);
+  };
+  for (int16_t s = 2; s <= model.lastSection; ++s) touches(s, [&](int16_t n) { ++count[n]; });
+  nodeSections.first[1] = 0;
+  for (int n = 1; n <= model.nodeCount; ++n) {
+    nodeSections.first[n + 1] = static_cast<int16_t>(nodeSections.first[n] + count[n]);
+    count[n] = nodeSections.first[n];
+  }
+  for (int16_t s = 2; s <= model.lastSection; ++s) {
+    touches(s, [&](int16_t n) { nodeSections.sections[count[n]++] = s; });
+  }
+}
+
 float enlargeWeight(const NetworkModel& model, const PassInputs& inputs,
                     const SectionInts& chosenPipe, int16_t s) {
   const int16_t base = baseCode(inputs.diameterFlag[s]);
@@ -74,15 +92,11 @@ WalkResult upstreamWalk(const NetworkModel& model, const PassInputs& inputs,
     int16_t nextNode = 0;
     float stepBest = 0.0f;
     float flowBest = 0.0f;
-    for (int16_t s = 2; s <= model.lastSection; ++s) {
-      int16_t other;
-      if (model.sectionEnd[s] == node) {
-        other = model.sectionStart[s];
-      } else if (model.sectionStart[s] == node) {
-        other = model.sectionEnd[s];
-      } else {
-        continue;
-      }
+    const NodeSections& at = inputs.nodeSections;
+    for (int k = at.first[node]; k < at.first[node + 1]; ++k) {
+      const int16_t s = at.sections[k];
+      const int16_t other =
+          model.sectionEnd[s] == node ? model.sectionStart[s] : model.sectionEnd[s];
       if (pressure[other] < nodeLevel) continue;
       const float flow = std::fabs(model.sectionFlow[s]);
       if (flow < flowBest) continue;
@@ -133,7 +147,8 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) {
 
   const BalanceInputs balance{b.innerDiameter, b.chosenPipe, b.sourceNode,     b.sourcePressure,
                               b.loopSections,  b.loopSize,   b.nodePressure[1]};
-  const PassInputs pass{b.givenPipe, b.diameterFlag, b.nodePressure};
+  findNodeSections(model, b.nodeSections);
+  const PassInputs pass{b.givenPipe, b.diameterFlag, b.nodePressure, b.nodeSections};
   for (;;) {
     balanceFlows(model, balance);
     if (enlarged && reduceSections(model, pass, b.flowMark, b.chosenPipe)) {

@@ -4,6 +4,7 @@
 #ifndef CALC_SOLVE_REFINEMENT_H_
 #define CALC_SOLVE_REFINEMENT_H_
 
+#include <array>
 #include <cstdint>
 
 #include "calc/host/console.h"
@@ -26,11 +27,23 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console);
 // size of the assortment.
 constexpr int kEnlargementsPerSize = 10;
 
+// The sections at every node, each node's in increasing section order: the order in which
+// the upstream walk looks at them. sections[first[n]] .. sections[first[n + 1] - 1] are
+// those of node n.
+struct NodeSections {
+  std::array<int16_t, kSectionCapacity + 1> first;
+  std::array<int16_t, 2 * kSectionCapacity> sections;
+};
+
+// REQUIRES: graph analysis has run (every end node in 1..nodeCount).
+void findNodeSections(const NetworkModel& model, NodeSections& nodeSections);
+
 // The steps of one pass, over the blocks that refineDiameters holds.
 struct PassInputs {
   const SectionInts& givenPipe;
   const SectionInts& diameterFlag;
   const SectionReals& nodePressure;  // from computeNodePressures
+  const NodeSections& nodeSections;
 };
 
 // Weight of enlarging section s by one size: 0 for a fixed section (base code 1 or 3) or

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "calc/model/int_power.h"
@@ -48,13 +47,9 @@ struct SolveNetwork {
   // Sizes 1..3: 57 x 3 (D 5.1 cm), 76 x 3 (7.0 cm), 89 x 3 (8.3 cm).
   explicit SolveNetwork(float supplyPressure) {
     setWorkedExampleGas(model);
-    const std::pair<float, float> sizes[] = {{57.0f, 3.0f}, {76.0f, 3.0f}, {89.0f, 3.0f}};
-    for (const auto& [o, w] : sizes) {
-      ++model.pipeSizeCount;
-      outer[model.pipeSizeCount] = o;
-      wall[model.pipeSizeCount] = w;
-    }
-    computeInnerDiameters(outer, wall, model.pipeSizeCount, inner);
+    addPipeSize(57.0f, 3.0f);
+    addPipeSize(76.0f, 3.0f);
+    addPipeSize(89.0f, 3.0f);
     model.sourceCount = 1;
     sourceNode[1] = 1;
     sourcePressure[1] = supplyPressure;
@@ -62,6 +57,14 @@ struct SolveNetwork {
     model.nodeCount = 1;
     model.lastSection = 1;
     model.sectionEnd[1] = 1;
+  }
+
+  // Appends the next size of the assortment (mm).
+  void addPipeSize(float outerDiameter, float wallThickness) {
+    ++model.pipeSizeCount;
+    outer[model.pipeSizeCount] = outerDiameter;
+    wall[model.pipeSizeCount] = wallThickness;
+    computeInnerDiameters(outer, wall, model.pipeSizeCount, inner);
   }
 
   // Appends section lastSection + 1 from start to end; a tree section must end at its own

@@ -74,6 +74,93 @@ def balance(net):
             return flow, sweeps
 
 
+def node_pressures(net, chosen_d, flow, p1, node_count, start):
+    pressure = {1: p1}
+    lowest, node = p1, 1
+    for n in range(2, node_count + 1):
+        loss, _ = law(net['rf'], net['vf'], chosen_d(n), net['length'][n], flow[n])
+        pressure[n] = f32(pressure[start[n]] - loss)
+        if pressure[n] < lowest:
+            lowest, node = pressure[n], n
+    return pressure, lowest, node
+
+
+def refine(net):
+    """The refinement phase over net (as for balance, plus start, end, flag, given, chosen,
+    sizes, node_count, p1, min_pressure). Returns the pass count, chosen sizes, pressures
+    and the log of enlargements and reductions."""
+    chosen = dict(net['chosen'])
+    sections = sorted(chosen)
+    top = max(net['sizes'])
+    start, end, flag, given = net['start'], net['end'], net['flag'], net['given']
+    base = {s: flag[s] - 10 if flag[s] > 9 else flag[s] for s in sections}
+    target = f32(0.98 * net['min_pressure'])
+    flow = dict(net['flow'])
+    passes, enlarged, log, mark = 0, False, [], {}
+
+    def weight(s):
+        if base[s] in (1, 3) or chosen[s] == top:
+            return 0.0
+        if base[s] == 2 and chosen[s] == given[s]:
+            return f32(0.43)
+        return 1.0
+
+    while True:
+        net['d'] = {s: net['sizes'][chosen[s]] for s in sections}
+        net['flow'] = flow
+        flow, _ = balance(net)
+        if enlarged:
+            reduced = False
+            for s in sections:
+                lower = given[s] if base[s] == 2 else 1
+                if (chosen[s] == lower or chosen[s] == given[s] or base[s] in (1, 3)
+                        or abs(flow[s]) > mark[s]):
+                    continue
+                if chosen[s] - 1 >= lower:
+                    chosen[s] -= 1
+                    reduced = True
+                    log.append(('reduce', s, chosen[s]))
+            if reduced:
+                enlarged = False
+                continue
+        pressure, lowest, m = node_pressures(net, lambda n: net['sizes'][chosen[n]], flow,
+                                             net['p1'], net['node_count'], start)
+        if lowest >= target or net['min_pressure'] == 0:
+            break
+        passes += 1
+        mark = {s: f32(0.8 * abs(flow[s])) for s in sections}
+        best, b = 0.0, 0
+        c, pc = m, lowest
+        while True:
+            nxt, g_star, q_star, nxt_node = 0, 0.0, 0.0, 0
+            for s in sections:
+                if end[s] == c:
+                    o = start[s]
+                elif start[s] == c:
+                    o = end[s]
+                else:
+                    continue
+                if pressure[o] < pc:
+                    continue
+                if abs(flow[s]) < q_star:
+                    continue
+                q_star = abs(flow[s])
+                g = f32((pressure[o] - pc) * weight(s) / net['length'][s])
+                if g > g_star:
+                    g_star, nxt, nxt_node = g, s, o
+            if g_star > best:
+                best, b = g_star, nxt
+            if nxt == 0:
+                break
+            c, pc = nxt_node, pressure[nxt_node]
+        if best <= 0:
+            break
+        chosen[b] += 1
+        enlarged = True
+        log.append(('enlarge', b, chosen[b]))
+    return passes, chosen, pressure, log, flow
+
+
 def c_float(x):
     return repr(f32(x)) + 'f'
 
@@ -101,6 +188,26 @@ def main():
     print('grid loadScale', c_float(load_scale), 'sweeps', sweeps)
     for s in range(2, 9):
         print('  flow', s, c_float(balanced[s]))
+
+    # The ring of refinement_test.cc: tree 2 (1-2), 3 (1-3), 4 (2-4), chord 5 (3-4, an
+    # existing pipe of size 1), loads 5 at nodes 2 and 3, 40 at node 4; four sizes.
+    sizes = {1: inner(57.0, 3.0), 2: inner(76.0, 3.0), 3: inner(89.0, 3.0), 4: inner(108.0, 4.0)}
+    length = {2: 200, 3: 800, 4: 800, 5: 50}
+    total_length = f32(0.0)
+    for s in range(2, 6):
+        total_length = f32(total_length + length[s])
+    net = dict(rf=rf, vf=vf, length=length, flow={2: 45.0, 3: 5.0, 4: 40.0, 5: f32(1e-18)},
+               loops=[[5, 4, 3, 2]], paths=[],
+               load_scale=f32(math.sqrt(f32(5.0) * 50.0 / total_length)),
+               start={2: 1, 3: 1, 4: 2, 5: 3}, end={2: 2, 3: 3, 4: 4, 5: 4},
+               flag={2: 0, 3: 0, 4: 0, 5: 2}, given={2: 2, 3: 2, 4: 1, 5: 1},
+               chosen={2: 2, 3: 2, 4: 1, 5: 1}, sizes=sizes, node_count=4, p1=300.0,
+               min_pressure=250.0)
+    passes, chosen, pressure, log, flow = refine(net)
+    print('ring passes', passes, 'steps', log)
+    print('  sizes', [chosen[s] for s in range(2, 6)])
+    print('  flows', ', '.join(c_float(flow[s]) for s in range(2, 6)))
+    print('  pressures', ', '.join(c_float(pressure[n]) for n in range(1, 5)))
 
 
 if __name__ == '__main__':
