@@ -84,6 +84,7 @@ float enlargeWeight(const NetworkModel& model, const PassInputs& inputs,
 WalkResult upstreamWalk(const NetworkModel& model, const PassInputs& inputs,
                         const SectionInts& chosenPipe, int16_t m, float pm) {
   const SectionReals& pressure = inputs.nodePressure;
+  const NodeSections& at = inputs.nodeSections;
   WalkResult best{0.0f, 0};
   int16_t node = m;
   float nodeLevel = pm;
@@ -92,7 +93,6 @@ WalkResult upstreamWalk(const NetworkModel& model, const PassInputs& inputs,
     int16_t nextNode = 0;
     float stepBest = 0.0f;
     float flowBest = 0.0f;
-    const NodeSections& at = inputs.nodeSections;
     for (int k = at.first[node]; k < at.first[node + 1]; ++k) {
       const int16_t s = at.sections[k];
       const int16_t other =
