@@ -142,6 +142,12 @@ TEST(BalancingTest, SecondSupplyPointSettlesItsPathToItsPressure) {
     const double delivery = 30.0 - net.model.sectionFlow[2];
     EXPECT_GT(delivery, previousDelivery) << c.secondPressure;
     previousDelivery = delivery;
+    if (c.secondPressure == 280.0f) {
+      // To the bit, from tests/tools/solve_reference.py (three sweeps there).
+      EXPECT_EQ(net.model.sectionFlow[2], 17.949737548828125f);
+      EXPECT_EQ(net.model.sectionFlow[3], 7.949737071990967f);
+      EXPECT_EQ(net.model.sectionFlow[4], -2.050262928009033f);
+    }
   }
 }
 

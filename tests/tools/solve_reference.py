@@ -189,6 +189,14 @@ def main():
     for s in range(2, 9):
         print('  flow', s, c_float(balanced[s]))
 
+    # The chain of balancing_test.cc with supply point 2 at node 4, 280 kgf/m2.
+    sizes = {s: inner(57.0, 3.0) for s in (2, 3, 4)}
+    net = dict(rf=rf, vf=vf, d=sizes, length={2: 100, 3: 100, 4: 100},
+               flow={2: 30.0, 3: 20.0, 4: 10.0}, loops=[], paths=[([4, 3, 2], f32(280.0 - 300.0))],
+               load_scale=f32(math.sqrt(f32(5.0) * 30.0 / 300.0)))
+    balanced, sweeps = balance(net)
+    print('chain sweeps', sweeps, 'flows', ', '.join(c_float(balanced[s]) for s in (2, 3, 4)))
+
     # The ring of refinement_test.cc: tree 2 (1-2), 3 (1-3), 4 (2-4), chord 5 (3-4, an
     # existing pipe of size 1), loads 5 at nodes 2 and 3, 40 at node 4; four sizes.
     sizes = {1: inner(57.0, 3.0), 2: inner(76.0, 3.0), 3: inner(89.0, 3.0), 4: inner(108.0, 4.0)}
