@@ -34,13 +34,13 @@ SolveNetwork triangle(float chordFlow = 1e-18f) {
 // Loop formation builds the lists 7, 5, 3, 2 and 8, 6, 5, 4.
 SolveNetwork grid() {
   SolveNetwork net(300.0f);
-  net.addSection(1, 2, 120, 85.0f, 2);
-  net.addSection(1, 3, 200, 15.0f, 1);
-  net.addSection(2, 4, 150, 50.0f, 2);
-  net.addSection(2, 5, 180, 25.0f, 1);
-  net.addSection(4, 6, 90, 30.0f, 1);
-  net.addChord(3, 5, 110, 1);
-  net.addChord(5, 6, 130, 1);
+  net.addSection(1, 2, 90, 85.0f, 1);
+  net.addSection(1, 3, 180, 15.0f, 2);
+  net.addSection(2, 4, 260, 50.0f, 2);
+  net.addSection(2, 5, 260, 25.0f, 2);
+  net.addSection(4, 6, 260, 30.0f, 2);
+  net.addChord(3, 5, 50, 1);
+  net.addChord(5, 6, 120, 1);
   net.setLoops({{7, 5, 3, 2}, {8, 6, 5, 4}});
   net.setLoadScale(100.0f);
   return net;
@@ -80,9 +80,10 @@ TEST(BalancingTest, GridFlowsAreConservedAndLoopsClose) {
   balanceFlows(net.model, net.inputs());
 
   // To the bit, from tests/tools/solve_reference.py (three sweeps there).
-  const float expected[] = {71.25016021728516f,  28.74984359741211f,  40.961238861083984f,
-                            20.288917541503906f, 20.961238861083984f, 13.749841690063477f,
-                            9.038759231567383f};
+  // Also pins the order in which a loop's entries are summed (last back to the chord).
+  const float expected[] = {45.489620208740234f, 54.510379791259766f, 29.699199676513672f,
+                            5.790421485900879f,  9.699199676513672f,  39.510379791259766f,
+                            20.300798416137695f};
   for (int s = 2; s <= 8; ++s) EXPECT_EQ(net.model.sectionFlow[s], expected[s - 2]) << s;
 
   const std::vector<double> balance = nodeBalance(net.model);
