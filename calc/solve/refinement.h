@@ -22,9 +22,11 @@ namespace netcalc {
 // cycle) ends it with "Уточнение диаметров не сходится\n" (status 1).
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console);
 
-// A section that is stepped back every time after its enlargement would be enlarged about
-// as often as it is reduced; a sound design enlarges one section at most a few times per
-// size of the assortment.
+// Passes can cycle: enlarging one section draws the flow off another, which is stepped
+// back; enlarging that one again later draws the flow back, and the first is stepped back.
+// Every cycle re-enlarges some section, while a section that settles is enlarged at most
+// once per size above its lower bound plus once per step back; 10 x the assortment's size
+// count is beyond any network that settles.
 constexpr int kEnlargementsPerSize = 10;
 
 // The sections at every node, each node's in increasing section order: the order in which

@@ -213,6 +213,34 @@ TEST(RefinementTest, ExistingSectionIsSteppedBackToItsOwnSize) {
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(outcome.nodePressure[n], pressures[n - 1]) << n;
 }
 
+TEST(RefinementTest, PassesThatCycleEndTheRun) {
+  // The same ring with other lengths, sizes and loads, section 2 an existing pipe of size 1
+  // now at size 2. tests/tools/solve_reference.py (refine with a pass limit) shows the
+  // passes repeating for ever: the chord is enlarged, section 2 falls back to size 1, is
+  // enlarged again, the chord falls back, and so on. The count of enlargements of one
+  // section ends it.
+  SolveNetwork net(300.0f);
+  net.addPipeSize(108.0f, 4.0f);
+  net.addSection(1, 2, 800, 68.0f, 2, kExisting, 1);
+  net.addSection(1, 3, 400, 15.0f, 3, kNewSection, 2);
+  net.addSection(2, 4, 400, 51.0f, 2);
+  net.addSection(3, 4, 200, 1e-18f, 1);
+  net.setLoops({{5, 4, 3, 2}});
+  net.setLoadScale(83.0f);
+  net.model.minPressure = 226.0f;
+  testing::MemorySwapHost host;
+  SwapStore store(host);
+  net.save(store);
+  testing::ScriptedConsole console;
+  testing::expectFatal([&] { refineDiameters(net.model, store, console); }, 1,
+                       msg::kRefinementDiverges);
+  // The chord is enlarged in every odd pass: its 41st enlargement (more than 10 x 4 sizes)
+  // comes in pass 81, the last line shown.
+  const std::string last = formatText(msg::kRefinementPass, 81);
+  ASSERT_GE(console.output.size(), last.size());
+  EXPECT_EQ(console.output.substr(console.output.size() - last.size()), last);
+}
+
 TEST(RefinementTest, RunawayFlowsEndTheRun) {
   SolveNetwork net(300.0f);
   net.addSection(1, 2, 100, 30.0f, 1);

@@ -85,10 +85,11 @@ def node_pressures(net, chosen_d, flow, p1, node_count, start):
     return pressure, lowest, node
 
 
-def refine(net):
+def refine(net, pass_limit=None):
     """The refinement phase over net (as for balance, plus start, end, flag, given, chosen,
     sizes, node_count, p1, min_pressure). Returns the pass count, chosen sizes, pressures
-    and the log of enlargements and reductions."""
+    and the log of enlargements and reductions; with pass_limit, stops after that many
+    passes (the written rules themselves have no bound)."""
     chosen = dict(net['chosen'])
     sections = sorted(chosen)
     top = max(net['sizes'])
@@ -128,6 +129,8 @@ def refine(net):
         if lowest >= target or net['min_pressure'] == 0:
             break
         passes += 1
+        if pass_limit is not None and passes > pass_limit:
+            break
         mark = {s: f32(0.8 * abs(flow[s])) for s in sections}
         best, b = 0.0, 0
         c, pc = m, lowest
