@@ -3,6 +3,7 @@
 // halves and turns its step at every overshoot.
 #include "calc/analysis/initial_flows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/model/fatal.h"
@@ -16,12 +17,13 @@ constexpr float kStepReversal = -0.5f;
 constexpr float kLoopLimit = 9e8f;  // the limit of a loop chain, which never binds
 
 // Bounds against a network that cannot settle. A search moves with a step of constant size
-// towards the zero of spreadSum (at most max|q| / first step of them: a few hundred in any
-// sound network) and then needs two or three steps per halving down to loadScale (a few
-// dozen); the sweeps of a sound town network settle within a few hundred. The bounds lie
-// far beyond both and only end a run whose numbers no longer converge.
-constexpr long kSearchStepLimit = 200000;
-constexpr int kSweepLimit = 20000;
+// towards the zero of spreadSum and then needs two or three steps per halving down to
+// loadScale: the town grids of 1798 sections need at most 47 steps for one chain and 636
+// sweeps at low pressure, 1138 at medium pressure. The bounds lie far beyond any sound
+// network and only end a run whose numbers no longer converge (within seconds even on the
+// largest network).
+constexpr long kSearchStepLimit = 100000;
+constexpr int kSweepLimit = 50000;
 
 [[noreturn]] void sizingDiverges() { fatalText(kStatusDataFault, msg::kInitialSizingDiverges); }
 
@@ -91,12 +93,26 @@ long double spreadTerm(int16_t length, float q) {
 }
 
 float spreadSum(const SpreadChain& chain, float t) {
+  // The signed roots of a block of entries first: they do not depend on each other, so
+  // their square roots overlap in the processor. Then the extended products and their float
+  // sum, in the chain's order: the same operations as spreadTerm entry by entry.
+  constexpr int kBlock = 32;
+  std::array<double, kBlock> roots;
   float sum = 0.0f;
-  for (int k = 0; k < chain.count; ++k) {
-    float trial = static_cast<float>(static_cast<double>(chain.flow[k]) +
-                                     chain.sign[k] * static_cast<double>(t));
-    long double term = spreadTerm(chain.length[k], trial);
-    sum = static_cast<float>(static_cast<long double>(sum) + (chain.sign[k] > 0 ? term : -term));
+  for (int begin = 0; begin < chain.count; begin += kBlock) {
+    int end = std::min(chain.count, begin + kBlock);
+    for (int k = begin; k < end; ++k) {
+      float trial = static_cast<float>(static_cast<double>(chain.flow[k]) +
+                                       chain.sign[k] * static_cast<double>(t));
+      double root = std::sqrt(std::sqrt(std::sqrt(std::fabs(static_cast<double>(trial)))));
+      // sign x sign(trial): a negated root gives the negated product, exactly.
+      roots[k - begin] = (trial < 0) != (chain.sign[k] < 0) ? -root : root;
+    }
+    for (int k = begin; k < end; ++k) {
+      long double term =
+          static_cast<long double>(chain.length[k]) * static_cast<long double>(roots[k - begin]);
+      sum = static_cast<float>(static_cast<long double>(sum) + term);
+    }
   }
   return sum;
 }

@@ -22,7 +22,7 @@ constexpr float kHalf = 2.0f;                   // the bracket halves a step by 
 constexpr float kContinuedFractionPole = 9e8f;  // l for A = 1, where (A + 1) / (A - 1) has a pole
 
 // Bounds against a network that cannot settle. Newton on the convex metal sum of one node
-// settles in a handful of repeats, and the sweeps of a sound network within a few dozen;
+// settles within about ten repeats and the sweeps of the benchmark networks within twenty;
 // these lie orders of magnitude beyond and end only a run whose numbers have gone wrong.
 constexpr int kNewtonRepeatLimit = 10000;
 constexpr int kSweepLimit = 20000;
