@@ -89,6 +89,13 @@ class CountingConsole : public Console {
   int readKey() override { return 27; }
 };
 
+// A printer that is never there; the benchmarks write their reports to memory.
+class NullPrinter : public Printer {
+ public:
+  std::ostream* open() override { return nullptr; }
+  std::string name() const override { return "/dev/null"; }
+};
+
 }  // namespace netcalc::bench
 
 #endif  // BENCH_MEMORY_HOST_H_

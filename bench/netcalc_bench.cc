@@ -66,6 +66,7 @@ struct Calc {
   SwapStore store{host};
   MemoryFileSystem files;
   CountingConsole console;
+  NullPrinter printer;
   std::ostringstream errors;
   std::string dataFileName;
   bool sizing = false;
@@ -80,9 +81,11 @@ struct Calc {
   LoopEntries loopSections{};
   LoopSizes loopSize{};
 
+  SectionReals nodePressure{};
+
   void balanceAlone() {
-    BalanceInputs inputs{&innerDiameter,  &chosenPipe,   &sourceNode,
-                         &sourcePressure, &loopSections, &loopSize};
+    BalanceInputs inputs{innerDiameter, chosenPipe, sourceNode,     sourcePressure,
+                         loopSections,  loopSize,   nodePressure[1]};
     balanceFlows(model, inputs);
   }
   void loadBalanceInputs() {
@@ -95,6 +98,7 @@ struct Calc {
     store.load<kChosenPipeBlock>(chosenPipe);
     store.load<kLoopSectionsBlock>(loopSections);
     store.load<kLoopSizeBlock>(loopSize);
+    store.load<kNodePressureBlock>(nodePressure);
     computeInnerDiameters(outer, wall, model.pipeSizeCount, innerDiameter);
   }
 
@@ -125,6 +129,7 @@ struct Calc {
         target.reportFile = std::make_unique<std::ostringstream>();
         target.files = &files;
         target.console = &console;
+        target.printer = &printer;
         target.errors = &errors;
         writeReport(model, store, target, dataFileName);
         break;

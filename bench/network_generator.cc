@@ -62,12 +62,15 @@ struct Network {
   std::vector<Consumer> consumers;
 };
 
-// Flags of a design: mostly new sections, with a few existing and fixed ones spread in.
-void designFlags(Section& s, int index) {
+// Flags of a design: mostly new sections, with a few existing and prospective ones spread
+// in, and on the streets of a grid a few fixed ones. A fixed section never carries a dead
+// end or a tree branch: refinement could not enlarge towards the end behind it, and the
+// design would stop short of the minimum pressure.
+void designFlags(Section& s, int index, bool fixedAllowed) {
   if (index % 17 == 5) {
     s.pipe = 3;
     s.flag = 2;  // existing
-  } else if (index % 29 == 7) {
+  } else if (fixedAllowed && index % 29 == 7) {
     s.pipe = 2;
     s.flag = 1;  // new, fixed size
   } else if (index % 23 == 11) {
@@ -185,7 +188,7 @@ std::string generateGrid(const GridSpec& spec, Calculation calculation) {
     Section s{a, b, random.load(), random.between(80, 250), 0, 0};
     int index = static_cast<int>(net.sections.size());
     if (calculation == Calculation::kDesign) {
-      designFlags(s, index);
+      designFlags(s, index, true);
     } else {
       s.pipe = checkSize(std::min(distance[a], distance[b]), farthest);
       s.flag = 2;
@@ -209,7 +212,7 @@ std::string generateGrid(const GridSpec& spec, Calculation calculation) {
     int end = crossings + 1 + b;
     Section s{at, end, random.load(), random.between(20, 120), 0, 0};
     if (calculation == Calculation::kDesign) {
-      designFlags(s, static_cast<int>(net.sections.size()));
+      designFlags(s, static_cast<int>(net.sections.size()), false);
     } else {
       s.pipe = 2;
       s.flag = 2;
@@ -248,7 +251,7 @@ std::string generateTree(const TreeSpec& spec, Calculation calculation) {
   for (int n = 2; n <= nodes; ++n) {
     Section& s = net.sections[n - 2];
     if (calculation == Calculation::kDesign) {
-      designFlags(s, n - 2);
+      designFlags(s, n - 2, false);
     } else {
       // About 1 kgf/m2 per 100 m: from 57 mm for 10 m3/h up to 530 mm.
       int size = 1;
