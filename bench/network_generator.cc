@@ -155,9 +155,16 @@ std::string generateGrid(const GridSpec& spec, Calculation calculation) {
                             {1, spec.cols - 2},
                             {spec.rows - 2, 1},
                             {spec.rows / 2, spec.cols / 2}};
+  // A secondary source stands at least three street steps from source 1, so that graph
+  // analysis does not find it among the first nodes it reaches (a small grid has fewer).
   std::vector<int> sourceNodes;
-  for (int i = 0; i < spec.sources && i < 5; ++i) {
-    sourceNodes.push_back(crossing(corners[i][0], corners[i][1]));
+  for (int i = 0; i < 5 && static_cast<int>(sourceNodes.size()) < spec.sources; ++i) {
+    int r = corners[i][0];
+    int c = corners[i][1];
+    if (i > 0 && (r - 1) + (c - 1) < 3) continue;
+    int node = crossing(r, c);
+    if (std::find(sourceNodes.begin(), sourceNodes.end(), node) != sourceNodes.end()) continue;
+    sourceNodes.push_back(node);
   }
 
   // Street steps from the nearest supply point, for the check sizes.
