@@ -1,0 +1,226 @@
+// Timings of whole design and check calculations on generated networks, and of each heavy
+// phase alone. A calculation runs the phases in the run driver's order, from the data
+// file's text to the report, with the swap file, the files and the console in memory.
+// A phase alone starts each iteration from the state the phases before it left.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "bench/memory_host.h"
+#include "bench/network_generator.h"
+#include "calc/analysis/graph_analysis.h"
+#include "calc/analysis/initial_flows.h"
+#include "calc/analysis/loop_formation.h"
+#include "calc/input/reader.h"
+#include "calc/report/report.h"
+#include "calc/solve/balancing.h"
+#include "calc/solve/initial_pipes.h"
+#include "calc/solve/loss_law.h"
+#include "calc/solve/refinement.h"
+
+namespace netcalc::bench {
+namespace {
+
+const char* const kNetworks[] = {"grid100", "grid400", "grid1798", "tree1798"};
+
+enum class Phase { kRead, kAnalyse, kLoops, kFlows, kPipes, kBalance, kRefine, kReport, kEnd };
+
+const char* phaseName(Phase phase) {
+  switch (phase) {
+    case Phase::kRead:
+      return "read";
+    case Phase::kAnalyse:
+      return "analyse";
+    case Phase::kLoops:
+      return "loops";
+    case Phase::kFlows:
+      return "initialFlows";
+    case Phase::kPipes:
+      return "initialPipes";
+    case Phase::kBalance:
+      return "balance";
+    case Phase::kRefine:
+      return "refine";
+    case Phase::kReport:
+      return "report";
+    case Phase::kEnd:
+      break;
+  }
+  return "";
+}
+
+const std::string& dataText(const std::string& name, Calculation calculation) {
+  static std::map<std::pair<std::string, Calculation>, std::string> texts;
+  auto key = std::make_pair(name, calculation);
+  auto it = texts.find(key);
+  if (it == texts.end()) it = texts.emplace(key, generateNamed(name, calculation)).first;
+  return it->second;
+}
+
+// One calculation's state: the model, the swap file and the host around it.
+struct Calc {
+  NetworkModel model;
+  MemorySwapHost host;
+  SwapStore store{host};
+  MemoryFileSystem files;
+  CountingConsole console;
+  NullPrinter printer;
+  std::ostringstream errors;
+  std::string dataFileName;
+  bool sizing = false;
+  InitialFlowStats flowStats;
+  InitialPipeStats pipeStats;
+
+  // The blocks that balancing alone reads, loaded as refinement would load them.
+  PipeReals innerDiameter{};
+  SectionInts chosenPipe{};
+  SourceInts sourceNode{};
+  SourceReals sourcePressure{};
+  LoopEntries loopSections{};
+  LoopSizes loopSize{};
+
+  SectionReals nodePressure{};
+
+  void balanceAlone() {
+    BalanceInputs inputs{innerDiameter, chosenPipe, sourceNode,     sourcePressure,
+                         loopSections,  loopSize,   nodePressure[1]};
+    balanceFlows(model, inputs);
+  }
+  void loadBalanceInputs() {
+    PipeReals outer;
+    PipeReals wall;
+    store.load<kSourceNodeBlock>(sourceNode);
+    store.load<kSourcePressureBlock>(sourcePressure);
+    store.load<kPipeOuterDiameterBlock>(outer);
+    store.load<kPipeWallBlock>(wall);
+    store.load<kChosenPipeBlock>(chosenPipe);
+    store.load<kLoopSectionsBlock>(loopSections);
+    store.load<kLoopSizeBlock>(loopSize);
+    store.load<kNodePressureBlock>(nodePressure);
+    computeInnerDiameters(outer, wall, model.pipeSizeCount, innerDiameter);
+  }
+
+  void runPhase(Phase phase, const std::string& text) {
+    switch (phase) {
+      case Phase::kRead:
+        readNetworkText(model, store, text);
+        break;
+      case Phase::kAnalyse:
+        analyseGraph(model, store);
+        break;
+      case Phase::kLoops:
+        sizing = formLoops(model, store) != 0;
+        break;
+      case Phase::kFlows:
+        if (sizing) distributeInitialFlows(model, store, &flowStats);
+        break;
+      case Phase::kPipes:
+        if (sizing) chooseInitialPipes(model, store, &pipeStats);
+        break;
+      case Phase::kBalance:
+        break;  // inside refinement; timed alone by its own benchmark
+      case Phase::kRefine:
+        refineDiameters(model, store, console);
+        break;
+      case Phase::kReport: {
+        ReportTarget target;
+        target.reportFile = std::make_unique<std::ostringstream>();
+        target.files = &files;
+        target.console = &console;
+        target.printer = &printer;
+        target.errors = &errors;
+        writeReport(model, store, target, dataFileName);
+        break;
+      }
+      case Phase::kEnd:
+        break;
+    }
+  }
+};
+
+// A whole calculation, from the text of the data file to the report and the export.
+void wholeCalculation(benchmark::State& state, std::string name, Calculation calculation) {
+  const std::string& text = dataText(name, calculation);
+  Calc calc;
+  calc.dataFileName = name + ".dat";
+  calc.files.files[calc.dataFileName] = text;
+  for (auto _ : state) {
+    calc.console.passes = 0;
+    for (int p = 0; p < static_cast<int>(Phase::kEnd); ++p) {
+      calc.runPhase(static_cast<Phase>(p), text);
+    }
+    benchmark::DoNotOptimize(calc.model.sectionFlow.data());
+  }
+  state.counters["refinementPasses"] = calc.console.passes;
+  state.counters["flowSweeps"] = calc.flowStats.sweeps;
+  state.counters["sizingSweeps"] = calc.pipeStats.sweeps;
+  state.counters["sections"] = calc.model.lastSection - 1;
+  state.counters["loops"] = calc.model.lastSection - calc.model.nodeCount;
+}
+
+// One phase alone: the phases before it run once, and every iteration starts again from
+// the model and swap file they left.
+void onePhase(benchmark::State& state, std::string name, Calculation calculation, Phase phase) {
+  const std::string& text = dataText(name, calculation);
+  Calc calc;
+  calc.dataFileName = name + ".dat";
+  calc.files.files[calc.dataFileName] = text;
+  Phase before = phase == Phase::kBalance ? Phase::kRefine : phase;
+  for (int p = 0; p < static_cast<int>(before); ++p) calc.runPhase(static_cast<Phase>(p), text);
+  if (phase == Phase::kBalance) calc.loadBalanceInputs();
+  NetworkModel model = calc.model;
+  std::string bytes = calc.host.bytes;
+  for (auto _ : state) {
+    state.PauseTiming();
+    calc.model = model;
+    if (!calc.store.isOpen()) {
+      int16_t unused = 0;
+      calc.store.swapBlock(&unused, -1);  // opens the file, as the first transfer does
+    }
+    calc.host.bytes = bytes;
+    calc.console.passes = 0;
+    state.ResumeTiming();
+    if (phase == Phase::kBalance) {
+      calc.balanceAlone();
+    } else {
+      calc.runPhase(phase, text);
+    }
+    benchmark::DoNotOptimize(calc.model.sectionFlow.data());
+  }
+  if (phase == Phase::kRefine) state.counters["refinementPasses"] = calc.console.passes;
+  if (phase == Phase::kFlows) state.counters["flowSweeps"] = calc.flowStats.sweeps;
+  if (phase == Phase::kPipes) state.counters["sizingSweeps"] = calc.pipeStats.sweeps;
+}
+
+void registerAll() {
+  for (const char* name : kNetworks) {
+    for (Calculation calculation : {Calculation::kDesign, Calculation::kCheck}) {
+      std::string label =
+          std::string(calculation == Calculation::kDesign ? "design/" : "check/") + name;
+      benchmark::RegisterBenchmark(("whole/" + label).c_str(), wholeCalculation, name, calculation)
+          ->Unit(benchmark::kMillisecond);
+      for (Phase phase : {Phase::kRead, Phase::kAnalyse, Phase::kLoops, Phase::kFlows,
+                          Phase::kPipes, Phase::kBalance, Phase::kRefine, Phase::kReport}) {
+        bool sizingPhase = phase == Phase::kFlows || phase == Phase::kPipes;
+        if (sizingPhase && calculation == Calculation::kCheck) continue;
+        benchmark::RegisterBenchmark((std::string(phaseName(phase)) + "/" + label).c_str(),
+                                     onePhase, name, calculation, phase)
+            ->Unit(benchmark::kMicrosecond);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace netcalc::bench
+
+int main(int argc, char** argv) {
+  netcalc::bench::registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
