@@ -171,6 +171,7 @@ TEST(ReportTest, ReportsMatchTheIndependentlyComputedGoldens) {
     ReportRun run(false);
     run.run(n);
     EXPECT_EQ(run.reportBytes, readGolden(c.golden));
+    EXPECT_EQ(run.target.reportFile, nullptr);  // closed
     EXPECT_FALSE(run.store.isOpen());
     EXPECT_TRUE(run.files.files.empty());  // no spool, and no export for minPressure 0
     EXPECT_TRUE(run.printer.received.empty());
