@@ -169,8 +169,12 @@ TEST(ReportTest, ReportsMatchTheIndependentlyComputedGoldens) {
     n.model.calcVariant = c.calcVariant;
     for (std::size_t j = 0; j < c.pressures.size(); ++j) n.nodePressure[j + 1] = c.pressures[j];
     ReportRun run(false);
+    n.save(run.store);
+    const std::string swapBytes = run.host.bytes;
     run.run(n);
     EXPECT_EQ(run.reportBytes, readGolden(c.golden));
+    EXPECT_EQ(run.host.bytes, swapBytes);  // nothing saved
+    EXPECT_EQ(run.host.opens, 1);
     EXPECT_EQ(run.target.reportFile, nullptr);  // closed
     EXPECT_FALSE(run.store.isOpen());
     EXPECT_TRUE(run.files.files.empty());  // no spool, and no export for minPressure 0
