@@ -21,7 +21,15 @@ void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSy
                  const std::string& dataFileName);
 
 // Reads the network from the text of a data file as a DOS text stream delivers it (CR of
-// CR LF dropped, nothing after Ctrl-Z; see decodeDosText). Rewrites the whole model.
+// CR LF dropped, nothing after Ctrl-Z; see decodeDosText). Rewrites the whole model (also
+// the counts that later phases set) and, only once the last pipe record has been read and
+// checked, saves blocks 5 to 14 in that order.
+// Failures end the run (FatalError, status 1) with the message of the first faulty record,
+// before anything is saved. Besides the format's own checks it refuses negative counts, a
+// file without section or source records ("Ошибка в параметрах\n") and, in variants 1 and
+// 2, a district whose section weights add up to 0 ("Нулевой суммарный вес участков района
+// %d\n"); integer fields must fit 16 bits and real fields must be decimal numbers within
+// the range of float (field_scanner.h).
 void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text);
 
 }  // namespace netcalc

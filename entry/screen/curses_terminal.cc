@@ -1,0 +1,202 @@
+#include "entry/screen/curses_terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "entry/screen/cp866.h"
+#include "entry/screen/curses_keys.h"
+
+namespace netin {
+namespace {
+
+constexpr char kNoTerminal[] =
+    "netin работает только в терминале: запустите его в окне терминала не меньше 80 x 25\n";
+constexpr char kUnknownTerminal[] =
+    "netin: не могу работать с терминалом \"%s\" (переменная TERM)\n";
+constexpr char kNoUtf8[] = "netin: терминал должен работать в кодировке UTF-8\n";
+constexpr char kTooSmall[] =
+    "netin: окно терминала слишком мало (%d x %d), нужно не меньше 80 x 25\n";
+constexpr char kInterruptedRun[] = "netin: ввод прерван, данные не сохранены\n";
+constexpr char kRunError[] = "netin: %s\n";
+
+constexpr int kInterruptedStatus = 130;  // as a shell reports a run ended by Ctrl+C
+constexpr int kIdleMilliseconds = 30;
+
+volatile std::sig_atomic_t gSignalled = 0;
+
+extern "C" void noteSignal(int) { gSignalled = 1; }
+
+// Set up before ncurses starts, so that ncurses keeps these handlers instead of its own.
+void catchEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(number, &action, nullptr);
+}
+
+bool utf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  // The terminal is taken to be UTF-8; only the program's own character handling needs it.
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
+         std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+short cursesColour(int dosColour) {
+  static constexpr short kColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  return kColours[dosColour & 7];
+}
+
+CursesTerminal* gOpenTerminal = nullptr;
+
+extern "C" void restoreAtExit() {
+  if (gOpenTerminal != nullptr) gOpenTerminal->close();
+}
+
+}  // namespace
+
+std::string CursesTerminal::open() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return kNoTerminal;
+  if (!utf8Locale()) return kNoUtf8;
+  catchEndingSignals();
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    const char* name = std::getenv("TERM");
+    char message[300];
+    std::snprintf(message, sizeof message, kUnknownTerminal, name != nullptr ? name : "");
+    return message;
+  }
+  open_ = true;
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  if (rows < kScreenRows || columns < kScreenColumns) {
+    close();
+    char message[200];
+    std::snprintf(message, sizeof message, kTooSmall, columns, rows);
+    return message;
+  }
+  gOpenTerminal = this;
+  static bool registered = false;
+  if (!registered) registered = std::atexit(restoreAtExit) == 0;
+  raw();  // Ctrl+C arrives as a character; Ctrl+S and Ctrl+Q are keys, not flow control
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  curs_set(0);
+  colour_ = has_colors();
+  if (colour_) start_color();
+  redrawAll_ = true;
+  return "";
+}
+
+void CursesTerminal::close() {
+  if (!open_) return;
+  open_ = false;
+  if (gOpenTerminal == this) gOpenTerminal = nullptr;
+  curs_set(1);
+  endwin();
+}
+
+KeyEvent CursesTerminal::pollKey() {
+  for (;;) {
+    if (gSignalled) throw Interrupted{};
+    wint_t value = 0;
+    const int status = get_wch(&value);
+    if (status == ERR) return KeyEvent::none();
+    if (status == KEY_CODE_YES) {
+      if (value == KEY_RESIZE) {
+        redrawAll_ = true;
+        return KeyEvent::none();
+      }
+      const KeyEvent key = keyForFunctionKey(static_cast<int>(value));
+      if (!key.isNone()) return key;
+      continue;  // a key that a DOS keyboard does not have
+    }
+    if (value == kInterruptCharacter) throw Interrupted{};
+    const KeyEvent key = keyForCharacter(static_cast<unsigned>(value));
+    if (!key.isNone()) return key;
+  }
+}
+
+void CursesTerminal::idle() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  ::poll(&input, 1, kIdleMilliseconds);
+}
+
+short CursesTerminal::pairFor(const Colours& colours) {
+  const auto key = std::make_pair(colours.foreground & 7, colours.background & 7);
+  if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+  const auto pair = static_cast<short>(pairs_.size() + 1);
+  if (pair >= COLOR_PAIRS) return 0;
+  init_pair(pair, cursesColour(key.first), cursesColour(key.second));
+  pairs_[key] = pair;
+  return pair;
+}
+
+void CursesTerminal::show(const ScreenModel& model) {
+  if (!open_ || (!redrawAll_ && model.revision() == shownRevision_)) return;
+  if (redrawAll_) clearok(stdscr, TRUE);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = model.cell(row, column);
+      wchar_t text[2] = {static_cast<wchar_t>(cp866Glyph(cell.byte)), L'\0'};
+      attr_t attributes = A_NORMAL;
+      short pair = 0;
+      if (colour_) {
+        pair = pairFor(cell.colours);
+        if (cell.colours.foreground >= 8) attributes |= A_BOLD;
+      } else if (cell.colours.background != kBlack) {
+        attributes |= A_REVERSE;
+      }
+      cchar_t shown;
+      setcchar(&shown, text, attributes, pair, nullptr);
+      mvadd_wch(row - 1, column - 1, &shown);  // the last cell cannot advance: not an error
+    }
+  }
+  move(model.cursorRow() - 1, std::min(model.cursorColumn(), kScreenColumns) - 1);
+  curs_set(model.cursorVisible() ? 1 : 0);
+  refresh();
+  shownRevision_ = model.revision();
+  redrawAll_ = false;
+}
+
+void CursesTerminal::beep() {
+  if (open_) ::beep();
+}
+
+int runInTerminal(int (*run)(Screen&)) {
+  CursesTerminal terminal;
+  if (const std::string problem = terminal.open(); !problem.empty()) {
+    std::fputs(problem.c_str(), stderr);
+    return 1;
+  }
+  try {
+    Screen screen(terminal, terminal);
+    const int status = run(screen);
+    terminal.close();
+    return status;
+  } catch (const Interrupted&) {
+    terminal.close();
+    std::fputs(kInterruptedRun, stderr);
+    return kInterruptedStatus;
+  } catch (const std::exception& error) {
+    terminal.close();
+    std::fprintf(stderr, kRunError, error.what());
+    return 1;
+  }
+}
+
+}  // namespace netin

@@ -1,0 +1,89 @@
+#include "entry/screen/screen.h"
+
+#include <vector>
+
+namespace netin {
+namespace {
+
+constexpr char kRedoFromStart[] = "Redo from start";
+
+}  // namespace
+
+KeyEvent Screen::pollKey() {
+  display_.show(model_);
+  return keys_.pollKey();
+}
+
+KeyEvent Screen::waitKey() {
+  for (;;) {
+    const KeyEvent key = pollKey();
+    if (!key.isNone()) return key;
+    keys_.idle();
+  }
+}
+
+void Screen::beep() {
+  display_.show(model_);
+  display_.beep();
+}
+
+// One line typed and echoed at the cursor. Backspace takes back the last character (also
+// across a row end), Escape takes back the whole line, Enter ends it and moves the cursor to
+// the start of the next row. Extended keys and other control codes are not taken.
+std::string Screen::typeLine() {
+  struct Place {
+    int row, column;
+    long scrolls;
+  };
+  std::string line;
+  std::vector<Place> places;  // where each typed character was echoed
+  auto takeBack = [&] {
+    const Place place = places.back();
+    places.pop_back();
+    line.pop_back();
+    const int row = place.row - static_cast<int>(model_.scrollCount() - place.scrolls);
+    model_.moveCursor(row, place.column);
+    model_.put(' ');
+    model_.moveCursor(row, place.column);
+  };
+  model_.setCursorVisible(true);
+  for (;;) {
+    const KeyEvent key = waitKey();
+    if (key.kind != KeyEvent::Kind::kOrdinary) continue;
+    if (key.code == kEnterKey) break;
+    if (key.code == kBackspaceKey) {
+      if (!line.empty()) takeBack();
+    } else if (key.code == kEscapeKey) {
+      while (!line.empty()) takeBack();
+    } else if (key.code >= ' ' && line.size() < kLongestTypedLine) {
+      if (model_.cursorColumn() > kScreenColumns) model_.newLine();
+      places.push_back({model_.cursorRow(), model_.cursorColumn(), model_.scrollCount()});
+      line += static_cast<char>(key.code);
+      model_.put(key.code);
+    }
+  }
+  model_.setCursorVisible(false);
+  model_.newLine();
+  return line;
+}
+
+std::vector<PromptValue> Screen::promptLine(std::string_view promptCp866, bool questionForm,
+                                            const std::vector<ItemKind>& items) {
+  for (;;) {
+    writeText(promptCp866, Ending::kStay);
+    if (questionForm) writeText("? ", Ending::kStay);
+    const std::string line = typeLine();
+    if (auto values = splitPromptLine(line, items)) return *values;
+    writeText(kRedoFromStart, Ending::kLine);
+  }
+}
+
+float Screen::promptNumber(std::string_view promptCp866, bool questionForm) {
+  return promptLine(promptCp866, questionForm, {ItemKind::kNumber})[0].number;
+}
+
+std::string Screen::promptText(std::string_view promptCp866, bool questionForm) {
+  return promptLine(promptCp866, questionForm, {ItemKind::kText})[0].text;
+}
+
+}  // namespace netin

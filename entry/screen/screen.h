@@ -1,0 +1,63 @@
+// netin's screen operations over the 25 x 80 screen model: clearing, colours, cursor, text and
+// number output, tabs, keys without waiting, prompted lines and the beep. The screens of the
+// program use nothing else; a terminal (or a test) supplies the keys and shows the model.
+#ifndef ENTRY_SCREEN_SCREEN_H_
+#define ENTRY_SCREEN_SCREEN_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/screen/key_source.h"
+#include "entry/screen/prompt_line.h"
+#include "entry/screen/screen_model.h"
+#include "entry/screen/text_output.h"
+
+namespace netin {
+
+// The longest line that a prompt takes; further characters are not taken.
+constexpr std::size_t kLongestTypedLine = 255;
+
+class Screen : public TextOutput {
+ public:
+  Screen(KeySource& keys, Display& display) : keys_(keys), display_(display) {}
+
+  const ScreenModel& model() const { return model_; }
+
+  // Every cell blank in the current background colour; cursor to row 1, column 1.
+  void clearScreen() { model_.clear(); }
+  void setColours(Colours colours) { model_.setColours(colours); }
+  void moveCursor(int row, int column) { model_.moveCursor(row, column); }
+
+  // The next key event, or none at once. The display is brought up to date first, so the user
+  // sees everything written before the program looks at the keyboard.
+  KeyEvent pollKey();
+  // Calls pollKey until a key arrives.
+  KeyEvent waitKey();
+
+  // Writes the prompt (with "? " behind it in the question form) in the current colours, takes
+  // one typed line and returns one value per item. A line that does not fit the items gets
+  // "Redo from start" on a line of its own and the prompt again on the next row.
+  std::vector<PromptValue> promptLine(std::string_view promptCp866, bool questionForm,
+                                      const std::vector<ItemKind>& items);
+  float promptNumber(std::string_view promptCp866, bool questionForm);
+  std::string promptText(std::string_view promptCp866, bool questionForm);
+
+  void beep();
+
+ protected:
+  void putByte(unsigned char byte) override { model_.put(byte); }
+  void endLine() override { model_.newLine(); }
+  int column() const override { return model_.cursorColumn(); }
+
+ private:
+  std::string typeLine();
+
+  KeySource& keys_;
+  Display& display_;
+  ScreenModel model_;
+};
+
+}  // namespace netin
+
+#endif  // ENTRY_SCREEN_SCREEN_H_

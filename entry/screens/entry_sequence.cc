@@ -1,0 +1,95 @@
+#include "entry/screens/entry_sequence.h"
+
+#include <memory>
+#include <utility>
+
+#include "entry/screen/cp866.h"
+#include "entry/screen/number_text.h"
+#include "entry/screens/characteristics_form.h"
+#include "entry/screens/entry_texts.h"
+
+namespace netin {
+namespace {
+
+// The message for the first count of the form above its table's capacity, or nullptr.
+const char* refusedCount(const NetworkEntry& entry) {
+  struct Limit {
+    int field;
+    int capacity;
+    const char* message;
+  };
+  static constexpr Limit kLimits[] = {
+      {7, kSectionCapacity, texts::kTooManySections},
+      {9, kSourceCapacity, texts::kTooManySources},
+      {10, kConsumerCapacity, texts::kTooManyConsumers},
+      {11, kPipeSizeCapacity, texts::kTooManyPipeSizes},
+  };
+  for (const Limit& limit : kLimits) {
+    if (leadingNumber(entry.formText[limit.field]) > static_cast<float>(limit.capacity)) {
+      return limit.message;
+    }
+  }
+  return nullptr;
+}
+
+void takeCounts(NetworkEntry& entry) {
+  entry.sectionCount = leadingNumber(entry.formText[7]);
+  entry.minPressure = leadingNumber(entry.formText[8]);
+  entry.sourceCount = leadingNumber(entry.formText[9]);
+  entry.consumerCount = leadingNumber(entry.formText[10]);
+  entry.pipeSizeCount = leadingNumber(entry.formText[11]);
+  entry.districtLoad = leadingNumber(entry.formText[12]);
+  entry.districtCount = 1;
+}
+
+// The variant, gas, supply-point, assortment, consumer and section screens and the saving of
+// the file come in a later version. Until then the run says so and ends without writing any
+// file, rather than saving a network of which only the first screen was entered.
+void laterScreensMissing(Screen& screen) {
+  screen.moveCursor(1, 1);
+  screen.writeText(toCp866(texts::kLaterScreensMissing1), Ending::kLine);
+  screen.writeText(toCp866(texts::kLaterScreensMissing2), Ending::kLine);
+  screen.writeText(toCp866(texts::kLaterScreensMissing3), Ending::kLine);
+  screen.writeText(toCp866(texts::kLaterScreensMissing4), Ending::kLine);
+  screen.waitKey();
+}
+
+}  // namespace
+
+void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
+  const char* message = nullptr;
+  for (;;) {
+    screen.setColours(kNormalColours);
+    screen.clearScreen();
+    showTitleAndForm(screen);
+    if (message != nullptr) {
+      screen.setColours(kInverseColours);
+      screen.moveCursor(kFormMessageRow, 1);
+      screen.writeText(toCp866(message), Ending::kStay);
+      screen.beep();
+    }
+    CharacteristicsForm(screen, entry).run();
+    message = refusedCount(entry);
+    const bool restart = message != nullptr || confirmationAsksRestart(screen);
+    if (!restart) break;
+    entry = std::move(*std::make_unique<NetworkEntry>());  // every member to its start value
+  }
+  takeCounts(entry);
+  screen.setColours(kBlackOnBlack);
+  screen.clearScreen();
+  screen.setColours(kNormalColours);
+}
+
+int runEntry(Screen& screen, NetworkEntry& entry) {
+  enterGeneralCharacteristics(screen, entry);
+  laterScreensMissing(screen);
+  return 0;
+}
+
+int runEntry(Screen& screen) {
+  // The entry's tables are large for the stack.
+  auto entry = std::make_unique<NetworkEntry>();
+  return runEntry(screen, *entry);
+}
+
+}  // namespace netin

@@ -1,0 +1,27 @@
+// The run of netin: one fixed sequence of screens that fills one NetworkEntry. The only way
+// back is the restart offered right after the first screen.
+#ifndef ENTRY_SCREENS_ENTRY_SEQUENCE_H_
+#define ENTRY_SCREENS_ENTRY_SEQUENCE_H_
+
+#include "entry/screen/screen.h"
+#include "entry/screens/network_entry.h"
+
+namespace netin {
+
+// The row on which a refused count is reported while the form is offered again; it lies
+// outside the scrolling rows, so the confirmation's lines cannot move it.
+constexpr int kFormMessageRow = 25;
+
+// The first screen with its restart, then the counts taken from the form. Counts above the
+// capacities (300 sections, 10 supply points, 300 consumers, 11 pipe sizes) are refused: the
+// message of the first such count stands on row 25 while the empty form is offered again.
+// On return the screen is clear in normal colours.
+void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry);
+
+// The whole run; returns the exit status (0).
+int runEntry(Screen& screen, NetworkEntry& entry);
+int runEntry(Screen& screen);
+
+}  // namespace netin
+
+#endif  // ENTRY_SCREENS_ENTRY_SEQUENCE_H_

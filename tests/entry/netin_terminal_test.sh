@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# netin itself in an 80 x 25 pseudo-terminal (a detached tmux pane): the form is typed with
+# real keys (arrows, Backspace, Cyrillic letters) and the screen is read back; a terminal that
+# is too small is refused with status 1; Ctrl+C ends the run with status 130.
+# Usage: netin_terminal_test.sh PATH_TO_NETIN. Exits 77 (skipped) when tmux is missing.
+set -u
+netin=$1
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+
+socket="netin-test-$$"
+work=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
+tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# start NAME WIDTH HEIGHT: netin in a new pane; its status goes to $work/NAME.status.
+start() {
+  tmx new-session -d -s "$1" -x "$2" -y "$3" \
+    "'$netin' 2>'$work/$1.stderr'; echo \$? >'$work/$1.status'; sleep 60"
+}
+
+screen_of() { tmx capture-pane -p -N -t "$1"; }
+
+# wait_for NAME TEXT: until the pane shows TEXT (10 s at most).
+wait_for() {
+  for _ in $(seq 100); do
+    screen_of "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  fail "$1: the screen never showed '$2'"
+  screen_of "$1"
+  return 1
+}
+
+wait_status() {
+  for _ in $(seq 100); do
+    [ -s "$work/$1.status" ] && { cat "$work/$1.status"; return; }
+    sleep 0.1
+  done
+  echo "none"
+}
+
+# expect_at NAME ROW COLUMN TEXT: TEXT stands at ROW, COLUMN (counted from 1).
+expect_at() {
+  local line
+  line=$(screen_of "$1" | sed -n "$2p")
+  local found=${line:$(($3 - 1)):${#4}}
+  [ "$found" = "$4" ] || fail "$1: row $2, column $3 holds '$found', not '$4'"
+}
+
+# is_inverse NAME ROW: the label of the field on ROW is shown on light grey (the current
+# field; the value of a field left by an arrow key keeps its inverse blank, so only the
+# label tells).
+is_inverse() {
+  tmx capture-pane -p -e -t "$1" | sed -n "$2p" | grep -qF $'\e[47mУкажите'
+}
+
+# --- The form typed through the terminal.
+start form 80 25
+if wait_for form "БЛОК   ВВОДА   ДАННЫХ"; then
+  expect_at form 3 28 "БЛОК   ВВОДА   ДАННЫХ"
+  expect_at form 8 8 "Укажите наименование ЗАКАЗЧИКА"
+  expect_at form 19 8 "Укажите для сн/д нагpузку по pайону м.куб/ч"
+  # Up on field 1 goes to field 8; Down from there through field 12 comes back to field 1.
+  tmx send-keys -t form Up
+  sleep 0.3
+  is_inverse form 15 || fail "form: Up on field 1 did not make field 8 current"
+  is_inverse form 8 && fail "form: field 1 still shown as current after Up"
+  tmx send-keys -t form Down Down Down Down Down
+  sleep 0.3
+  is_inverse form 8 || fail "form: Down on field 12 did not make field 1 current"
+  is_inverse form 19 && fail "form: field 12 still shown as current after Down"
+  tmx send-keys -t form -l "Gorgaz"
+  tmx send-keys -t form Enter
+  tmx send-keys -t form -l "Иванов И.И."
+  tmx send-keys -t form Enter Enter Enter
+  tmx send-keys -t form -l "30.12.2026"
+  tmx send-keys -t form Enter N Enter 2 5 Enter 2 0 0 Enter 1 Enter 0 Enter 3 Enter
+  # Backspace (the terminal's DEL) discards what field 12 held.
+  tmx send-keys -t form 9 BSpace 4 0
+  wait_for form "      40"
+  tmx send-keys -t form Enter
+  if wait_for form "ЕСТЬ ОШИБКИ?-  Y/N  ?"; then
+    expect_at form 8 60 " Gorgaz"
+    expect_at form 9 60 " Иванов И.И."
+    expect_at form 9 8 "Укажите Ф.И.О заказчика"
+    expect_at form 12 60 " 30.12.2026"
+    expect_at form 13 60 " N"
+    expect_at form 14 60 " 25"
+    expect_at form 15 60 " 200"
+    expect_at form 19 60 " 40"
+    expect_at form 22 20 "ПРОВЕРЬТЕ ПРАВИЛЬНОСТЬ ВВОДА ДАНННЫХ"
+    expect_at form 23 25 "ЕСТЬ ОШИБКИ?-  Y/N  ? "
+    tmx send-keys -t form n Enter
+    if wait_for form "в этой версии netin еще не готовы"; then
+      screen_of form | grep -qF "Укажите" && fail "form: the screen was not cleared after the form"
+      tmx send-keys -t form Enter
+    fi
+  fi
+fi
+status=$(wait_status form)
+[ "$status" = 0 ] || fail "form: status $status, not 0"
+
+# --- A terminal smaller than 80 x 25.
+start small 70 20
+status=$(wait_status small)
+[ "$status" = 1 ] || fail "small: status $status, not 1"
+grep -qF "80 x 25" "$work/small.stderr" || fail "small: no message naming 80 x 25"
+
+# --- Ctrl+C ends the run at once.
+start interrupt 80 25
+if wait_for interrupt "БЛОК   ВВОДА   ДАННЫХ"; then
+  tmx send-keys -t interrupt -l "abc"
+  tmx send-keys -t interrupt C-c
+fi
+status=$(wait_status interrupt)
+[ "$status" = 130 ] || fail "interrupt: status $status, not 130"
+grep -qF "данные не сохранены" "$work/interrupt.stderr" || fail "interrupt: no message"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "netin in a terminal: all checks passed"
