@@ -21,6 +21,11 @@ inline constexpr char kWritingTo[] = "Вывод в файл %s\n\r";
 inline constexpr char kPagePrompt[] = "Enter - печать, N - пропуск, B - возврат, ESC - отказ\n\r";
 inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
 
+// Standard error stream: the command line (unknown or malformed option, status 2).
+inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
+inline constexpr char kUsage[] =
+    "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n";
+
 // Standard error stream: files and the swap store.
 inline constexpr char kCannotOpenFile[] = "Не могу открыть файл '%s'\n";
 inline constexpr char kCannotOpenSwap[] = "Не могу открыть временный файл '%s'\n";

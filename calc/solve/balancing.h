@@ -1,5 +1,6 @@
-// Loop-correction balancing of the section flows and the node pressures that follow from
-// them down the spanning tree.
+// Loop-correction balancing of the section flows (one Newton correction per loop or
+// supply-point path, sweep after sweep) and the node pressures that follow from the flows
+// down the spanning tree.
 #ifndef CALC_SOLVE_BALANCING_H_
 #define CALC_SOLVE_BALANCING_H_
 
@@ -11,16 +12,25 @@ namespace netcalc {
 
 // What balancing reads besides the model: the blocks the calling phase has loaded.
 struct BalanceInputs {
-  const PipeReals* innerDiameter;     // cm, sizes 1..P
-  const SectionInts* chosenPipe;      // size number of every section
-  const SourceInts* sourceNode;       // renumbered nodes of the sources
-  const SourceReals* sourcePressure;  // held pressures of the sources
-  const LoopEntries* loopSections;
-  const LoopSizes* loopSize;
+  const PipeReals& innerDiameter;     // cm, sizes 1..pipeSizeCount
+  const SectionInts& chosenPipe;      // size number of every section, 1..pipeSizeCount
+  const SourceInts& sourceNode;       // renumbered nodes of the sources
+  const SourceReals& sourcePressure;  // held pressures of the sources
+  const LoopEntries& loopSections;    // loopEntryCount entries, loop lists in chord order
+  const LoopSizes& loopSize;
+  float supplyPressure;  // nodePressure[1], the held pressure of source 1
 };
 
-// Corrects the flows of the source paths and loops, sweep after sweep, until the largest
-// correction of a sweep is at most loadScale.
+// Most sweeps one balancing may take. A sound network settles in a few dozen; this many
+// means that the corrections cannot fall to loadScale.
+constexpr int kBalancingSweepLimit = 100000;
+
+// Corrects the flows of the source paths (sources 2..sourceCount) and of the loops (chord
+// lastSection down to nodeCount + 1), sweep after sweep, until the largest correction of a
+// sweep is at most loadScale. Sections on no path and no loop keep their flows.
+// REQUIRES: graph analysis and loop formation have run; chosenPipe holds sizes 1..P.
+// A correction that is not finite, or kBalancingSweepLimit sweeps without settling, ends
+// the run with "Увязка потоков не сходится\n" (status 1).
 void balanceFlows(NetworkModel& model, const BalanceInputs& inputs);
 
 struct LowestPressure {
@@ -28,8 +38,10 @@ struct LowestPressure {
   int16_t node;
 };
 
-// nodePressure[n] = nodePressure[start of n] - F(flow of tree section n), n = 2..nodeCount;
-// returns the lowest pressure and its node (the first of equal ones).
+// nodePressure[n] = nodePressure[start of n] - F(flow of tree section n), n = 2..nodeCount,
+// with nodePressure[1] as given. Returns the lowest pressure and its node: node 1 unless a
+// node is strictly lower, and the first of equal lowest ones. A pressure that is not finite
+// ends the run with "Увязка потоков не сходится\n" (status 1).
 LowestPressure computeNodePressures(const NetworkModel& model, const BalanceInputs& inputs,
                                     SectionReals& nodePressure);
 

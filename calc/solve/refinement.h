@@ -4,6 +4,9 @@
 #ifndef CALC_SOLVE_REFINEMENT_H_
 #define CALC_SOLVE_REFINEMENT_H_
 
+#include <array>
+#include <cstdint>
+
 #include "calc/host/console.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
@@ -11,9 +14,64 @@
 namespace netcalc {
 
 // REQUIRES: loop formation (and initial sizing, when wanted) has run.
-// Shows "Увязка потоков ...\n\r", a pass line per pass and "\n\r" at the end;
-// saves blocks 5, 18 and 21.
+// Loads blocks 5, 6, 7, 8, 10, 11, 18, 19, 20, 21; shows "Увязка потоков ...\n\r", a pass
+// line "\rУточнение диаметров %d ..." per pass and "\n\r" at the end; saves blocks 5, 18
+// and 21 (the node pressures of the final sizes and flows). Balancing that cannot settle
+// ends the run (balancing.h); a section enlarged more than kEnlargementsPerSize x
+// pipeSizeCount times (it keeps being stepped back and enlarged again, so the passes
+// cycle) ends it with "Уточнение диаметров не сходится\n" (status 1).
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console);
+
+// Passes can cycle: enlarging one section draws the flow off another, which is stepped
+// back; enlarging that one again later draws the flow back, and the first is stepped back.
+// Every cycle re-enlarges some section, while a section that settles is enlarged at most
+// once per size above its lower bound plus once per step back; 10 x the assortment's size
+// count is beyond any network that settles.
+constexpr int kEnlargementsPerSize = 10;
+
+// The sections at every node, each node's in increasing section order: the order in which
+// the upstream walk looks at them. sections[first[n]] .. sections[first[n + 1] - 1] are
+// those of node n.
+struct NodeSections {
+  std::array<int16_t, kSectionCapacity + 1> first;
+  std::array<int16_t, 2 * kSectionCapacity> sections;
+};
+
+// REQUIRES: graph analysis has run (every end node in 1..nodeCount).
+void findNodeSections(const NetworkModel& model, NodeSections& nodeSections);
+
+// The steps of one pass, over the blocks that refineDiameters holds.
+struct PassInputs {
+  const SectionInts& givenPipe;
+  const SectionInts& diameterFlag;
+  const SectionReals& nodePressure;  // from computeNodePressures
+  const NodeSections& nodeSections;
+};
+
+// Weight of enlarging section s by one size: 0 for a fixed section (base code 1 or 3) or
+// one at the largest size, 0.43 for an existing section (base code 2) still at its
+// existing size, else 1.
+float enlargeWeight(const NetworkModel& model, const PassInputs& inputs,
+                    const SectionInts& chosenPipe, int16_t s);
+
+struct WalkResult {
+  float gradient;   // best weighted gradient G along the walk; 0 when none is positive
+  int16_t section;  // its section b; 0 when G is 0
+};
+
+// The upstream walk from the lowest node m (pressure pm): at each node the sections towards
+// a pressure not lower, filtered by flow (a section is looked at only when its |flow| is
+// at least that of every section looked at before it at the node), and a step along the
+// one of largest (pressure rise) x weight / length while that is positive.
+WalkResult upstreamWalk(const NetworkModel& model, const PassInputs& inputs,
+                        const SectionInts& chosenPipe, int16_t m, float pm);
+
+// The reduction step after the balancing that follows an enlargement: every section whose
+// |flow| has fallen to flowMark (0.8 of its |flow| at the start of the pass) or below is
+// stepped down one size, unless it is fixed, at its given size, or at its lower bound (its
+// existing size for base code 2, else size 1). Returns whether any section was reduced.
+bool reduceSections(const NetworkModel& model, const PassInputs& inputs,
+                    const SectionReals& flowMark, SectionInts& chosenPipe);
 
 }  // namespace netcalc
 

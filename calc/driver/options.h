@@ -1,0 +1,33 @@
+// netcalc's options, an addition to its DOS command line: leading arguments that begin
+// with "--" (--help, --version, --printer=PATH), ended by a lone "--". Everything after
+// them is the command line as it always was: [X:] [file ...].
+#ifndef CALC_DRIVER_OPTIONS_H_
+#define CALC_DRIVER_OPTIONS_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace netcalc {
+
+// Exit status of a command line that cannot be understood.
+constexpr int kStatusUsage = 2;
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  std::string printer;                // --printer=PATH; empty: the default printer device
+  std::vector<std::string> operands;  // the drive argument and the data files
+  std::string badOption;              // for kUsageError: the option as given
+};
+
+// args: the arguments after the program name.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// For an action other than kRun: writes the help or the version to out, or the complaint
+// and the usage line to errors; returns the exit status (0, or kStatusUsage).
+int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& errors);
+
+}  // namespace netcalc
+
+#endif  // CALC_DRIVER_OPTIONS_H_

@@ -1,0 +1,24 @@
+// The real calculation phases behind the driver's seam.
+#ifndef CALC_DRIVER_REAL_PHASES_H_
+#define CALC_DRIVER_REAL_PHASES_H_
+
+#include "calc/driver/phases.h"
+
+namespace netcalc {
+
+class RealPhases : public CalculationPhases {
+ public:
+  void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
+                   const std::string& dataFileName) override;
+  void analyseGraph(NetworkModel& model, SwapStore& store) override;
+  int16_t formLoops(NetworkModel& model, SwapStore& store) override;
+  void distributeInitialFlows(NetworkModel& model, SwapStore& store) override;
+  void chooseInitialPipes(NetworkModel& model, SwapStore& store) override;
+  void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) override;
+  void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+                   const std::string& dataFileName) override;
+};
+
+}  // namespace netcalc
+
+#endif  // CALC_DRIVER_REAL_PHASES_H_

@@ -1,0 +1,165 @@
+#include "calc/driver/run_driver.h"
+
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/model/network_model.h"
+#include "calc/model/swap_store.h"
+
+namespace netcalc {
+namespace {
+
+// Where the last part of a path begins.
+std::size_t baseNameStart(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// Position of the last '.' in the last part of the path, or npos.
+std::size_t lastPoint(const std::string& path) {
+  std::size_t point = path.find_last_of('.');
+  return point != std::string::npos && point >= baseNameStart(path) ? point : std::string::npos;
+}
+
+enum class OutputChoice {
+  kFile,          // the output file is open
+  kPrinter,       // the report goes to the printer
+  kEndOfInput,    // the output prompt met end of input: the run ends normally
+  kCannotCreate,  // batch mode: the output file cannot be created, the run ends
+};
+
+class RunDriver {
+ public:
+  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases)
+      : args_(args), host_(host), phases_(phases) {}
+
+  int run();
+
+ private:
+  bool nextDataFile(std::string& name);
+  OutputChoice openOutput(const std::string& dataFileName);
+  void calculate(const std::string& dataFileName);
+  void endRun();
+
+  const std::vector<std::string>& args_;
+  NetcalcHost& host_;
+  CalculationPhases& phases_;
+  std::size_t nextArgument_ = 0;
+  bool interactive_ = false;
+  std::unique_ptr<SwapFileHost> swapHost_;
+  std::unique_ptr<SwapStore> store_;
+  std::unique_ptr<NetworkModel> model_ = std::make_unique<NetworkModel>();
+  std::unique_ptr<std::ostream> reportFile_;  // null: the printer
+  std::string outputName_;
+};
+
+int RunDriver::run() {
+  char drive = 'C';
+  if (!args_.empty() && args_[0].size() >= 2 && args_[0][1] == ':') {
+    drive = args_[0][0];
+    nextArgument_ = 1;
+  }
+  swapHost_ = host_.swapHostForDrive(drive);
+  store_ = std::make_unique<SwapStore>(*swapHost_);
+  interactive_ = nextArgument_ == args_.size();
+  host_.console.write(msg::kBanner);
+  try {
+    std::string dataFileName;
+    while (nextDataFile(dataFileName)) {
+      OutputChoice choice = openOutput(dataFileName);
+      if (choice == OutputChoice::kEndOfInput || choice == OutputChoice::kCannotCreate) break;
+      calculate(dataFileName);
+    }
+  } catch (const FatalError& fault) {
+    host_.errors << fault.message();
+    host_.errors.flush();
+    return fault.status();
+  }
+  endRun();
+  return kStatusOk;
+}
+
+// The next data-file name with the ".dat" rule applied; false when the run is over.
+bool RunDriver::nextDataFile(std::string& name) {
+  if (interactive_) {
+    host_.console.write(msg::kAskDataFile);
+    if (!host_.console.readLine(name) || name.empty()) return false;
+  } else {
+    if (nextArgument_ == args_.size()) return false;
+    name = args_[nextArgument_++];
+  }
+  name = dataFileNameFor(name);
+  return true;
+}
+
+OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
+  for (;;) {
+    if (interactive_) {
+      host_.console.write(msg::kAskOutput);
+      std::string answer;
+      if (!host_.console.readLine(answer)) return OutputChoice::kEndOfInput;
+      if (answer.empty()) {
+        reportFile_.reset();
+        return OutputChoice::kPrinter;
+      }
+      outputName_ = interactiveOutputNameFor(answer);
+    } else {
+      outputName_ = batchOutputNameFor(dataFileName);
+    }
+    reportFile_ = host_.files.createFile(outputName_);
+    if (reportFile_) return OutputChoice::kFile;
+    host_.errors << formatText(msg::kCannotOpenFile, outputName_.c_str());
+    host_.errors.flush();
+    if (!interactive_) return OutputChoice::kCannotCreate;
+  }
+}
+
+// The road of one data file: read, analyse, form loops, size, balance and refine, report.
+void RunDriver::calculate(const std::string& dataFileName) {
+  NetworkModel& model = *model_;
+  SwapStore& store = *store_;
+  model = NetworkModel{};
+  phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
+  host_.console.write(msg::kAnalysing);
+  phases_.analyseGraph(model, store);
+  if (phases_.formLoops(model, store) != 0) {
+    host_.console.write(msg::kInitialSizing);
+    phases_.distributeInitialFlows(model, store);
+    phases_.chooseInitialPipes(model, store);
+  }
+  phases_.refineDiameters(model, store, host_.console);
+  if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
+  ReportTarget target;
+  target.reportFile = std::move(reportFile_);
+  target.files = &host_.files;
+  target.console = &host_.console;
+  target.printer = &host_.printer;
+  target.errors = &host_.errors;
+  phases_.writeReport(model, store, target, dataFileName);
+}
+
+// A normal end: the swap file (and its folder) go; a missing one is no error.
+void RunDriver::endRun() {
+  store_->close();
+  swapHost_->removeSwapFile();
+}
+
+}  // namespace
+
+int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases) {
+  RunDriver driver(args, host, phases);
+  return driver.run();
+}
+
+std::string dataFileNameFor(const std::string& name) {
+  return lastPoint(name) == std::string::npos ? name + ".dat" : name;
+}
+
+std::string batchOutputNameFor(const std::string& dataFileName) {
+  return dataFileName.substr(0, lastPoint(dataFileName)) + ".out";
+}
+
+std::string interactiveOutputNameFor(const std::string& answer) {
+  return lastPoint(answer) == std::string::npos ? answer + ".out" : answer;
+}
+
+}  // namespace netcalc

@@ -1,0 +1,79 @@
+// The real file services of netcalc on a POSIX host: whole files as bytes, the swap file in
+// a folder private to the run, and the printer device.
+#ifndef CALC_HOST_FILES_POSIX_H_
+#define CALC_HOST_FILES_POSIX_H_
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "calc/host/files.h"
+
+namespace netcalc {
+
+// Files at host paths, used as typed, opened in binary mode.
+class PosixFileSystem : public FileSystem {
+ public:
+  std::optional<std::string> readFile(const std::string& path) override;
+  std::unique_ptr<std::ostream> createFile(const std::string& path) override;
+  void removeFile(const std::string& path) override;
+};
+
+// The directory that stands for a DOS drive: drive C (either case) is the system's
+// temporary directory (temporaryDirectory, the value of TMPDIR, or /tmp when it is unset or
+// empty); any other letter X is /mnt/x in lower case. A character that is not a letter
+// names no drive: the result is empty.
+std::string driveDirectory(char drive, const char* temporaryDirectory);
+
+// The swap file "netcalc.$$$" in a folder "netcalc-XXXXXX" of its own (mode 0700, made by
+// mkdtemp, so nobody can have placed it there first) inside the drive's directory. The
+// folder is made at the first opening and reused, with the file truncated, by later ones.
+class PosixSwapFileHost : public SwapFileHost {
+ public:
+  // directory: where the private folder is made; empty means that there is no such drive.
+  // dosName: the path the system itself would use ("D:\netcalc.$$$"), named in the
+  // message when there is no directory to try.
+  PosixSwapFileHost(std::string directory, std::string dosName);
+  // The swap host of a drive letter, as driveDirectory maps it with TMPDIR.
+  static std::unique_ptr<PosixSwapFileHost> forDrive(char drive);
+  ~PosixSwapFileHost() override;
+  PosixSwapFileHost(const PosixSwapFileHost&) = delete;
+  PosixSwapFileHost& operator=(const PosixSwapFileHost&) = delete;
+
+  // Null when the folder or the file cannot be made; swapPath() then names the path tried
+  // (with the folder still as its pattern "netcalc-XXXXXX" when the folder failed).
+  std::unique_ptr<BlockFile> openSwapFile() override;
+  std::string swapPath() const override;
+  // Removes the file and the folder, when this host made them; missing ones are no error.
+  void removeSwapFile() override;
+
+ private:
+  std::string directory_;
+  std::string dosName_;
+  std::string folder_;  // the private folder once made, else empty
+};
+
+// The printer: a device (default /dev/lp0) or a file, opened for writing at the first
+// open() of the run, emptied, and kept open for the rest of the run. Only a path the user
+// named is created when missing: a missing default device is a printer that cannot be
+// opened, not a new file in /dev.
+class PosixPrinter : public Printer {
+ public:
+  static constexpr char kDefaultDevice[] = "/dev/lp0";
+  PosixPrinter() : path_(kDefaultDevice), mayCreate_(false) {}
+  explicit PosixPrinter(std::string path) : path_(std::move(path)), mayCreate_(true) {}
+  // Null when the device or file cannot be opened (the next call tries again).
+  std::ostream* open() override;
+  std::string name() const override { return path_; }
+
+ private:
+  std::string path_;
+  bool mayCreate_;
+  std::unique_ptr<std::ofstream> stream_;
+};
+
+}  // namespace netcalc
+
+#endif  // CALC_HOST_FILES_POSIX_H_

@@ -1,0 +1,177 @@
+#include "calc/solve/refinement.h"
+
+#include <array>
+#include <cmath>
+
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/solve/balancing.h"
+#include "calc/solve/loss_law.h"
+
+namespace netcalc {
+namespace {
+
+constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in place
+constexpr double kTargetShare = 0.98;     // pressureTarget = 0.98 x minPressure
+constexpr double kFlowMarkShare = 0.8;    // a flow at 80 % or less of its mark has fallen away
+
+// The working storage of the phase: its blocks and the values it derives from them.
+struct RefinementBlocks {
+  SectionInts givenPipe;
+  SectionInts diameterFlag;
+  SourceInts sourceNode;
+  SourceReals sourcePressure;
+  PipeReals pipeOuterDiameter;
+  PipeReals pipeWall;
+  SectionInts chosenPipe;
+  LoopEntries loopSections;
+  LoopSizes loopSize;
+  SectionReals nodePressure;
+  PipeReals innerDiameter;
+  SectionReals flowMark;
+  std::array<int, kSectionCapacity> enlargements;  // how often each section was enlarged
+  NodeSections nodeSections;
+};
+
+void loadBlocks(SwapStore& store, RefinementBlocks& b) {
+  store.load<kGivenPipeBlock>(b.givenPipe);
+  store.load<kDiameterFlagBlock>(b.diameterFlag);
+  store.load<kSourceNodeBlock>(b.sourceNode);
+  store.load<kSourcePressureBlock>(b.sourcePressure);
+  store.load<kPipeOuterDiameterBlock>(b.pipeOuterDiameter);
+  store.load<kPipeWallBlock>(b.pipeWall);
+  store.load<kChosenPipeBlock>(b.chosenPipe);
+  store.load<kLoopSectionsBlock>(b.loopSections);
+  store.load<kLoopSizeBlock>(b.loopSize);
+  store.load<kNodePressureBlock>(b.nodePressure);
+}
+
+void markFlows(const NetworkModel& model, SectionReals& flowMark) {
+  for (int s = 2; s <= model.lastSection; ++s) {
+    flowMark[s] = static_cast<float>(kFlowMarkShare * std::fabs(model.sectionFlow[s]));
+  }
+}
+
+}  // namespace
+
+void findNodeSections(const NetworkModel& model, NodeSections& nodeSections) {
+  std::array<int16_t, kSectionCapacity + 1> count{};
+  auto touches = [&](int16_t s, auto&& visit) {
+    visit(model.sectionEnd[s]);
+    if (model.sectionStart[s] != model.sectionEnd[s]) visit(model.sectionStart[s]);
+  };
+  for (int16_t s = 2; s <= model.lastSection; ++s) touches(s, [&](int16_t n) { ++count[n]; });
+  nodeSections.first[1] = 0;
+  for (int n = 1; n <= model.nodeCount; ++n) {
+    nodeSections.first[n + 1] = static_cast<int16_t>(nodeSections.first[n] + count[n]);
+    count[n] = nodeSections.first[n];
+  }
+  for (int16_t s = 2; s <= model.lastSection; ++s) {
+    touches(s, [&](int16_t n) { nodeSections.sections[count[n]++] = s; });
+  }
+}
+
+float enlargeWeight(const NetworkModel& model, const PassInputs& inputs,
+                    const SectionInts& chosenPipe, int16_t s) {
+  const int16_t base = baseCode(inputs.diameterFlag[s]);
+  if (base == kNewFixed || base == kExistingFixed || chosenPipe[s] == model.pipeSizeCount) {
+    return 0.0f;
+  }
+  if (base == kExisting && chosenPipe[s] == inputs.givenPipe[s]) return kExistingWeight;
+  return 1.0f;
+}
+
+WalkResult upstreamWalk(const NetworkModel& model, const PassInputs& inputs,
+                        const SectionInts& chosenPipe, int16_t m, float pm) {
+  const SectionReals& pressure = inputs.nodePressure;
+  const NodeSections& at = inputs.nodeSections;
+  WalkResult best{0.0f, 0};
+  int16_t node = m;
+  float nodeLevel = pm;
+  for (;;) {
+    int16_t next = 0;
+    int16_t nextNode = 0;
+    float stepBest = 0.0f;
+    float flowBest = 0.0f;
+    for (int k = at.first[node]; k < at.first[node + 1]; ++k) {
+      const int16_t s = at.sections[k];
+      const int16_t other =
+          model.sectionEnd[s] == node ? model.sectionStart[s] : model.sectionEnd[s];
+      if (pressure[other] < nodeLevel) continue;
+      const float flow = std::fabs(model.sectionFlow[s]);
+      if (flow < flowBest) continue;
+      flowBest = flow;
+      const float gradient =
+          static_cast<float>((static_cast<double>(pressure[other]) - nodeLevel) *
+                             enlargeWeight(model, inputs, chosenPipe, s) / model.sectionLength[s]);
+      if (gradient > stepBest) {
+        stepBest = gradient;
+        next = s;
+        nextNode = other;
+      }
+    }
+    if (stepBest > best.gradient) best = {stepBest, next};
+    if (next == 0) return best;
+    node = nextNode;
+    nodeLevel = pressure[nextNode];
+  }
+}
+
+bool reduceSections(const NetworkModel& model, const PassInputs& inputs,
+                    const SectionReals& flowMark, SectionInts& chosenPipe) {
+  bool reduced = false;
+  for (int s = 2; s <= model.lastSection; ++s) {
+    const int16_t base = baseCode(inputs.diameterFlag[s]);
+    const int16_t lowerBound = base == kExisting ? inputs.givenPipe[s] : int16_t{1};
+    if (chosenPipe[s] == lowerBound || chosenPipe[s] == inputs.givenPipe[s] || base == kNewFixed ||
+        base == kExistingFixed || std::fabs(model.sectionFlow[s]) > flowMark[s]) {
+      continue;
+    }
+    if (chosenPipe[s] - 1 >= lowerBound) {
+      --chosenPipe[s];
+      reduced = true;
+    }
+  }
+  return reduced;
+}
+
+void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) {
+  RefinementBlocks b{};
+  loadBlocks(store, b);
+  const int16_t sizeCount = model.pipeSizeCount;
+  int passNumber = 0;
+  console.write(msg::kBalancing);
+  computeInnerDiameters(b.pipeOuterDiameter, b.pipeWall, sizeCount, b.innerDiameter);
+  const float pressureTarget = static_cast<float>(kTargetShare * model.minPressure);
+  bool enlarged = false;
+
+  const BalanceInputs balance{b.innerDiameter, b.chosenPipe, b.sourceNode,     b.sourcePressure,
+                              b.loopSections,  b.loopSize,   b.nodePressure[1]};
+  findNodeSections(model, b.nodeSections);
+  const PassInputs pass{b.givenPipe, b.diameterFlag, b.nodePressure, b.nodeSections};
+  for (;;) {
+    balanceFlows(model, balance);
+    if (enlarged && reduceSections(model, pass, b.flowMark, b.chosenPipe)) {
+      enlarged = false;
+      continue;
+    }
+    const LowestPressure lowest = computeNodePressures(model, balance, b.nodePressure);
+    if (lowest.pressure >= pressureTarget || model.minPressure == 0.0f) break;
+    ++passNumber;
+    console.write(formatText(msg::kRefinementPass, passNumber));
+    markFlows(model, b.flowMark);
+    const WalkResult walk = upstreamWalk(model, pass, b.chosenPipe, lowest.node, lowest.pressure);
+    if (walk.gradient <= 0.0f) break;
+    if (++b.enlargements[walk.section] > kEnlargementsPerSize * sizeCount) {
+      fatalText(kStatusDataFault, msg::kRefinementDiverges);
+    }
+    ++b.chosenPipe[walk.section];
+    enlarged = true;
+  }
+  store.save<kGivenPipeBlock>(b.givenPipe);
+  store.save<kChosenPipeBlock>(b.chosenPipe);
+  store.save<kNodePressureBlock>(b.nodePressure);
+  console.write(msg::kRefinementDone);
+}
+
+}  // namespace netcalc

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calc/driver/options.h"
+#include "calc/driver/run_driver.h"
+#include "calc/host/files_posix.h"
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "tests/calc/fakes.h"
+
+namespace netcalc {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::MemoryPrinter;
+using testing::MemorySwapHost;
+using testing::ScriptedConsole;
+
+// Hands the driver a swap host that the test keeps and inspects afterwards.
+class ForwardingSwapHost : public SwapFileHost {
+ public:
+  explicit ForwardingSwapHost(SwapFileHost& target) : target_(target) {}
+  std::unique_ptr<BlockFile> openSwapFile() override { return target_.openSwapFile(); }
+  std::string swapPath() const override { return target_.swapPath(); }
+  void removeSwapFile() override { target_.removeSwapFile(); }
+
+ private:
+  SwapFileHost& target_;
+};
+
+// Records every phase call. The reader stand-in shows its console line and saves a block,
+// as the real reader does, so that the swap file exists from then on; the report stand-in
+// writes a line into the results file it is handed and closes the store.
+class RecordingPhases : public CalculationPhases {
+ public:
+  std::vector<std::string> calls;
+  int16_t loopsResult = 1;
+  std::string faultIn;  // the phase that ends the run
+  FatalError fault{kStatusDataFault, "fault"};
+  Printer* printerSeen = nullptr;
+
+  void readNetwork(NetworkModel&, SwapStore& store, Console& console, FileSystem&,
+                   const std::string& name) override {
+    record("read " + name);
+    console.write(formatText(msg::kReading, name.c_str()));
+    SectionInts given{};
+    store.save<kGivenPipeBlock>(given);
+  }
+  void analyseGraph(NetworkModel&, SwapStore&) override { record("analyse"); }
+  int16_t formLoops(NetworkModel&, SwapStore&) override {
+    record("loops");
+    return loopsResult;
+  }
+  void distributeInitialFlows(NetworkModel&, SwapStore&) override { record("flows"); }
+  void chooseInitialPipes(NetworkModel&, SwapStore&) override { record("pipes"); }
+  void refineDiameters(NetworkModel&, SwapStore&, Console&) override { record("refine"); }
+  void writeReport(NetworkModel&, SwapStore& store, ReportTarget& target,
+                   const std::string& name) override {
+    record("report " + name + (target.reportFile ? " to file" : " to printer"));
+    printerSeen = target.printer;
+    if (target.reportFile) *target.reportFile << "report of " << name;
+    target.reportFile.reset();
+    store.close();
+  }
+
+ private:
+  void record(const std::string& call) {
+    calls.push_back(call);
+    if (call.starts_with(faultIn) && !faultIn.empty()) throw fault;
+  }
+};
+
+// Texts written out here, not taken from messages.h, so that a changed text shows.
+const std::string kBanner = "Проектирование и расчет газопроводов, версия 1.3 - Зелар ";
+const std::string kAskData = "\n\rИмя файла с данными ? ";
+const std::string kAskOutput =
+    "Печать результатов:\n\rEnter - на принтер, иначе введите имя файла: ";
+
+class DriverTest : public ::testing::Test {
+ protected:
+  int run(const std::vector<std::string>& args) {
+    NetcalcHost host{console, files, printer, errors, [this](char drive) {
+                       drives.push_back(drive);
+                       return std::make_unique<ForwardingSwapHost>(swap);
+                     }};
+    return runNetcalc(args, host, phases);
+  }
+  // The calls of one complete calculation with initial sizing.
+  static std::vector<std::string> fullRun(const std::string& data, const std::string& target) {
+    return {"read " + data,
+            "analyse",
+            "loops",
+            "flows",
+            "pipes",
+            "refine",
+            "report " + data + " " + target};
+  }
+
+  ScriptedConsole console;
+  MemoryFileSystem files;
+  MemoryPrinter printer;
+  std::ostringstream errors;
+  MemorySwapHost swap;
+  std::vector<char> drives;
+  RecordingPhases phases;
+};
+
+TEST_F(DriverTest, BatchNamesAndDrive) {
+  const std::string longName(100, 'n');  // beyond the 79 characters of the old buffers
+  struct Case {
+    std::vector<std::string> args;
+    char drive;
+    std::vector<std::string> reads;    // data files read, in order
+    std::vector<std::string> outputs;  // results files written, in order
+  };
+  const Case cases[] = {
+      {{"net"}, 'C', {"net.dat"}, {"net.out"}},
+      {{"a.b.c"}, 'C', {"a.b.c"}, {"a.b.out"}},
+      {{"x.txt"}, 'C', {"x.txt"}, {"x.out"}},
+      {{"D:\\net.dat", "net"}, 'D', {"net.dat"}, {"net.out"}},
+      {{"e:", "one", "two.v2"}, 'e', {"one.dat", "two.v2"}, {"one.out", "two.out"}},
+      {{"work.v2/net"}, 'C', {"work.v2/net.dat"}, {"work.v2/net.out"}},
+      {{"..\\data\\net"}, 'C', {"..\\data\\net.dat"}, {"..\\data\\net.out"}},
+      {{"net."}, 'C', {"net."}, {"net.out"}},
+      {{longName}, 'C', {longName + ".dat"}, {longName + ".out"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    phases.calls.clear();
+    files.files.clear();
+    drives.clear();
+    ASSERT_EQ(run(c.args), kStatusOk);
+    std::vector<std::string> expected;
+    for (std::size_t k = 0; k < c.reads.size(); ++k) {
+      for (const std::string& call : fullRun(c.reads[k], "to file")) expected.push_back(call);
+      ASSERT_TRUE(files.files.count(c.outputs[k]));
+      EXPECT_EQ(files.files[c.outputs[k]], "report of " + c.reads[k]);
+    }
+    EXPECT_EQ(phases.calls, expected);
+    EXPECT_EQ(files.files.size(), c.outputs.size());
+    EXPECT_EQ(drives, std::vector<char>{c.drive});
+    EXPECT_EQ(errors.str(), "");
+  }
+}
+
+TEST_F(DriverTest, BatchTranscriptAndEndOfRun) {
+  ASSERT_EQ(run({"net"}), kStatusOk);
+  EXPECT_EQ(console.output, kBanner + "Ввод данных net.dat ...\n\r" + "Анализ графа сети ...\n\r" +
+                                "Начальный подбор диаметров ...\n\r" + "Вывод в файл net.out\n\r");
+  EXPECT_TRUE(swap.removed);
+}
+
+TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
+  phases.loopsResult = 0;
+  ASSERT_EQ(run({"net"}), kStatusOk);
+  EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse", "loops", "refine",
+                                                    "report net.dat to file"}));
+  EXPECT_EQ(console.output.find("Начальный подбор"), std::string::npos);
+}
+
+TEST_F(DriverTest, InteractiveOutputAnswers) {
+  struct Case {
+    std::string answer;
+    std::string output;  // empty: the printer
+  };
+  const Case cases[] = {{"res", "res.out"}, {"res.lst", "res.lst"}, {"", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    phases.calls.clear();
+    files.files.clear();
+    console.output.clear();
+    console.lines = {"net", c.answer, ""};
+    ASSERT_EQ(run({}), kStatusOk);
+    const std::string target = c.output.empty() ? "to printer" : "to file";
+    EXPECT_EQ(phases.calls, fullRun("net.dat", target));
+    EXPECT_EQ(phases.printerSeen, &printer);
+    std::string expected = kBanner + kAskData + kAskOutput + "Ввод данных net.dat ...\n\r" +
+                           "Анализ графа сети ...\n\r" + "Начальный подбор диаметров ...\n\r";
+    if (!c.output.empty()) {
+      expected += "Вывод в файл " + c.output + "\n\r";
+      EXPECT_EQ(files.files[c.output], "report of net.dat");
+    }
+    EXPECT_EQ(console.output, expected + kAskData);
+    EXPECT_EQ(files.files.size(), c.output.empty() ? 0u : 1u);
+  }
+}
+
+TEST_F(DriverTest, InteractiveRunsUntilEmptyAnswerOnDriveArgument) {
+  console.lines = {"a", "ra", "b.net", "rb", ""};
+  ASSERT_EQ(run({"D:\\net.dat"}), kStatusOk);  // the drive argument alone: interactive
+  std::vector<std::string> expected = fullRun("a.dat", "to file");
+  for (const std::string& call : fullRun("b.net", "to file")) expected.push_back(call);
+  EXPECT_EQ(phases.calls, expected);
+  EXPECT_EQ(drives, std::vector<char>{'D'});
+  EXPECT_TRUE(files.files.count("ra.out") && files.files.count("rb.out"));
+}
+
+TEST_F(DriverTest, EndOfDialogueEndsTheRunNormally) {
+  struct Case {
+    const char* what;
+    std::deque<std::string> lines;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"empty first answer", {""}, kBanner + kAskData},
+      {"end of input at the data-file prompt", {}, kBanner + kAskData},
+      {"end of input at the output prompt", {"net"}, kBanner + kAskData + kAskOutput},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    swap.removed = false;
+    console.output.clear();
+    console.lines = c.lines;
+    EXPECT_EQ(run({"D:"}), kStatusOk);
+    EXPECT_EQ(console.output, c.console);
+    EXPECT_TRUE(phases.calls.empty());
+    EXPECT_TRUE(swap.removed);
+    EXPECT_EQ(swap.opens, 0);  // never created, and removing it raised no complaint
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_TRUE(files.files.empty());
+  }
+}
+
+TEST_F(DriverTest, InteractiveOutputThatCannotBeCreatedIsAskedAgain) {
+  files.unwritable["bad.out"] = true;
+  console.lines = {"net", "bad", "good", ""};
+  ASSERT_EQ(run({}), kStatusOk);
+  EXPECT_EQ(errors.str(), "Не могу открыть файл 'bad.out'\n");
+  EXPECT_EQ(console.output.substr(0, (kBanner + kAskData + kAskOutput + kAskOutput).size()),
+            kBanner + kAskData + kAskOutput + kAskOutput);
+  EXPECT_EQ(phases.calls, fullRun("net.dat", "to file"));
+  EXPECT_EQ(files.files["good.out"], "report of net.dat");
+}
+
+TEST_F(DriverTest, BatchOutputThatCannotBeCreatedEndsTheRunWithZero) {
+  files.unwritable["b.out"] = true;
+  ASSERT_EQ(run({"a", "b", "c"}), kStatusOk);
+  EXPECT_EQ(errors.str(), "Не могу открыть файл 'b.out'\n");
+  EXPECT_EQ(phases.calls, fullRun("a.dat", "to file"));  // b and c are never read
+  EXPECT_TRUE(swap.removed);                             // the swap file of a.dat went
+  EXPECT_EQ(files.files.count("c.out"), 0u);
+}
+
+TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
+  phases.faultIn = "analyse";
+  phases.fault = FatalError(kStatusDataFault, "Несвязный граф: точка 7\n");
+  EXPECT_EQ(run({"net", "other"}), kStatusDataFault);
+  EXPECT_EQ(errors.str(), "Несвязный граф: точка 7\n");
+  EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse"}));
+  EXPECT_FALSE(swap.removed);
+  EXPECT_EQ(swap.bytes.size(), 3610u);  // block 5 as the reader saved it
+}
+
+TEST_F(DriverTest, UnreadableDataFileLeavesTheEmptyOutputFile) {
+  phases.faultIn = "read";
+  phases.fault = FatalError(kStatusDataFault, "Не могу открыть файл 'net.dat'\n");
+  EXPECT_EQ(run({"net"}), kStatusDataFault);
+  EXPECT_EQ(errors.str(), "Не могу открыть файл 'net.dat'\n");
+  ASSERT_TRUE(files.files.count("net.out"));
+  EXPECT_EQ(files.files["net.out"], "");
+}
+
+TEST_F(DriverTest, SwapFileThatCannotBeCreatedEndsWithStatusFour) {
+  swap.failOpen = true;
+  EXPECT_EQ(run({"net"}), kStatusNoSwapFile);
+  EXPECT_EQ(errors.str(), "Не могу открыть временный файл '/tmp/netcalc-test/netcalc.$$$'\n");
+}
+
+// The real swap host on a drive without a directory: the message names the path it tried.
+TEST(DriverOnHostTest, MissingDriveDirectoryEndsWithStatusFour) {
+  struct stat status {};
+  if (stat("/mnt/q", &status) == 0) GTEST_SKIP() << "/mnt/q exists here";
+  ScriptedConsole console;
+  MemoryFileSystem files;
+  MemoryPrinter printer;
+  std::ostringstream errors;
+  NetcalcHost host{console, files, printer, errors,
+                   [](char drive) -> std::unique_ptr<SwapFileHost> {
+                     return PosixSwapFileHost::forDrive(drive);
+                   }};
+  RecordingPhases phases;
+  EXPECT_EQ(runNetcalc({"Q:", "net"}, host, phases), kStatusNoSwapFile);
+  EXPECT_EQ(errors.str(), "Не могу открыть временный файл '/mnt/q/netcalc-XXXXXX/netcalc.$$$'\n");
+}
+
+TEST(OptionsTest, LeadingOptions) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string printer;
+    std::vector<std::string> operands;
+    std::string badOption;
+  };
+  const Case cases[] = {
+      {{}, Action::kRun, "", {}, ""},
+      {{"D:", "net"}, Action::kRun, "", {"D:", "net"}, ""},
+      {{"--help", "net"}, Action::kHelp, "", {"net"}, ""},
+      {{"--version"}, Action::kVersion, "", {}, ""},
+      {{"--printer=/tmp/lp", "net"}, Action::kRun, "/tmp/lp", {"net"}, ""},
+      {{"--", "--help"}, Action::kRun, "", {"--help"}, ""},
+      {{"net", "--help"}, Action::kRun, "", {"net", "--help"}, ""},
+      {{"--colour"}, Action::kUsageError, "", {}, "--colour"},
+      {{"--printer="}, Action::kUsageError, "", {}, "--printer="},
+      {{"--printer"}, Action::kUsageError, "", {}, "--printer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    CommandLine line = parseCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.printer, c.printer);
+    if (c.action != Action::kUsageError) {
+      EXPECT_EQ(line.operands, c.operands);
+    }
+    EXPECT_EQ(line.badOption, c.badOption);
+  }
+}
+
+TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
+  std::ostringstream out, errors;
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"--colour"}), out, errors), 2);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(errors.str(),
+            "Неверный параметр '--colour'\n"
+            "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n");
+
+  std::ostringstream helpOut, helpErrors;
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"--help"}), helpOut, helpErrors), 0);
+  EXPECT_NE(helpOut.str().find("--printer=ПУТЬ"), std::string::npos);
+  EXPECT_EQ(helpErrors.str(), "");
+
+  std::ostringstream versionOut, versionErrors;
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"--version"}), versionOut, versionErrors), 0);
+  EXPECT_EQ(versionOut.str(), "netcalc 1.3\n");
+}
+
+}  // namespace
+}  // namespace netcalc

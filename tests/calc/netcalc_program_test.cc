@@ -1,0 +1,219 @@
+// The netcalc program itself, run as a child process in a scratch directory of its own:
+// options, both modes, where the console text and the messages go, the files a run leaves
+// and the private swap folder. The child runs in a session of its own, without a
+// controlling terminal, so its console text arrives on its standard error stream.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace netcalc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(GASNET_BINARY_DIR) + "/netcalc";
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;    // standard output
+  std::string error;  // standard error: the console text and the messages
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << kProgram;
+    char pattern[] = "/tmp/netcalc-program-test-XXXXXX";
+    root_ = mkdtemp(pattern);
+    work_ = root_ / "work";
+    temporary_ = root_ / "tmp";
+    fs::create_directories(work_);
+    fs::create_directories(temporary_);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+    writeAll(root_ / "stdin", input);
+    pid_t child = fork();
+    if (child == 0) {
+      setsid();
+      if (chdir(work_.c_str()) != 0) _exit(120);
+      setenv("TMPDIR", temporary_.c_str(), 1);
+      int in = open((root_ / "stdin").c_str(), O_RDONLY);
+      int out = open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(kProgram.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(kProgram.c_str(), argv.data());
+      _exit(121);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = readAll(root_ / "stdout");
+    outcome.error = readAll(root_ / "stderr");
+    return outcome;
+  }
+
+  // The private swap folders left in the temporary directory.
+  std::vector<fs::path> swapFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(temporary_)) folders.push_back(entry.path());
+    return folders;
+  }
+
+  void copyExample(const std::string& name) {
+    fs::copy_file(fs::path(GASNET_SOURCE_DIR) / "examples" / name, work_ / name);
+  }
+
+  fs::path root_, work_, temporary_;
+};
+
+const std::string kBanner = "Проектирование и расчет газопроводов, версия 1.3 - Зелар ";
+
+// A data file whose parameter record has a calculation code of 4.
+const std::string kBadCode =
+    " a\r\n b\r\n c\r\n d\r\nн/д\r\n 1 \r\n 01.01.2024\r\n"
+    " 1  4  .73  .0000145  1.1  0  1  0  1  1 \r\n"
+    " 1  2  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n";
+
+// Sections 1-2 and 5-6 fed at node 1: the second is not connected; the reader has saved
+// its blocks by the time graph analysis refuses it.
+const std::string kUnconnected =
+    " a\r\n b\r\n c\r\n d\r\nн/д\r\n 1 \r\n 01.01.2024\r\n"
+    " 2  0  .73  .0000145  1.1  0  1  0  1  1 \r\n"
+    " 1  2  5  100  1  2 \r\n 5  6  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n";
+
+TEST_F(ProgramTest, BatchRunOfTheExamplesGivesTheExpectedReports) {
+  const char* examples[] = {"tree", "quarter", "medium"};
+  for (const char* name : examples) copyExample(std::string(name) + ".dat");
+  fs::create_directory(work_ / "out.dat");
+  Outcome outcome = run({"tree", "quarter", "medium"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");  // the console never writes to the standard output
+  const std::string opening = kBanner + "Ввод данных tree.dat ...\n\r";
+  EXPECT_EQ(outcome.error.substr(0, opening.size()), opening);
+  for (const char* name : examples) {
+    SCOPED_TRACE(name);
+    const std::string report = std::string(name) + ".out";
+    EXPECT_NE(outcome.error.find("Вывод в файл " + report + "\n\r"), std::string::npos);
+    EXPECT_EQ(readAll(work_ / report),
+              readAll(fs::path(GASNET_SOURCE_DIR) / "tests/data/examples" / report));
+  }
+  // Export copies after the two designs only; the check of tree.dat writes none.
+  EXPECT_FALSE(fs::exists(work_ / "out.dat" / "tree.dat"));
+  EXPECT_TRUE(fs::exists(work_ / "out.dat" / "quarter.dat"));
+  EXPECT_TRUE(fs::exists(work_ / "out.dat" / "medium.dat"));
+  EXPECT_TRUE(swapFolders().empty());
+}
+
+TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
+  writeAll(work_ / "bad.dat", kBadCode);
+  Outcome outcome = run({"bad", "never"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.error, kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n");
+  EXPECT_EQ(readAll(work_ / "bad.out"), "");  // created before the data file was read
+  EXPECT_FALSE(fs::exists(work_ / "never.out"));
+
+  // A fault after the first save leaves the swap file in its private folder.
+  writeAll(work_ / "split.dat", kUnconnected);
+  outcome = run({"split"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.error, kBanner + "Ввод данных split.dat ...\n\r" + "Анализ графа сети ...\n\r" +
+                               "Несвязный граф: точка 5\n");
+  std::vector<fs::path> folders = swapFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0].filename().string().substr(0, 8), "netcalc-");
+  EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_GE(fs::file_size(folders[0] / "netcalc.$$$"), 16610u);  // blocks 5 to 14 at least
+
+  // The data file that does not exist: status 1, its output exists and is empty.
+  outcome = run({"missing"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.error, kBanner + "Не могу открыть файл 'missing.dat'\n");
+  EXPECT_EQ(readAll(work_ / "missing.out"), "");
+}
+
+TEST_F(ProgramTest, BatchOutputThatCannotBeCreatedEndsWithZero) {
+  copyExample("tree.dat");
+  Outcome outcome = run({"tree", "nodir/x.dat", "tree"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.error.find("Не могу открыть файл 'nodir/x.out'\n"), std::string::npos);
+  EXPECT_EQ(outcome.error.find("Ввод данных nodir"), std::string::npos);
+  EXPECT_TRUE(swapFolders().empty());  // the first file's swap folder went too
+}
+
+TEST_F(ProgramTest, InteractiveDialogue) {
+  copyExample("tree.dat");
+  Outcome outcome = run({}, "tree\nres\n\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  const std::string askData = "\n\rИмя файла с данными ? ";
+  const std::string askOutput =
+      "Печать результатов:\n\rEnter - на принтер, иначе введите имя файла: ";
+  EXPECT_EQ(outcome.error.substr(0, (kBanner + askData + askOutput).size()),
+            kBanner + askData + askOutput);
+  EXPECT_NE(outcome.error.find("Вывод в файл res.out\n\r"), std::string::npos);
+  EXPECT_EQ(outcome.error.substr(outcome.error.size() - askData.size()), askData);
+  EXPECT_GT(fs::file_size(work_ / "res.out"), 0u);
+  EXPECT_TRUE(swapFolders().empty());
+}
+
+TEST_F(ProgramTest, PrinterFilePagedUnderKeys) {
+  copyExample("tree.dat");
+  // Empty answer: the printer; CR prints the one page; the empty line after it ends the run.
+  Outcome outcome = run({"--printer=lp.txt"}, "tree\n\n\r\n");
+  EXPECT_EQ(outcome.status, 0);
+  const std::string printed = readAll(work_ / "lp.txt");
+  ASSERT_GT(printed.size(), 2u);
+  EXPECT_EQ(printed.substr(0, 2), "\x1bM");  // 12 characters per inch before the first page
+  EXPECT_EQ(printed.back(), '\f');
+  EXPECT_TRUE(swapFolders().empty());  // the spool file at the swap path went with it
+}
+
+TEST_F(ProgramTest, Options) {
+  Outcome outcome = run({"--colour", "net"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.error,
+            "Неверный параметр '--colour'\n"
+            "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n");
+  EXPECT_FALSE(fs::exists(work_ / "net.out"));
+
+  outcome = run({"--version"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "netcalc 1.3\n");
+
+  outcome = run({"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.out.find("--printer=ПУТЬ"), std::string::npos);
+  EXPECT_EQ(outcome.error, "");
+}
+
+}  // namespace
+}  // namespace netcalc

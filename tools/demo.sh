@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds netcalc and runs it in batch mode on the bundled looped town quarter
+# (examples/quarter.dat), then says where the report and the export copy went and shows the
+# report. Installs missing tools first (tools/install-deps.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== building build/netcalc"
+cmake -S . -B build >/dev/null
+cmake --build build -j "$jobs" --target netcalc
+
+# A working directory of its own, so that the report (quarter.out) and the export copy
+# (out.dat/quarter.dat, written only when that directory exists) land beside the data file.
+demo=build/demo
+mkdir -p "$demo/out.dat"
+cp examples/quarter.dat "$demo/"
+echo "== running: (cd $demo && ../netcalc quarter.dat)"
+status=0
+(cd "$demo" && ../netcalc quarter.dat) || status=$?
+echo
+if [ "$status" -ne 0 ]; then
+  echo "netcalc ended with status $status"
+  exit "$status"
+fi
+echo "== the report is in $demo/quarter.out (DOS text, code page 866, with printer codes)"
+echo "== the export copy with the chosen pipe sizes is in $demo/out.dat/quarter.dat"
+if command -v iconv >/dev/null 2>&1; then
+  echo "== the report, shown in UTF-8:"
+  iconv -f CP866 -t UTF-8 "$demo/quarter.out" | tr -d '\r\017\022' | sed 's/\x1b[MP]//g'
+  echo
+fi
