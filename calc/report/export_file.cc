@@ -2,7 +2,7 @@
 
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
-#include "calc/report/text_cursor.h"
+#include "calc/input/field_scanner.h"
 
 namespace netcalc {
 namespace {
@@ -15,7 +15,7 @@ constexpr char kDistrictField[] = "%d ";
 constexpr char kSectionRecord[] = "%d %d %g %d %d %d\n";
 
 // The flag that fixes the chosen size: new 1, existing 3, prospective 11.
-int fixingFlag(int flag) {
+int fixingFlag(int16_t flag) {
   switch (flag) {
     case kNewSection:
       return kNewFixed;
@@ -55,33 +55,33 @@ void writeExportFile(FileSystem& files, const NetworkModel& model, const std::st
   if (!raw) return;
   std::unique_ptr<std::ostream> file = files.createFile(exportPath(dataFileName));
   if (!file) return;
+  // The data file read again as the reader read it: as a DOS text stream, lines in pieces
+  // of a buffer of 80, fields by the scanf conversions.
   const std::string text = decodeDosText(*raw);
-  TextCursor in(text);
+  FieldScanner in(text);
   DosTextWriter out(*file);
 
-  for (int line = 0; line < kCopiedLines; ++line) out.writeBytes(in.readLine(kLinePiece));
+  for (int line = 0; line < kCopiedLines; ++line) {
+    if (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
+  }
 
   // The records were accepted by the reader; a field that fails to convert leaves its value
   // and the rest of that record as they were, as a scanf would.
   const bool district = recordsCarryDistrict(model);
-  int districtNumber = 0, start = 0, end = 0, length = 0, size = 0, flag = 0;
+  int16_t districtNumber = 0, start = 0, end = 0, length = 0, size = 0, flag = 0;
   float loadValue = 0;
   for (int k = 1; k < model.lastSection; ++k) {
     if (district) {
-      in.readInt(districtNumber);
+      in.scanInteger(districtNumber);
       out.writeBytes(formatText(kDistrictField, districtNumber));
     }
-    (void)(in.readInt(start) && in.readInt(end) && in.readReal(loadValue) && in.readInt(length) &&
-           in.readInt(size) && in.readInt(flag));
+    (void)(in.scanInteger(start) && in.scanInteger(end) && in.scanReal(loadValue) &&
+           in.scanInteger(length) && in.scanInteger(size) && in.scanInteger(flag));
     out.writeBytes(formatText(kSectionRecord, start, end, static_cast<double>(loadValue), length,
                               static_cast<int>(exportSizes[k]), fixingFlag(flag)));
   }
 
-  for (;;) {
-    const std::string_view piece = in.readLine(kLinePiece);
-    if (piece.empty()) break;
-    out.writeBytes(piece);
-  }
+  while (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
 }
 
 }  // namespace netcalc

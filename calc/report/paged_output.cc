@@ -2,10 +2,10 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 #include "calc/host/dos_text.h"
 #include "calc/model/messages.h"
-#include "calc/report/text_cursor.h"
 
 namespace netcalc {
 namespace {
@@ -19,6 +19,38 @@ constexpr int kRecordedPages = 63;
 
 constexpr char kTwelvePerInch[] = "\033M";
 constexpr char kFormFeed = '\f';
+
+// The report text read line by line as fgets reads a text stream, from a position that can
+// be set again (fseek), noting when a read runs into the end of the text (feof).
+class ReportReader {
+ public:
+  explicit ReportReader(std::string_view text) : text_(text) {}
+
+  // At most maxChars characters, up to and including the first line end; empty at the end.
+  std::string_view readLine(std::size_t maxChars) {
+    const std::size_t start = position_;
+    while (position_ - start < maxChars) {
+      if (position_ >= text_.size()) {
+        reachedEnd_ = true;
+        break;
+      }
+      if (text_[position_++] == '\n') break;
+    }
+    return text_.substr(start, position_ - start);
+  }
+  std::size_t position() const { return position_; }
+  void seek(std::size_t position) {
+    position_ = position;
+    reachedEnd_ = false;
+  }
+  // A read ran into the end (a piece ended by its line end or by maxChars does not).
+  bool reachedEnd() const { return reachedEnd_; }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  bool reachedEnd_ = false;
+};
 
 enum class PageKey { kPrint, kSkip, kBack, kStop };
 
@@ -50,7 +82,7 @@ PageKey readPageKey(Console& console) {
 
 // Where page `page` begins when it was never offered within the recorded range.
 std::size_t pageStartByReading(std::string_view text, int page) {
-  TextCursor cursor(text);
+  ReportReader cursor(text);
   for (int line = 0; line < (page - 1) * kLinesPerPage; ++line) cursor.readLine(kLinePiece);
   return cursor.position();
 }
@@ -64,7 +96,7 @@ int16_t printReportPages(FileSystem& files, Console& console, const std::string&
   // The text as a DOS text stream reads it; the printer, a text stream too, gets every line
   // end back as CR LF.
   const std::string text = decodeDosText(*raw);
-  TextCursor report(text);
+  ReportReader report(text);
 
   console.write(msg::kPagePrompt);
   printer << kTwelvePerInch;
