@@ -1,5 +1,6 @@
-// End to end: netcalc run interactively in a pseudo-terminal, answers typed at its prompts
-// and the page keys typed as keys, printing to a file named by --printer.
+// The results output of the netcalc program end to end: a run in a pseudo-terminal with the
+// answers typed at its prompts and the page keys typed as keys, printing to a file named by
+// --printer; and the export copies of designs, read by netcalc again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "calc/host/dos_text.h"
 
@@ -47,20 +49,41 @@ std::string chainNetwork() {
   return data;
 }
 
-// Runs netcalc in dir (the current directory of the run) with the arguments.
-int runBatch(const fs::path& dir, const std::string& argument) {
+// Runs netcalc in dir (the current directory of the run) with the arguments, its console
+// and messages discarded. Returns its exit status.
+int runBatch(const fs::path& dir, const std::vector<std::string>& args) {
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    setsid();  // no controlling terminal: the console text goes to the standard error
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
+    dup2(null, 1);
     dup2(null, 2);
-    execl(kNetcalc.c_str(), kNetcalc.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(kNetcalc.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(kNetcalc.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lines of a DOS text, without their line ends.
+std::vector<std::string> textLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(decodeDosText(bytes));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string lastField(const std::string& line) {
+  std::istringstream in(line);
+  std::string field, last;
+  while (in >> field) last = field;
+  return last;
 }
 
 // A directory of the test's own, removed with everything in it at the end.
@@ -136,7 +159,7 @@ class PtyRun {
   std::size_t seen_ = 0;
 };
 
-TEST(NetcalcPtyTest, InteractiveRunPrintsTheReportPageByPage) {
+TEST(ReportProgramTest, InteractiveRunPrintsTheReportPageByPage) {
   if (access(kNetcalc.c_str(), X_OK) != 0) GTEST_SKIP() << "netcalc is not built";
   TempDir temp;
   ASSERT_FALSE(temp.path.empty());
@@ -144,7 +167,7 @@ TEST(NetcalcPtyTest, InteractiveRunPrintsTheReportPageByPage) {
   writeBytes(dir / "net.dat", chainNetwork());
 
   // The same report written to a file by a batch run, to compare the printed pages with.
-  ASSERT_EQ(runBatch(dir, "net.dat"), 0);
+  ASSERT_EQ(runBatch(dir, {"net.dat"}), 0);
   const std::string report = readBytes(dir / "net.out");
   ASSERT_FALSE(report.empty());
 
@@ -173,6 +196,53 @@ TEST(NetcalcPtyTest, InteractiveRunPrintsTheReportPageByPage) {
   std::size_t pageTwo = 0;
   for (int line = 0; line < 62; ++line) pageTwo = report.find('\n', pageTwo) + 1;
   EXPECT_EQ(readBytes(dir / "printer.txt"), "\033M" + report.substr(pageTwo) + "\f");
+}
+
+TEST(ReportProgramTest, DesignExportsReadBackWithTheSameSizes) {
+  if (access(kNetcalc.c_str(), X_OK) != 0) GTEST_SKIP() << "netcalc is not built";
+  TempDir temp;
+  ASSERT_FALSE(temp.path.empty());
+  const fs::path work = temp.path / "work", again = temp.path / "again";
+  fs::create_directories(work / "out.dat");
+  fs::create_directories(again / "out.dat");
+  const fs::path examples = fs::path(GASNET_SOURCE_DIR) / "examples";
+  for (const char* name : {"tree.dat", "quarter.dat", "medium.dat"})
+    fs::copy_file(examples / name, work / name);
+  writeBytes(work / "out.dat" / "tree.dat", "an older export");
+  ASSERT_EQ(runBatch(work, {"tree", "quarter", "medium"}), 0);
+  // The check calculation of tree.dat leaves the export of the same name alone.
+  EXPECT_EQ(readBytes(work / "out.dat" / "tree.dat"), "an older export");
+
+  for (const std::string name : {"quarter", "medium"}) {
+    SCOPED_TRACE(name);
+    const std::string exported = readBytes(work / "out.dat" / (name + ".dat"));
+    const std::vector<std::string> lines = textLines(exported);
+    ASSERT_GT(lines.size(), 8u);
+    const int sections = std::stoi(lines[7]);  // N, the first field of the parameter record
+    ASSERT_GT(lines.size(), 8u + sections);
+    for (int k = 1; k <= sections; ++k) {
+      const std::string flag = lastField(lines[7 + k]);
+      EXPECT_TRUE(flag == "1" || flag == "3" || flag == "11") << lines[7 + k];
+    }
+    // Calculated again from the export, every section keeps its size (the last column of
+    // the section table, rows after the 7 header and 4 heading lines).
+    writeBytes(again / (name + ".dat"), exported);
+    ASSERT_EQ(runBatch(again, {name}), 0);
+    const std::vector<std::string> first = textLines(readBytes(work / (name + ".out")));
+    const std::vector<std::string> second = textLines(readBytes(again / (name + ".out")));
+    ASSERT_GE(first.size(), 11u + sections);
+    ASSERT_GE(second.size(), 11u + sections);
+    for (int k = 1; k <= sections; ++k)
+      EXPECT_EQ(lastField(second[10 + k]), lastField(first[10 + k])) << "section " << k;
+  }
+
+  // Without an out.dat directory a design writes no export and ends normally.
+  const fs::path bare = temp.path / "bare";
+  fs::create_directories(bare);
+  fs::copy_file(examples / "quarter.dat", bare / "quarter.dat");
+  EXPECT_EQ(runBatch(bare, {"quarter"}), 0);
+  EXPECT_TRUE(fs::exists(bare / "quarter.out"));
+  EXPECT_FALSE(fs::exists(bare / "out.dat"));
 }
 
 }  // namespace
