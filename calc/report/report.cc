@@ -1,0 +1,255 @@
+#include "calc/report/report.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "calc/host/dos_text.h"
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/report/export_file.h"
+#include "calc/report/paged_output.h"
+
+namespace netcalc {
+namespace {
+
+// Labels of the seven header lines, 12 characters each.
+constexpr const char* kHeaderLabels[kHeaderLineCount] = {
+    "Отдел:      ", "Исполнитель:", "Договор:    ", "Обьект:     ",
+    "Вариант:    ", "Район:      ", "Дата заказа:"};
+
+// ESC M selects 12 characters per inch on the printer.
+constexpr char kSectionHeading[] =
+    "\033M\nN п/п   Исходные данные об участке          Р Е З У Л Ь Т А Т Ы  Р А С Ч Е Т А\n"
+    "            Начало  Конец  Длина             Расход   Д а в л е н и я    Размер\n"
+    "                                                     в начале  в конце   трубы\n";
+constexpr char kSectionRow[] = "%4d        %5d - %-5d  %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
+constexpr char kTotalFlow[] = "\nОбщий расход  %10.1f\n\n";
+
+// After the title and an empty line: ESC P (10 characters per inch) and SI (condensed).
+constexpr char kMetalHeading[] =
+    "                      М Е Т А Л Л О Е М К О С Т Ь   С Е Т И\n\n"
+    "\033P\017                      Проектируемые     В том числе       Существующие      "
+    "Существующие       Проект+Сущ.\n"
+    "Диаметр  Толщина                        1-я  очередь      сохраняемые       аннулируемые"
+    "       сохраняемые\n"
+    "                      длина    вес      длина    вес      длина    вес      длина    вес"
+    "      длина    вес\n";
+constexpr char kMetalRowSize[] = "  %4.0f * %4.2f   ";
+constexpr char kMetalLength[] = "   %7.3f";
+constexpr char kMetalWeight[] = " %7.2f";
+constexpr char kMetalTotals[] = "   В С Е Г О    ";
+constexpr char kReportEnd[] = "\n\022";  // DC2 ends condensed print; no line end follows
+
+// Mass of steel pipe per metre and per square millimetre of t x (D - t), kg.
+constexpr double kSteelMassFactor = 0.02466;
+// Metres to kilometres, kilograms to tonnes.
+constexpr double kThousandth = 0.001;
+
+// A metal-table row: designed, first stage, existing kept, existing annulled, designed plus
+// kept; each as a length and its weight. Room for every size of the assortment and the
+// totals row, so that a network using more than 20 sizes is listed whole.
+constexpr int kMetalValues = 10;
+using MetalRow = std::array<float, kMetalValues>;
+using MetalTable = std::array<MetalRow, kPipeSizeCapacity + 1>;
+
+// The blocks the report reads.
+struct ReportBlocks {
+  SectionInts givenPipe{};
+  SectionInts diameterFlag{};
+  PipeReals pipeOuterDiameter{};
+  PipeReals pipeWall{};
+  PipeInts pipeMark{};
+  SectionInts fileSectionStart{};
+  SectionInts fileSectionEnd{};
+  SectionInts nodeNumber{};
+  SectionInts chosenPipe{};
+  SectionReals nodePressure{};
+};
+
+void loadBlocks(SwapStore& store, ReportBlocks& b) {
+  store.load<kGivenPipeBlock>(b.givenPipe);
+  store.load<kDiameterFlagBlock>(b.diameterFlag);
+  store.load<kPipeOuterDiameterBlock>(b.pipeOuterDiameter);
+  store.load<kPipeWallBlock>(b.pipeWall);
+  store.load<kPipeMarkBlock>(b.pipeMark);
+  store.load<kFileSectionStartBlock>(b.fileSectionStart);
+  store.load<kFileSectionEndBlock>(b.fileSectionEnd);
+  store.load<kNodeNumberBlock>(b.nodeNumber);
+  store.load<kChosenPipeBlock>(b.chosenPipe);
+  store.load<kNodePressureBlock>(b.nodePressure);
+}
+
+void writeHeader(const NetworkModel& model, DosTextWriter& out) {
+  for (int i = 0; i < kHeaderLineCount; ++i) {
+    const auto& line = model.headerLines[i + 1];
+    out.writeText(kHeaderLabels[i]);
+    out.writeText(" ");
+    const void* nul = std::memchr(line.data(), '\0', line.size());
+    const std::size_t size =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
+    out.writeBytes(std::string_view(line.data(), size));
+  }
+}
+
+// A pressure as printed: medium/high pressure is held as its square.
+float printedPressure(const NetworkModel& model, float held) {
+  if (model.calcVariant != kMediumHighPressure) return held;
+  if (held > 0) return static_cast<float>(std::sqrt(static_cast<double>(held)));
+  if (held < 0) return static_cast<float>(-std::sqrt(-static_cast<double>(held)));
+  return 0;
+}
+
+// The section table in file order; fills exportSizes.
+void writeSectionTable(const NetworkModel& model, const ReportBlocks& b, DosTextWriter& out,
+                       ExportSizes& exportSizes) {
+  out.writeText(kSectionHeading);
+  for (int i = 2; i <= model.lastSection; ++i) {
+    const int16_t k = static_cast<int16_t>(i - 1);
+    const int16_t fileStart = b.fileSectionStart[i];
+    const int16_t fileEnd = b.fileSectionEnd[i];
+    // New numbers of the two ends, in one pass; 0 (never used) if a number is missing.
+    int s = 0, e = 0;
+    for (int j = 1; j <= model.nodeCount && (s == 0 || e == 0); ++j) {
+      if (s == 0 && b.nodeNumber[j] == fileStart) s = j;
+      if (e == 0 && b.nodeNumber[j] == fileEnd) e = j;
+    }
+    float ps = printedPressure(model, b.nodePressure[s]);
+    float pe = printedPressure(model, b.nodePressure[e]);
+    // The section in calculation order, stored either way round (entry 0 if none matches).
+    int section = 0;
+    for (int j = 2; j <= model.lastSection; ++j) {
+      if ((model.sectionStart[j] == s && model.sectionEnd[j] == e) ||
+          (model.sectionStart[j] == e && model.sectionEnd[j] == s)) {
+        section = j;
+        break;
+      }
+    }
+    // The row starts at the end with the higher pressure.
+    int16_t first = fileStart, second = fileEnd;
+    if (!(ps >= pe)) {
+      std::swap(first, second);
+      std::swap(ps, pe);
+    }
+    const int16_t size = b.chosenPipe[section];
+    exportSizes[k] = static_cast<uint8_t>(size);
+    const int16_t pipe = size >= 0 && size < kPipeSizeCapacity ? size : 0;
+    out.writeText(formatText(kSectionRow, k, first, second, model.sectionLength[section],
+                             std::fabs(static_cast<double>(model.sectionFlow[section])),
+                             static_cast<double>(ps), static_cast<double>(pe),
+                             static_cast<double>(b.pipeOuterDiameter[pipe])));
+  }
+}
+
+// Lengths of one used size by flag group, then weights, both scaled to km and tonnes.
+MetalRow metalRow(const NetworkModel& model, const ReportBlocks& b, int16_t p) {
+  float designed = 0, firstStage = 0, kept = 0, annulled = 0;
+  for (int i = 2; i <= model.lastSection; ++i) {
+    const int16_t f = b.diameterFlag[i], g = b.givenPipe[i], c = b.chosenPipe[i];
+    const float length = model.sectionLength[i];
+    if (f == kNewSection || f == kNewFixed) {
+      if (c == p) firstStage += length;
+    } else if (f == kProspective || f == kProspectiveFixed) {
+      if (c == p) designed += length;
+    } else if (c == p && c == g) {
+      kept += length;
+    } else if (c == p) {
+      designed += length;  // a new pipe in place of the existing one
+    } else if (g == p) {
+      annulled += length;  // the existing pipe of size p that is replaced
+    }
+  }
+  designed += firstStage;
+  MetalRow row{};
+  row[0] = designed;
+  row[2] = firstStage;
+  row[4] = kept;
+  row[6] = annulled;
+  row[8] = designed + kept;
+  const double t = b.pipeWall[p], d = b.pipeOuterDiameter[p];
+  for (int v = 0; v < kMetalValues; v += 2) {
+    row[v + 1] = static_cast<float>(static_cast<double>(row[v]) * kSteelMassFactor * t * (d - t));
+  }
+  for (float& value : row) value = static_cast<float>(static_cast<double>(value) * kThousandth);
+  return row;
+}
+
+void writeMetalValues(const MetalRow& row, DosTextWriter& out) {
+  for (int v = 0; v < kMetalValues; v += 2) {
+    out.writeText(formatText(kMetalLength, static_cast<double>(row[v])));
+    out.writeText(formatText(kMetalWeight, static_cast<double>(row[v + 1])));
+  }
+}
+
+void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, DosTextWriter& out) {
+  std::array<int16_t, kPipeSizeCapacity> usedSizes{};
+  int used = 0;
+  for (int16_t p = 1; p <= model.pipeSizeCount && p < kPipeSizeCapacity; ++p) {
+    for (int i = 2; i <= model.lastSection; ++i) {
+      if (b.chosenPipe[i] == p) {
+        usedSizes[++used] = p;
+        break;
+      }
+    }
+  }
+  MetalTable metalTable{};
+  MetalRow& totals = metalTable[used + 1];
+  for (int r = 1; r <= used; ++r) {
+    metalTable[r] = metalRow(model, b, usedSizes[r]);
+    for (int v = 0; v < kMetalValues; ++v) totals[v] += metalTable[r][v];
+  }
+  out.writeText(kMetalHeading);
+  for (int r = 1; r <= used; ++r) {
+    const int16_t p = usedSizes[r];
+    out.writeText(formatText(kMetalRowSize, static_cast<double>(b.pipeOuterDiameter[p]),
+                             static_cast<double>(b.pipeWall[p])));
+    writeMetalValues(metalTable[r], out);
+    out.writeText("\n");
+  }
+  out.writeText(kMetalTotals);
+  writeMetalValues(totals, out);
+  out.writeText(kReportEnd);
+}
+
+void printSpooledReport(SwapStore& store, ReportTarget& target) {
+  std::ostream* printer = target.printer->open();
+  if (printer == nullptr) {
+    *target.errors << formatText(msg::kCannotOpenPrinter, target.printer->name().c_str());
+    return;
+  }
+  printReportPages(*target.files, *target.console, store.path(), *printer);
+}
+
+}  // namespace
+
+void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+                 const std::string& dataFileName) {
+  ReportBlocks blocks;
+  loadBlocks(store, blocks);
+  store.close();
+
+  // For the printer the text is spooled to the swap file's path. The report of this data
+  // file cannot be produced without it, so that failure ends the run like the swap store's.
+  const bool toPrinter = target.reportFile == nullptr;
+  if (toPrinter) {
+    target.reportFile = target.files->createFile(store.path());
+    if (target.reportFile == nullptr)
+      fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, store.path().c_str()));
+  }
+
+  ExportSizes exportSizes{};
+  {
+    DosTextWriter out(*target.reportFile);
+    writeHeader(model, out);
+    writeSectionTable(model, blocks, out, exportSizes);
+    out.writeText(formatText(kTotalFlow, static_cast<double>(model.sectionFlow[1])));
+    writeMetalTable(model, blocks, out);
+  }
+  target.reportFile.reset();
+
+  if (model.minPressure != 0) writeExportFile(*target.files, model, dataFileName, exportSizes);
+  if (toPrinter) printSpooledReport(store, target);
+}
+
+}  // namespace netcalc

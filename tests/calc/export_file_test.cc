@@ -1,0 +1,147 @@
+#include "calc/report/export_file.h"
+
+#include <gtest/gtest.h>
+
+#include "calc/host/dos_text.h"
+#include "tests/calc/fakes.h"
+
+namespace netcalc {
+namespace {
+
+using testing::MemoryFileSystem;
+
+std::string withBareLineFeeds(std::string text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+ExportSizes sizes(std::initializer_list<int> chosen) {
+  ExportSizes exportSizes{};
+  int k = 1;
+  for (int size : chosen) exportSizes[k++] = static_cast<uint8_t>(size);
+  return exportSizes;
+}
+
+TEST(ExportFileTest, SectionsGetTheirChosenSizesAndFixingFlagsAndAllElseIsCopied) {
+  const std::string header =
+      utf8ToCp866("Горгаз  \r\nИванов И.И.\r\nД-17/93\r\nКвартал 5\r\nн/д\r\n1\r\n12.03.94\r\n");
+  const std::string trailer =
+      "1 300 5000\r\n   57   3\r\n" + std::string(100, '7') + "\r\n76 3.0\r\n";
+  const std::string data = header + "7 0 .73 0.0000145 1.1 300 1 0 1 4\r\n" +
+                           "1 2 0.0000145 100 0 0\r\n"
+                           "2 3 300 50 2 1\r\n"
+                           "3 4 .73 75 2 2\r\n"
+                           "4 5 1.1 20 3 3\r\n"
+                           "5 6\r\n  120.5 10 1 4\r\n"  // a record over two lines
+                           "6 7 1.45E-06 30 0 10\r\n"
+                           "7 8 123456.7 40 4 11\r\n" +
+                           trailer;
+  // %g of the float as read: six significant digits (123456.7 as a float is 123456.703).
+  const std::string expected = header + "7 0 .73 0.0000145 1.1 300 1 0 1 4\r\n" +
+                               "1 2 1.45e-05 100 2 1\r\n"
+                               "2 3 300 50 3 1\r\n"
+                               "3 4 0.73 75 2 3\r\n"
+                               "4 5 1.1 20 3 3\r\n"
+                               "5 6 120.5 10 4 3\r\n"
+                               "6 7 1.45e-06 30 1 11\r\n"
+                               "7 8 123457 40 4 11\r\n"
+                               "\r\n" +
+                               trailer;
+  NetworkModel model;
+  model.lastSection = 8;
+  model.minPressure = 300;
+  model.districtCount = model.districtCountRead = 1;
+  struct Case {
+    const char* name;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"DOS text", data},
+      {"bare line feeds and a Ctrl-Z end", withBareLineFeeds(data) + "\x1A" + "9 9 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.files["net1.dat"] = c.data;
+    writeExportFile(files, model, "net1.dat", sizes({2, 3, 2, 3, 4, 1, 4}));
+    ASSERT_TRUE(files.files.count("out.dat/net1.dat"));
+    EXPECT_EQ(files.files["out.dat/net1.dat"], expected);
+  }
+}
+
+TEST(ExportFileTest, ExportGoesToOutDatWithTheBaseNameOfTheDataFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"D:\\work\\net1.dat", "out.dat/net1.dat"},
+      {"dir/net1.dat", "out.dat/net1.dat"},
+      {"net1.dat", "out.dat/net1.dat"},
+      {"a/b\\c.dat", "out.dat/c.dat"},
+  };
+  for (const auto& [dataFile, exportFile] : cases) EXPECT_EQ(exportPath(dataFile), exportFile);
+
+  MemoryFileSystem files;
+  files.files["D:\\work\\net1.dat"] =
+      "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n0 0 .73 1 1 1 1 0 1 1\r\n";
+  NetworkModel model;
+  model.lastSection = 1;
+  writeExportFile(files, model, "D:\\work\\net1.dat", sizes({}));
+  EXPECT_EQ(files.files.at("out.dat/net1.dat"), files.files.at("D:\\work\\net1.dat"));
+}
+
+TEST(ExportFileTest, FailuresWriteNothing) {
+  NetworkModel model;
+  model.lastSection = 1;
+  MemoryFileSystem files;
+  // No out.dat directory: the export file cannot be created.
+  files.files["net1.dat"] = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n0 0 .73 1 1 1 1 0 1 1\r\n";
+  files.unwritable["out.dat/net1.dat"] = true;
+  writeExportFile(files, model, "net1.dat", sizes({}));
+  // The data file can no longer be read.
+  writeExportFile(files, model, "gone.dat", sizes({}));
+  EXPECT_EQ(files.files.size(), 1u);
+}
+
+TEST(ExportFileTest, DistrictNumbersAreReadWhereTheFileCarriesThem) {
+  struct Case {
+    const char* name;
+    int16_t networkKind, calcVariant, districtCountRead, districtCount;
+    bool districts;
+  };
+  // calcVariant as graph analysis leaves it: 3 for every medium/high-pressure network.
+  const Case cases[] = {
+      {"code 1, three districts", 0, 1, 3, 3, true},
+      {"code 2, one district", 0, 2, 1, 1, false},
+      {"code 11, three districts", 1, 3, 3, 3, true},
+      {"code 12, two districts", 1, 3, 2, 2, true},
+      {"code 12, one district", 1, 3, 1, 1, false},
+      {"code 10, district count 5 ignored", 1, 3, 5, 1, false},
+      {"code 0, district count 5 ignored", 0, 0, 5, 1, false},
+      {"code 3, district count 2 ignored", 0, 3, 2, 1, false},
+  };
+  const std::string header =
+      "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n3 11 .73 0.0000145 1.1 3 1 0 3 2\r\n";
+  const std::string trailer = "1 9 100\r\n100\r\n60\r\n40\r\n57 3\r\n76 3\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string records = c.districts
+                                    ? "2 1 2 0.5 100 0 0\r\n3 2 3 1 50 1 2\r\n1 3 1 2 70 2 10\r\n"
+                                    : "1 2 0.5 100 0 0\r\n2 3 1 50 1 2\r\n3 1 2 70 2 10\r\n";
+    const std::string rewritten = c.districts
+                                      ? "2 1 2 0.5 100 2 1\r\n3 2 3 1 50 1 3\r\n1 3 1 2 70 2 11\r\n"
+                                      : "1 2 0.5 100 2 1\r\n2 3 1 50 1 3\r\n3 1 2 70 2 11\r\n";
+    NetworkModel model;
+    model.lastSection = 4;
+    model.networkKind = c.networkKind;
+    model.calcVariant = c.calcVariant;
+    model.districtCountRead = c.districtCountRead;
+    model.districtCount = c.districtCount;
+    MemoryFileSystem files;
+    files.files["net.dat"] = header + records + trailer;
+    writeExportFile(files, model, "net.dat", sizes({2, 1, 2}));
+    EXPECT_EQ(files.files.at("out.dat/net.dat"), header + rewritten + "\r\n" + trailer);
+  }
+}
+
+}  // namespace
+}  // namespace netcalc
