@@ -51,14 +51,18 @@ RoundedDigits roundToSevenDigits(double magnitude) {
 
 std::string fixedForm(const std::string& digits, int point) {
   const int n = static_cast<int>(digits.size());
-  if (point <= 0) return "." + std::string(-point, '0') + digits;
+  if (point <= 0) {
+    std::string text(1, '.');
+    text.append(static_cast<std::size_t>(-point), '0');
+    return text.append(digits);
+  }
   if (point >= n) return digits + std::string(point - n, '0');
   return digits.substr(0, point) + "." + digits.substr(point);
 }
 
 std::string exponentForm(const std::string& digits, int point) {
   std::string text(1, digits[0]);
-  if (digits.size() > 1) text += "." + digits.substr(1);
+  if (digits.size() > 1) text.append(1, '.').append(digits, 1, std::string::npos);
   const int exponent = point - 1;
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
