@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,7 @@ struct Outcome {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << kProgram;
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << "no " << kProgram;
     char pattern[] = "/tmp/netcalc-program-test-XXXXXX";
     root_ = mkdtemp(pattern);
     work_ = root_ / "work";
@@ -158,6 +160,90 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error, kBanner + "Не могу открыть файл 'missing.dat'\n");
   EXPECT_EQ(readAll(work_ / "missing.out"), "");
+}
+
+TEST_F(ProgramTest, GraphFaultsInBatchModeEndWithTheirMessage) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unconnected", "Несвязный граф: точка 60\n"},
+      {"consumer_at_source", "Не найден потребитель 10\n"},
+      {"source_at_node2", "Не найден источник 20\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string name = std::string(c.file) + ".dat";
+    fs::copy_file(fs::path(GASNET_SOURCE_DIR) / "tests/data" / name, work_ / name,
+                  fs::copy_options::overwrite_existing);
+    Outcome outcome = run({c.file});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error, kBanner + "Ввод данных " + name + " ...\n\r" +
+                                 "Анализ графа сети ...\n\r" + c.message);
+  }
+}
+
+// The rows of a report's section table: "%4d        %5d - %-5d  %5d          %9.1f   %7.2f
+// %7.2f %7.0f" puts " - " at column 17, the two pressures at 54 and 63, the size at 71.
+std::vector<std::string> sectionRows(const std::string& report) {
+  std::vector<std::string> rows;
+  std::istringstream lines(report);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.size() >= 78 && line.compare(17, 3, " - ") == 0) rows.push_back(line);
+  }
+  return rows;
+}
+
+double lowestReportedPressure(const std::string& report) {
+  double lowest = 1e30;
+  for (const std::string& row : sectionRows(report)) {
+    lowest = std::min({lowest, std::stod(row.substr(54, 7)), std::stod(row.substr(63, 7))});
+  }
+  return lowest;
+}
+
+// Whitespace-separated fields of the lines of a data file after its seven header lines.
+std::vector<std::vector<std::string>> recordLines(const std::string& data) {
+  std::vector<std::vector<std::string>> records;
+  std::istringstream lines(data);
+  std::string line;
+  for (int header = 0; header < 7 && std::getline(lines, line); ++header) {
+  }
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> record{std::istream_iterator<std::string>(fields), {}};
+    if (!record.empty()) records.push_back(record);
+  }
+  return records;
+}
+
+TEST_F(ProgramTest, DesignsReachTheMinimumPressureAndChecksEnlargeNothing) {
+  // quarter.dat: minimum 150 kgf/m2; medium.dat: 1.5 kgf/cm2. Refinement stops at 0.98 of
+  // the minimum (of its square, for medium pressure: 0.98 x 2.25, whose root is 1.485).
+  copyExample("quarter.dat");
+  copyExample("medium.dat");
+  copyExample("tree.dat");
+  ASSERT_EQ(run({"quarter", "medium", "tree"}).status, 0);
+  EXPECT_GE(lowestReportedPressure(readAll(work_ / "quarter.out")), 0.98 * 150 - 0.005);
+  EXPECT_GE(lowestReportedPressure(readAll(work_ / "medium.out")), std::sqrt(0.98 * 2.25) - 0.005);
+
+  // The check of tree.dat (minimum pressure 0) makes no refinement pass and keeps every
+  // given size: the last column of row k is the outer diameter of the size that record k
+  // names (a one-record-a-line file: parameters, N sections, ..., P pipe records last).
+  Outcome outcome = run({"tree"});
+  EXPECT_EQ(outcome.error.find("Уточнение диаметров"), std::string::npos);
+  const auto records = recordLines(readAll(work_ / "tree.dat"));
+  const int sections = std::stoi(records[0][0]);
+  const int pipes = std::stoi(records[0][9]);
+  const std::vector<std::string> rows = sectionRows(readAll(work_ / "tree.out"));
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(sections));
+  for (int k = 1; k <= sections; ++k) {
+    const int size = std::stoi(records[k][4]);
+    const auto& pipe = records[records.size() - pipes + size - 1];
+    EXPECT_EQ(std::stod(rows[k - 1].substr(71)), std::stod(pipe[0])) << "section " << k;
+  }
 }
 
 TEST_F(ProgramTest, BatchOutputThatCannotBeCreatedEndsWithZero) {

@@ -160,7 +160,7 @@ class PtyRun {
 };
 
 TEST(ReportProgramTest, InteractiveRunPrintsTheReportPageByPage) {
-  if (access(kNetcalc.c_str(), X_OK) != 0) GTEST_SKIP() << "netcalc is not built";
+  ASSERT_EQ(access(kNetcalc.c_str(), X_OK), 0) << "netcalc is not built";
   TempDir temp;
   ASSERT_FALSE(temp.path.empty());
   const fs::path& dir = temp.path;
@@ -199,7 +199,7 @@ TEST(ReportProgramTest, InteractiveRunPrintsTheReportPageByPage) {
 }
 
 TEST(ReportProgramTest, DesignExportsReadBackWithTheSameSizes) {
-  if (access(kNetcalc.c_str(), X_OK) != 0) GTEST_SKIP() << "netcalc is not built";
+  ASSERT_EQ(access(kNetcalc.c_str(), X_OK), 0) << "netcalc is not built";
   TempDir temp;
   ASSERT_FALSE(temp.path.empty());
   const fs::path work = temp.path / "work", again = temp.path / "again";
