@@ -139,26 +139,26 @@ float totalLoad(const Network& net) {
 
 }  // namespace
 
-std::string generateGrid(const GridSpec& spec, Calculation calculation) {
-  Sequence random(spec.seed);
+std::string generateGrid(const GridSpec& layout, Calculation calculation) {
+  Sequence random(layout.seed);
   Network net;
   char title[64];
-  std::snprintf(title, sizeof title, "Городская сеть %dx%d", spec.rows, spec.cols);
+  std::snprintf(title, sizeof title, "Городская сеть %dx%d", layout.rows, layout.cols);
   net.title = title;
-  auto crossing = [&](int r, int c) { return r * spec.cols + c + 1; };
-  int crossings = spec.rows * spec.cols;
+  auto crossing = [&](int r, int c) { return r * layout.cols + c + 1; };
+  int crossings = layout.rows * layout.cols;
 
   // Supply points: source 1 one step in from a corner, the others at the other corners
   // and then in between.
   const int corners[][2] = {{1, 1},
-                            {spec.rows - 2, spec.cols - 2},
-                            {1, spec.cols - 2},
-                            {spec.rows - 2, 1},
-                            {spec.rows / 2, spec.cols / 2}};
+                            {layout.rows - 2, layout.cols - 2},
+                            {1, layout.cols - 2},
+                            {layout.rows - 2, 1},
+                            {layout.rows / 2, layout.cols / 2}};
   // A secondary source stands at least three street steps from source 1, so that graph
   // analysis does not find it among the first nodes it reaches (a small grid has fewer).
   std::vector<int> sourceNodes;
-  for (int i = 0; i < 5 && static_cast<int>(sourceNodes.size()) < spec.sources; ++i) {
+  for (int i = 0; i < 5 && static_cast<int>(sourceNodes.size()) < layout.sources; ++i) {
     int r = corners[i][0];
     int c = corners[i][1];
     if (i > 0 && (r - 1) + (c - 1) < 3) continue;
@@ -178,11 +178,11 @@ std::string generateGrid(const GridSpec& spec, Calculation calculation) {
   while (!queue.empty()) {
     int n = queue.front();
     queue.pop_front();
-    int r = (n - 1) / spec.cols;
-    int c = (n - 1) % spec.cols;
+    int r = (n - 1) / layout.cols;
+    int c = (n - 1) % layout.cols;
     const int steps[][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
     for (const auto& step : steps) {
-      if (step[0] < 0 || step[0] >= spec.rows || step[1] < 0 || step[1] >= spec.cols) continue;
+      if (step[0] < 0 || step[0] >= layout.rows || step[1] < 0 || step[1] >= layout.cols) continue;
       int m = crossing(step[0], step[1]);
       if (distance[m] >= 0) continue;
       distance[m] = distance[n] + 1;
@@ -202,16 +202,16 @@ std::string generateGrid(const GridSpec& spec, Calculation calculation) {
     }
     net.sections.push_back(s);
   };
-  for (int r = 0; r < spec.rows; ++r) {
-    for (int c = 0; c < spec.cols; ++c) {
-      if (c + 1 < spec.cols) street(crossing(r, c), crossing(r, c + 1));
-      if (r + 1 < spec.rows) street(crossing(r, c), crossing(r + 1, c));
+  for (int r = 0; r < layout.rows; ++r) {
+    for (int c = 0; c < layout.cols; ++c) {
+      if (c + 1 < layout.cols) street(crossing(r, c), crossing(r, c + 1));
+      if (r + 1 < layout.rows) street(crossing(r, c), crossing(r + 1, c));
     }
   }
 
   // Dead-end branches to houses, hung on crossings other than the supply points; some of
   // them end at a concentrated consumer.
-  for (int b = 0; b < spec.branches; ++b) {
+  for (int b = 0; b < layout.branches; ++b) {
     int at;
     do {
       at = random.between(1, crossings);
@@ -225,7 +225,7 @@ std::string generateGrid(const GridSpec& spec, Calculation calculation) {
       s.flag = 2;
     }
     net.sections.push_back(s);
-    if (b < spec.consumers)
+    if (b < layout.consumers)
       net.consumers.push_back({end, static_cast<float>(random.between(20, 60))});
   }
 
@@ -234,11 +234,11 @@ std::string generateGrid(const GridSpec& spec, Calculation calculation) {
   return writeDataFile(net, calculation);
 }
 
-std::string generateTree(const TreeSpec& spec, Calculation calculation) {
-  Sequence random(spec.seed);
+std::string generateTree(const TreeSpec& layout, Calculation calculation) {
+  Sequence random(layout.seed);
   Network net;
   net.title = "Тупиковая сеть";
-  int nodes = spec.sections + 1;
+  int nodes = layout.sections + 1;
   // Each node hangs on a node before it, chosen at random: a random recursive tree,
   // shallow (depth about e ln n) and bushy near the root like a real distribution tree.
   std::vector<int> parent(nodes + 1, 0);
@@ -248,7 +248,7 @@ std::string generateTree(const TreeSpec& spec, Calculation calculation) {
     net.sections.push_back(Section{parent[n], n, random.load(), random.between(50, 200), 0, 0});
   }
   // Concentrated consumers at the last nodes.
-  for (int i = 0; i < spec.consumers; ++i) {
+  for (int i = 0; i < layout.consumers; ++i) {
     net.consumers.push_back({nodes - i, static_cast<float>(random.between(20, 60))});
   }
   // The load that each section carries, to give a check pipes that fit it.

@@ -30,8 +30,8 @@ struct TreeSpec {
   uint32_t seed = 2;
 };
 
-std::string generateGrid(const GridSpec& spec, Calculation calculation);
-std::string generateTree(const TreeSpec& spec, Calculation calculation);
+std::string generateGrid(const GridSpec& layout, Calculation calculation);
+std::string generateTree(const TreeSpec& layout, Calculation calculation);
 
 // The networks the benchmarks time, by name: grid100, grid400, grid1798, tree1798.
 // Returns an empty string for an unknown name.
