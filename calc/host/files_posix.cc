@@ -63,9 +63,14 @@ class PosixBlockFile : public BlockFile {
 std::optional<std::string> PosixFileSystem::readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // A read that fails (a directory opens but cannot be read) throws from the stream buffer.
+  try {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 std::unique_ptr<std::ostream> PosixFileSystem::createFile(const std::string& path) {

@@ -167,6 +167,14 @@ TEST(FileSystemTest, BytesUnchangedAndFailuresAsValues) {
   EXPECT_EQ(files.createFile(scratch.path() + "/missing/net.out"), nullptr);
 }
 
+// A directory given as a data file opens but cannot be read: it is a file that cannot be
+// opened, never a crash of the run.
+TEST(FileSystemTest, DirectoryCannotBeRead) {
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+  EXPECT_EQ(files.readFile(scratch.path()), std::nullopt);
+}
+
 TEST(PrinterTest, OpenedOnceEmptiedAndKeptOpen) {
   ScratchDirectory scratch;
   const std::string path = scratch.path() + "/lp";
