@@ -98,6 +98,8 @@ void PosixConsole::write(std::string_view utf8) {
 bool PosixConsole::readLine(std::string& line) {
   line.clear();
   int c = std::getc(input_);
+  if (c == '\n' && lineEndPending_) c = std::getc(input_);  // the LF of a CR LF key
+  lineEndPending_ = false;
   if (c == EOF) return false;
   while (c != EOF && c != '\n') {
     line += static_cast<char>(c);
@@ -132,12 +134,19 @@ int PosixConsole::readKey() {
   RawKeyMode mode(fromTerminal ? fileno(input_) : -1);
   for (;;) {
     int lead = nextCharacter(fromTerminal);
+    if (lead == '\n' && lineEndPending_) lead = nextCharacter(fromTerminal);
+    lineEndPending_ = false;
     if (lead == EOF) return kEscape;
     if (lead == kEscape && fromTerminal && waitForInput(fileno(input_), kEscapeSequenceWait)) {
       skipEscapeSequence();
       continue;
     }
-    if (lead < 0x80) return fromTerminal && lead == '\n' ? kEnter : lead;
+    if (lead == '\r' || lead == '\n') {
+      // A line end typed or piped is Enter: CR, LF, or CR LF as one key.
+      lineEndPending_ = !fromTerminal && lead == '\r';
+      return kEnter;
+    }
+    if (lead < 0x80) return lead;
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
     if (extra == 0) continue;  // a stray continuation byte
     char32_t c = static_cast<char32_t>(lead & (0x3F >> extra));

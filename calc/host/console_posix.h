@@ -30,7 +30,8 @@ class PosixConsole : public Console {
 
   // When the input is a terminal it is switched to non-canonical, no-echo mode for the one
   // key (and back, also when SIGINT, SIGTERM or SIGHUP ends the program meanwhile); Enter
-  // gives 13. Otherwise the next character of the input is taken as it stands. A UTF-8
+  // gives 13. Otherwise the next character of the input is taken as it stands, except that a
+  // line end (CR, LF, or CR LF together) is one Enter, so that keys can be given as lines. A UTF-8
   // character arrives as its CP866 byte; one that CP866 lacks is ignored; end of input
   // gives ESC (27). On a terminal, the rest of an escape sequence (arrow keys, function
   // keys) is consumed and the whole key ignored.
@@ -41,6 +42,8 @@ class PosixConsole : public Console {
 
  private:
   int nextCharacter(bool fromTerminal);
+  // The last key was the CR of a piped line end: an LF right after it belongs to it.
+  bool lineEndPending_ = false;
   void skipEscapeSequence();
 
   std::FILE* input_;

@@ -255,6 +255,18 @@ TEST_F(ConsoleTest, KeysWithoutTerminalAsCp866Bytes) {
   EXPECT_EQ(c.readKey(), 27);
 }
 
+TEST_F(ConsoleTest, PipedLineEndsAreOneEnterEach) {
+  // Keys given as lines: "\r\n" is one Enter, and so are a bare "\n" and a bare "\r"; the
+  // LF of a CR LF key does not leak into the next answer either.
+  PosixConsole& c = console("\r\n\nN\r\rB\r\nnext\r\n");
+  const int expected[] = {13, 13, 'N', 13, 13, 'B', 13};
+  for (int key : expected) EXPECT_EQ(c.readKey(), key);
+  std::string line;
+  ASSERT_TRUE(c.readLine(line));
+  EXPECT_EQ(line, "next");
+  EXPECT_FALSE(c.readLine(line));
+}
+
 TEST_F(ConsoleTest, TextGoesToTheFallbackWithoutTerminal) {
   PosixConsole& c = console("");
   EXPECT_FALSE(c.onTerminal());
