@@ -14,7 +14,42 @@ KeyEvent keyForCharacter(unsigned character) {
   return KeyEvent::ordinary(static_cast<std::uint8_t>(byte));
 }
 
+void defineMissingKeySequences() {
+  struct Sequence {
+    const char* text;
+    int code;
+  };
+  static constexpr Sequence kSequences[] = {
+      {"\033[A", KEY_UP},      {"\033OA", KEY_UP},      {"\033[B", KEY_DOWN},
+      {"\033OB", KEY_DOWN},    {"\033[C", KEY_RIGHT},   {"\033OC", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},    {"\033[H", KEY_HOME},
+      {"\033OH", KEY_HOME},    {"\033[1~", KEY_HOME},   {"\033[7~", KEY_HOME},
+      {"\033[F", KEY_END},     {"\033OF", KEY_END},     {"\033[4~", KEY_END},
+      {"\033[8~", KEY_END},    {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},  {"\033OP", KEY_F(1)},
+      {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
+      {"\033[14~", KEY_F(4)},  {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
+      {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
+      {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
+      {"\033OM", KEY_ENTER},
+  };
+  for (const Sequence& sequence : kSequences) {
+    if (key_defined(sequence.text) == 0) define_key(sequence.text, sequence.code);
+  }
+  // The keypad in application mode: ESC O p to ESC O y are the digits 0 to 9.
+  static constexpr char kKeypadLetters[] = "pqrstuvwxynkmjoX";
+  static constexpr char kKeypadCharacters[] = "0123456789.+-*/=";
+  for (int k = 0; kKeypadLetters[k] != '\0'; ++k) {
+    const char text[] = {'\033', 'O', kKeypadLetters[k], '\0'};
+    if (key_defined(text) == 0) define_key(text, kKeypadCharacterCode + kKeypadCharacters[k]);
+  }
+}
+
 KeyEvent keyForFunctionKey(int cursesKey) {
+  if (cursesKey > kKeypadCharacterCode && cursesKey < kKeypadCharacterCode + 0x80) {
+    return KeyEvent::ordinary(static_cast<std::uint8_t>(cursesKey - kKeypadCharacterCode));
+  }
   if (cursesKey >= KEY_F(1) && cursesKey <= KEY_F(10)) {
     return KeyEvent::extended(static_cast<std::uint8_t>(kF1Scan + (cursesKey - KEY_F(1))));
   }

@@ -93,6 +93,7 @@ std::string CursesTerminal::open() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  defineMissingKeySequences();
   nodelay(stdscr, TRUE);
   set_escdelay(25);
   curs_set(0);

@@ -19,6 +19,9 @@ TEST(CursesKeys, ExtendedKeysArriveAsTheirDosScanCodes) {
   EXPECT_EQ(keyForFunctionKey(KEY_ENTER), KeyEvent::ordinary(13));
   EXPECT_EQ(keyForFunctionKey(KEY_BACKSPACE), KeyEvent::ordinary(8));
   EXPECT_TRUE(keyForFunctionKey(KEY_F(13)).isNone());
+  // The keypad's characters in application mode, taught to ncurses under these codes.
+  EXPECT_EQ(keyForFunctionKey(kKeypadCharacterCode + '7'), KeyEvent::ordinary('7'));
+  EXPECT_EQ(keyForFunctionKey(kKeypadCharacterCode + '.'), KeyEvent::ordinary('.'));
 }
 
 TEST(CursesKeys, CharactersArriveAsTheirCp866Bytes) {

@@ -111,6 +111,26 @@ fi
 status=$(wait_status form)
 [ "$status" = 0 ] || fail "form: status $status, not 0"
 
+# --- Keys in the encoding that the terminal's description does not name: the arrows as
+# ESC [ A and ESC [ B (the description of "screen" names ESC O A), the keypad's digits and
+# Enter in application mode (ESC O q, ESC O M). None of them may reach the form as characters.
+start keys 80 25
+if wait_for keys "БЛОК   ВВОДА   ДАННЫХ"; then
+  tmx send-keys -t keys -l "ab"
+  tmx send-keys -t keys -H 1b 5b 41
+  sleep 0.3
+  is_inverse keys 15 || fail "keys: ESC [ A on field 1 did not make field 8 current"
+  tmx send-keys -t keys -H 1b 5b 42
+  sleep 0.3
+  is_inverse keys 16 || fail "keys: ESC [ B on field 8 did not make field 9 current"
+  tmx send-keys -t keys -H 1b 4f 71 1b 4f 72 1b 4f 4d
+  sleep 0.3
+  expect_at keys 16 60 " 12 "
+  is_inverse keys 17 || fail "keys: keypad Enter (ESC O M) did not confirm field 9"
+  tmx send-keys -t keys C-c
+fi
+wait_status keys >/dev/null
+
 # --- A terminal smaller than 80 x 25.
 start small 70 20
 status=$(wait_status small)
