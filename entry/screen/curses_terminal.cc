@@ -30,6 +30,7 @@ constexpr char kTooSmall[] =
 constexpr char kInterruptedRun[] = "netin: ввод прерван, данные не сохранены\n";
 constexpr char kRunError[] = "netin: %s\n";
 
+constexpr char kFallbackTerminal[] = "xterm";
 constexpr int kInterruptedStatus = 130;  // as a shell reports a run ended by Ctrl+C
 constexpr int kIdleMilliseconds = 30;
 
@@ -53,6 +54,13 @@ bool utf8Locale() {
          std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// Whether the current terminal's description can move the cursor to a row and column.
+bool canPlaceCursor() {
+  char capability[] = "cup";
+  const char* value = tigetstr(capability);
+  return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
 short cursesColour(int dosColour) {
   static constexpr short kColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                         COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -71,11 +79,25 @@ std::string CursesTerminal::open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return kNoTerminal;
   if (!utf8Locale()) return kNoUtf8;
   catchEndingSignals();
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* name = std::getenv("TERM");
+  // Without TERM, or when the terminal it names cannot place the cursor, the terminal is taken
+  // for an xterm: every terminal emulator of today understands its sequences.
+  const char* name = std::getenv("TERM");
+  const bool named = name != nullptr && name[0] != '\0';
+  SCREEN* screen = newterm(named ? name : kFallbackTerminal, stdout, stdin);
+  if (screen == nullptr) {
     char message[300];
-    std::snprintf(message, sizeof message, kUnknownTerminal, name != nullptr ? name : "");
+    std::snprintf(message, sizeof message, kUnknownTerminal, named ? name : "");
     return message;
+  }
+  if (!canPlaceCursor() && named) {
+    endwin();
+    delscreen(screen);
+    screen = newterm(kFallbackTerminal, stdout, stdin);
+    if (screen == nullptr) {
+      char message[300];
+      std::snprintf(message, sizeof message, kUnknownTerminal, name);
+      return message;
+    }
   }
   open_ = true;
   int rows = 0, columns = 0;

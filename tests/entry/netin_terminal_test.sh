@@ -131,6 +131,16 @@ if wait_for keys "БЛОК   ВВОДА   ДАННЫХ"; then
 fi
 wait_status keys >/dev/null
 
+# --- Without TERM, or with a TERM that cannot place the cursor, netin takes the terminal
+# for an xterm (which every terminal emulator of today understands) instead of refusing it or
+# drawing nothing.
+for term in unset dumb; do
+  if [ "$term" = unset ]; then command="env -u TERM '$netin'"; else command="env TERM=dumb '$netin'"; fi
+  tmx new-session -d -s "term-$term" -x 80 -y 25 "$command; sleep 60"
+  wait_for "term-$term" "БЛОК   ВВОДА   ДАННЫХ" && expect_at "term-$term" 8 8 "Укажите"
+  tmx send-keys -t "term-$term" C-c
+done
+
 # --- A terminal smaller than 80 x 25.
 start small 70 20
 status=$(wait_status small)
