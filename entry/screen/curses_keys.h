@@ -3,6 +3,8 @@
 #ifndef ENTRY_SCREEN_CURSES_KEYS_H_
 #define ENTRY_SCREEN_CURSES_KEYS_H_
 
+#include <string_view>
+
 #include "entry/screen/key_source.h"
 
 namespace netin {
@@ -27,10 +29,17 @@ constexpr int kKeypadCharacterCode = 0x1000;
 void defineMissingKeySequences();
 
 // A function key (an ncurses KEY_ code): the arrows, Home, End, PgUp, PgDn, Ins, Del and F1 to
-// F12 as their scan codes; the keypad's Enter and Backspace as the ordinary keys, its
+// F12 as their scan codes, with Shift as the keys themselves, Shift+Tab as 15, and F13 to F60
+// (F1 to F12 with Shift, Ctrl, Ctrl+Shift or Alt, as xterm numbers them) as the DOS codes of
+// Shift, Ctrl and Alt with F1 to F12; the keypad's Enter and Backspace as the ordinary keys, its
 // characters (kKeypadCharacterCode + character) as those characters; any other code gives no
 // event.
 KeyEvent keyForFunctionKey(int cursesKey);
+
+// A key that ncurses knows only by the name of its terminfo capability, such as "kLFT5"
+// (Ctrl+Left): the cursor and editing keys with Shift as the keys themselves, with Ctrl or Alt
+// as the DOS scan codes of those combinations; any other name gives no event.
+KeyEvent keyForNamedKey(std::string_view capability);
 
 }  // namespace netin
 

@@ -144,7 +144,11 @@ KeyEvent CursesTerminal::pollKey() {
         redrawAll_ = true;
         return KeyEvent::none();
       }
-      const KeyEvent key = keyForFunctionKey(static_cast<int>(value));
+      KeyEvent key = keyForFunctionKey(static_cast<int>(value));
+      if (key.isNone()) {
+        const char* name = keyname(static_cast<int>(value));
+        if (name != nullptr) key = keyForNamedKey(name);
+      }
       if (!key.isNone()) return key;
       continue;  // a key that a DOS keyboard does not have
     }
