@@ -160,7 +160,12 @@ KeyEvent CursesTerminal::pollKey() {
 
 void CursesTerminal::idle() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  ::poll(&input, 1, kIdleMilliseconds);
+  // A terminal that has gone away without a hang-up signal reports it here, at once and
+  // for ever; the run then ends as after Ctrl+C.
+  if (::poll(&input, 1, kIdleMilliseconds) > 0 &&
+      (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    gSignalled = 1;
+  }
 }
 
 short CursesTerminal::pairFor(const Colours& colours) {

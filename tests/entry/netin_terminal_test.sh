@@ -141,6 +141,30 @@ for term in unset dumb; do
   tmx send-keys -t "term-$term" C-c
 done
 
+# --- The terminal going away without a hang-up signal (it is not netin's controlling
+# terminal): netin ends like after Ctrl+C instead of waiting on a terminal that is gone.
+if command -v python3 >/dev/null 2>&1; then
+  gone=$(python3 - "$netin" <<'PYTHON'
+import fcntl, os, pty, struct, subprocess, sys, termios, time
+master, slave = pty.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+run = subprocess.Popen([sys.argv[1]], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                       env=env, start_new_session=True)
+os.close(slave)
+time.sleep(0.5)
+os.read(master, 65536)
+os.close(master)
+try:
+    print(run.wait(timeout=5))
+except subprocess.TimeoutExpired:
+    run.kill()
+    print("still running")
+PYTHON
+  )
+  [ "$gone" = 130 ] || fail "gone: after the terminal went away netin gave '$gone', not status 130"
+fi
+
 # --- A terminal smaller than 80 x 25.
 start small 70 20
 status=$(wait_status small)
