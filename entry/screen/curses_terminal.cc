@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,18 @@ bool utf8Locale() {
          std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// A pseudo-terminal whose size was never set reports 0 x 0, and ncurses would then take the
+// size from the terminal's description (24 rows for an xterm): such a terminal is taken for
+// the full 80 x 25 screen instead of being refused. A size given by LINES and COLUMNS stays.
+void takeUnknownSizeAsFullScreen() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || (size.ws_row != 0 && size.ws_col != 0)) {
+    return;
+  }
+  setenv("LINES", "25", 0);
+  setenv("COLUMNS", "80", 0);
+}
+
 // Whether the current terminal's description can move the cursor to a row and column.
 bool canPlaceCursor() {
   char capability[] = "cup";
@@ -79,6 +92,7 @@ std::string CursesTerminal::open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return kNoTerminal;
   if (!utf8Locale()) return kNoUtf8;
   catchEndingSignals();
+  takeUnknownSizeAsFullScreen();
   // Without TERM, or when the terminal it names cannot place the cursor, the terminal is taken
   // for an xterm: every terminal emulator of today understands its sequences.
   const char* name = std::getenv("TERM");

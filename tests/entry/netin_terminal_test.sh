@@ -165,6 +165,32 @@ PYTHON
   [ "$gone" = 130 ] || fail "gone: after the terminal went away netin gave '$gone', not status 130"
 fi
 
+# --- A pseudo-terminal that reports no size at all (0 x 0) is taken as 80 x 25, not refused.
+if command -v python3 >/dev/null 2>&1; then
+  unsized=$(python3 - "$netin" <<'PYTHON'
+import os, pty, select, subprocess, sys, time
+master, slave = pty.openpty()
+env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+env.pop("LINES", None)
+env.pop("COLUMNS", None)
+run = subprocess.Popen([sys.argv[1]], stdin=slave, stdout=slave, stderr=slave, env=env,
+                       start_new_session=True)
+os.close(slave)
+shown = b""
+end = time.time() + 5
+while time.time() < end and "ДАННЫХ".encode() not in shown:
+    if select.select([master], [], [], 0.1)[0]:
+        try:
+            shown += os.read(master, 65536)
+        except OSError:
+            break
+run.kill()
+print("form" if "ДАННЫХ".encode() in shown else shown.decode(errors="replace").strip())
+PYTHON
+  )
+  [ "$unsized" = form ] || fail "unsized: netin did not show the form but '$unsized'"
+fi
+
 # --- A terminal smaller than 80 x 25.
 start small 70 20
 status=$(wait_status small)
