@@ -14,9 +14,53 @@ KeyEvent keyForCharacter(unsigned character) {
   return KeyEvent::ordinary(static_cast<std::uint8_t>(byte));
 }
 
+void defineMissingKeySequences() {
+  struct Sequence {
+    const char* text;
+    int code;
+  };
+  static constexpr Sequence kSequences[] = {
+      {"\033[A", KEY_UP},      {"\033OA", KEY_UP},      {"\033[B", KEY_DOWN},
+      {"\033OB", KEY_DOWN},    {"\033[C", KEY_RIGHT},   {"\033OC", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},    {"\033[H", KEY_HOME},
+      {"\033OH", KEY_HOME},    {"\033[1~", KEY_HOME},   {"\033[7~", KEY_HOME},
+      {"\033[F", KEY_END},     {"\033OF", KEY_END},     {"\033[4~", KEY_END},
+      {"\033[8~", KEY_END},    {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},  {"\033OP", KEY_F(1)},
+      {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
+      {"\033[14~", KEY_F(4)},  {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
+      {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
+      {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
+      {"\033OM", KEY_ENTER},
+  };
+  for (const Sequence& sequence : kSequences) {
+    if (key_defined(sequence.text) == 0) define_key(sequence.text, sequence.code);
+  }
+  // The keypad in application mode: ESC O p to ESC O y are the digits 0 to 9.
+  static constexpr char kKeypadLetters[] = "pqrstuvwxynkmjoX";
+  static constexpr char kKeypadCharacters[] = "0123456789.+-*/=";
+  for (int k = 0; kKeypadLetters[k] != '\0'; ++k) {
+    const char text[] = {'\033', 'O', kKeypadLetters[k], '\0'};
+    if (key_defined(text) == 0) define_key(text, kKeypadCharacterCode + kKeypadCharacters[k]);
+  }
+}
+
 KeyEvent keyForFunctionKey(int cursesKey) {
+  if (cursesKey > kKeypadCharacterCode && cursesKey < kKeypadCharacterCode + 0x80) {
+    return KeyEvent::ordinary(static_cast<std::uint8_t>(cursesKey - kKeypadCharacterCode));
+  }
   if (cursesKey >= KEY_F(1) && cursesKey <= KEY_F(10)) {
     return KeyEvent::extended(static_cast<std::uint8_t>(kF1Scan + (cursesKey - KEY_F(1))));
+  }
+  if (cursesKey >= KEY_F(13) && cursesKey <= KEY_F(60)) {
+    // Twelve keys each with Shift, Ctrl, Ctrl+Shift (taken as Ctrl) and Alt.
+    static constexpr int kTenthScans[] = {84, 94, 94, 104};        // F1 to F10 with them
+    static constexpr int kEleventhScans[] = {135, 137, 137, 139};  // F11; F12 one higher
+    const int index = cursesKey - KEY_F(13);
+    const int group = index / 12, key = index % 12;
+    const int scan = key < 10 ? kTenthScans[group] + key : kEleventhScans[group] + (key - 10);
+    return KeyEvent::extended(static_cast<std::uint8_t>(scan));
   }
   switch (cursesKey) {
     case KEY_ENTER:
@@ -45,6 +89,28 @@ KeyEvent keyForFunctionKey(int cursesKey) {
       return KeyEvent::extended(kInsertScan);
     case KEY_DC:
       return KeyEvent::extended(kDeleteScan);
+    case KEY_SR:
+      return KeyEvent::extended(kUpScan);
+    case KEY_SF:
+      return KeyEvent::extended(kDownScan);
+    case KEY_SLEFT:
+      return KeyEvent::extended(kLeftScan);
+    case KEY_SRIGHT:
+      return KeyEvent::extended(kRightScan);
+    case KEY_SHOME:
+      return KeyEvent::extended(kHomeScan);
+    case KEY_SEND:
+      return KeyEvent::extended(kEndScan);
+    case KEY_SPREVIOUS:
+      return KeyEvent::extended(kPageUpScan);
+    case KEY_SNEXT:
+      return KeyEvent::extended(kPageDownScan);
+    case KEY_SIC:
+      return KeyEvent::extended(kInsertScan);
+    case KEY_SDC:
+      return KeyEvent::extended(kDeleteScan);
+    case KEY_BTAB:
+      return KeyEvent::extended(kShiftTabScan);
     case KEY_F(11):
       return KeyEvent::extended(kF11Scan);
     case KEY_F(12):
@@ -52,6 +118,30 @@ KeyEvent keyForFunctionKey(int cursesKey) {
     default:
       return KeyEvent::none();
   }
+}
+
+KeyEvent keyForNamedKey(std::string_view capability) {
+  struct Named {
+    std::string_view name;
+    std::uint8_t plain, withCtrl, withAlt;
+  };
+  static constexpr Named kKeys[] = {
+      {"kUP", 72, 141, 152},  {"kDN", 80, 145, 160},  {"kLFT", 75, 115, 155},
+      {"kRIT", 77, 116, 157}, {"kHOM", 71, 119, 151}, {"kEND", 79, 117, 159},
+      {"kPRV", 73, 132, 153}, {"kNXT", 81, 118, 161}, {"kIC", 82, 146, 162},
+      {"kDC", 83, 147, 163},
+  };
+  for (const Named& key : kKeys) {
+    if (!capability.starts_with(key.name)) continue;
+    const std::string_view modifier = capability.substr(key.name.size());
+    // xterm's modifier numbers: 2 Shift, 3 Alt, 4 Alt+Shift, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
+    if (modifier.empty() || modifier == "2") return KeyEvent::extended(key.plain);
+    if (modifier == "5" || modifier == "6") return KeyEvent::extended(key.withCtrl);
+    if (modifier == "3" || modifier == "4" || modifier == "7") {
+      return KeyEvent::extended(key.withAlt);
+    }
+  }
+  return KeyEvent::none();
 }
 
 }  // namespace netin

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ constexpr char kTooSmall[] =
 constexpr char kInterruptedRun[] = "netin: ввод прерван, данные не сохранены\n";
 constexpr char kRunError[] = "netin: %s\n";
 
+constexpr char kFallbackTerminal[] = "xterm";
 constexpr int kInterruptedStatus = 130;  // as a shell reports a run ended by Ctrl+C
 constexpr int kIdleMilliseconds = 30;
 
@@ -53,6 +55,25 @@ bool utf8Locale() {
          std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
+// A pseudo-terminal whose size was never set reports 0 x 0, and ncurses would then take the
+// size from the terminal's description (24 rows for an xterm): such a terminal is taken for
+// the full 80 x 25 screen instead of being refused. A size given by LINES and COLUMNS stays.
+void takeUnknownSizeAsFullScreen() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || (size.ws_row != 0 && size.ws_col != 0)) {
+    return;
+  }
+  setenv("LINES", "25", 0);
+  setenv("COLUMNS", "80", 0);
+}
+
+// Whether the current terminal's description can move the cursor to a row and column.
+bool canPlaceCursor() {
+  char capability[] = "cup";
+  const char* value = tigetstr(capability);
+  return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
 short cursesColour(int dosColour) {
   static constexpr short kColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                         COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -71,11 +92,26 @@ std::string CursesTerminal::open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return kNoTerminal;
   if (!utf8Locale()) return kNoUtf8;
   catchEndingSignals();
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* name = std::getenv("TERM");
+  takeUnknownSizeAsFullScreen();
+  // Without TERM, or when the terminal it names cannot place the cursor, the terminal is taken
+  // for an xterm: every terminal emulator of today understands its sequences.
+  const char* name = std::getenv("TERM");
+  const bool named = name != nullptr && name[0] != '\0';
+  SCREEN* screen = newterm(named ? name : kFallbackTerminal, stdout, stdin);
+  if (screen == nullptr) {
     char message[300];
-    std::snprintf(message, sizeof message, kUnknownTerminal, name != nullptr ? name : "");
+    std::snprintf(message, sizeof message, kUnknownTerminal, named ? name : "");
     return message;
+  }
+  if (!canPlaceCursor() && named) {
+    endwin();
+    delscreen(screen);
+    screen = newterm(kFallbackTerminal, stdout, stdin);
+    if (screen == nullptr) {
+      char message[300];
+      std::snprintf(message, sizeof message, kUnknownTerminal, name);
+      return message;
+    }
   }
   open_ = true;
   int rows = 0, columns = 0;
@@ -93,6 +129,7 @@ std::string CursesTerminal::open() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  defineMissingKeySequences();
   nodelay(stdscr, TRUE);
   set_escdelay(25);
   curs_set(0);
@@ -121,7 +158,11 @@ KeyEvent CursesTerminal::pollKey() {
         redrawAll_ = true;
         return KeyEvent::none();
       }
-      const KeyEvent key = keyForFunctionKey(static_cast<int>(value));
+      KeyEvent key = keyForFunctionKey(static_cast<int>(value));
+      if (key.isNone()) {
+        const char* name = keyname(static_cast<int>(value));
+        if (name != nullptr) key = keyForNamedKey(name);
+      }
       if (!key.isNone()) return key;
       continue;  // a key that a DOS keyboard does not have
     }
@@ -133,7 +174,12 @@ KeyEvent CursesTerminal::pollKey() {
 
 void CursesTerminal::idle() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  ::poll(&input, 1, kIdleMilliseconds);
+  // A terminal that has gone away without a hang-up signal reports it here, at once and
+  // for ever; the run then ends as after Ctrl+C.
+  if (::poll(&input, 1, kIdleMilliseconds) > 0 &&
+      (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    gSignalled = 1;
+  }
 }
 
 short CursesTerminal::pairFor(const Colours& colours) {

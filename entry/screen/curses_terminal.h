@@ -28,7 +28,8 @@ class CursesTerminal : public KeySource, public Display {
 
   // Throws Interrupted after Ctrl+C, an interrupt, hang-up or termination signal.
   KeyEvent pollKey() override;
-  // Waits up to a few hundredths of a second for input.
+  // Waits up to a few hundredths of a second for input; notes a terminal that has gone away,
+  // so that the next pollKey throws Interrupted.
   void idle() override;
   void show(const ScreenModel& model) override;
   void beep() override;

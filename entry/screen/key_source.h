@@ -36,6 +36,7 @@ constexpr std::uint8_t kPageUpScan = 73;
 constexpr std::uint8_t kPageDownScan = 81;
 constexpr std::uint8_t kInsertScan = 82;
 constexpr std::uint8_t kDeleteScan = 83;
+constexpr std::uint8_t kShiftTabScan = 15;
 constexpr std::uint8_t kF1Scan = 59;  // F1 to F10 are 59 to 68
 constexpr std::uint8_t kF11Scan = 133;
 constexpr std::uint8_t kF12Scan = 134;

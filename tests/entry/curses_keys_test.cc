@@ -18,7 +18,35 @@ TEST(CursesKeys, ExtendedKeysArriveAsTheirDosScanCodes) {
   }
   EXPECT_EQ(keyForFunctionKey(KEY_ENTER), KeyEvent::ordinary(13));
   EXPECT_EQ(keyForFunctionKey(KEY_BACKSPACE), KeyEvent::ordinary(8));
-  EXPECT_TRUE(keyForFunctionKey(KEY_F(13)).isNone());
+  // With Shift the cursor keys stay themselves; F13 on are F1 to F12 with Shift (84 to 93,
+  // 135, 136), Ctrl (94 to 103, 137, 138), Ctrl+Shift (as Ctrl) and Alt (104 to 113, 139, 140).
+  const std::pair<int, int> modified[] = {
+      {KEY_SR, 72},     {KEY_SF, 80},    {KEY_SLEFT, 75},  {KEY_SRIGHT, 77}, {KEY_BTAB, 15},
+      {KEY_F(13), 84},  {KEY_F(22), 93}, {KEY_F(23), 135}, {KEY_F(24), 136}, {KEY_F(25), 94},
+      {KEY_F(36), 138}, {KEY_F(37), 94}, {KEY_F(49), 104}, {KEY_F(58), 113}, {KEY_F(60), 140},
+  };
+  for (const auto& [cursesKey, scan] : modified) {
+    EXPECT_EQ(keyForFunctionKey(cursesKey), KeyEvent::extended(static_cast<std::uint8_t>(scan)))
+        << cursesKey;
+  }
+  EXPECT_TRUE(keyForFunctionKey(KEY_F(61)).isNone());
+  EXPECT_TRUE(keyForFunctionKey(KEY_MOUSE).isNone());
+  // The keypad's characters in application mode, taught to ncurses under these codes.
+  EXPECT_EQ(keyForFunctionKey(kKeypadCharacterCode + '7'), KeyEvent::ordinary('7'));
+  EXPECT_EQ(keyForFunctionKey(kKeypadCharacterCode + '.'), KeyEvent::ordinary('.'));
+}
+
+TEST(CursesKeys, NamedKeysWithModifiersArriveAsTheirDosScanCodes) {
+  const std::pair<const char*, int> cases[] = {
+      {"kUP", 72},    {"kUP2", 72},   {"kUP5", 141},  {"kDN5", 145},  {"kLFT5", 115},
+      {"kRIT5", 116}, {"kHOM5", 119}, {"kEND6", 117}, {"kPRV5", 132}, {"kNXT5", 118},
+      {"kLFT3", 155}, {"kRIT7", 157}, {"kDC3", 163},  {"kIC5", 146},
+  };
+  for (const auto& [name, scan] : cases) {
+    EXPECT_EQ(keyForNamedKey(name), KeyEvent::extended(static_cast<std::uint8_t>(scan))) << name;
+  }
+  EXPECT_TRUE(keyForNamedKey("kUP8").isNone());
+  EXPECT_TRUE(keyForNamedKey("kmous").isNone());
 }
 
 TEST(CursesKeys, CharactersArriveAsTheirCp866Bytes) {

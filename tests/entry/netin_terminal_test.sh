@@ -111,6 +111,86 @@ fi
 status=$(wait_status form)
 [ "$status" = 0 ] || fail "form: status $status, not 0"
 
+# --- Keys in the encoding that the terminal's description does not name: the arrows as
+# ESC [ A and ESC [ B (the description of "screen" names ESC O A), the keypad's digits and
+# Enter in application mode (ESC O q, ESC O M). None of them may reach the form as characters.
+start keys 80 25
+if wait_for keys "БЛОК   ВВОДА   ДАННЫХ"; then
+  tmx send-keys -t keys -l "ab"
+  tmx send-keys -t keys -H 1b 5b 41
+  sleep 0.3
+  is_inverse keys 15 || fail "keys: ESC [ A on field 1 did not make field 8 current"
+  tmx send-keys -t keys -H 1b 5b 42
+  sleep 0.3
+  is_inverse keys 16 || fail "keys: ESC [ B on field 8 did not make field 9 current"
+  tmx send-keys -t keys -H 1b 4f 71 1b 4f 72 1b 4f 4d
+  sleep 0.3
+  expect_at keys 16 60 " 12 "
+  is_inverse keys 17 || fail "keys: keypad Enter (ESC O M) did not confirm field 9"
+  tmx send-keys -t keys C-c
+fi
+wait_status keys >/dev/null
+
+# --- Without TERM, or with a TERM that cannot place the cursor, netin takes the terminal
+# for an xterm (which every terminal emulator of today understands) instead of refusing it or
+# drawing nothing.
+for term in unset dumb; do
+  if [ "$term" = unset ]; then command="env -u TERM '$netin'"; else command="env TERM=dumb '$netin'"; fi
+  tmx new-session -d -s "term-$term" -x 80 -y 25 "$command; sleep 60"
+  wait_for "term-$term" "БЛОК   ВВОДА   ДАННЫХ" && expect_at "term-$term" 8 8 "Укажите"
+  tmx send-keys -t "term-$term" C-c
+done
+
+# --- The terminal going away without a hang-up signal (it is not netin's controlling
+# terminal): netin ends like after Ctrl+C instead of waiting on a terminal that is gone.
+if command -v python3 >/dev/null 2>&1; then
+  gone=$(python3 - "$netin" <<'PYTHON'
+import fcntl, os, pty, struct, subprocess, sys, termios, time
+master, slave = pty.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+run = subprocess.Popen([sys.argv[1]], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                       env=env, start_new_session=True)
+os.close(slave)
+time.sleep(0.5)
+os.read(master, 65536)
+os.close(master)
+try:
+    print(run.wait(timeout=5))
+except subprocess.TimeoutExpired:
+    run.kill()
+    print("still running")
+PYTHON
+  )
+  [ "$gone" = 130 ] || fail "gone: after the terminal went away netin gave '$gone', not status 130"
+fi
+
+# --- A pseudo-terminal that reports no size at all (0 x 0) is taken as 80 x 25, not refused.
+if command -v python3 >/dev/null 2>&1; then
+  unsized=$(python3 - "$netin" <<'PYTHON'
+import os, pty, select, subprocess, sys, time
+master, slave = pty.openpty()
+env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+env.pop("LINES", None)
+env.pop("COLUMNS", None)
+run = subprocess.Popen([sys.argv[1]], stdin=slave, stdout=slave, stderr=slave, env=env,
+                       start_new_session=True)
+os.close(slave)
+shown = b""
+end = time.time() + 5
+while time.time() < end and "ДАННЫХ".encode() not in shown:
+    if select.select([master], [], [], 0.1)[0]:
+        try:
+            shown += os.read(master, 65536)
+        except OSError:
+            break
+run.kill()
+print("form" if "ДАННЫХ".encode() in shown else shown.decode(errors="replace").strip())
+PYTHON
+  )
+  [ "$unsized" = form ] || fail "unsized: netin did not show the form but '$unsized'"
+fi
+
 # --- A terminal smaller than 80 x 25.
 start small 70 20
 status=$(wait_status small)
