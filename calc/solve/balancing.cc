@@ -2,22 +2,21 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/source_path.h"
+#include "calc/solve/chain_law.h"
 #include "calc/solve/loss_law.h"
 
 namespace netcalc {
 namespace {
 
-// The law of every section at its present size, formed once per call: sizes do not change
-// inside a call, so these are the values every evaluation of the written formula forms.
-struct SectionLaw {
-  PipeLaw pipe;
-  double length;
-};
-using SectionLaws = std::array<SectionLaw, kSectionCapacity>;
+// Consecutive chains of a sweep that share no section are evaluated together, up to this
+// many entries: a correction changes only the flows of its own chain, so the chains after
+// it in the group see the very flows they would see one by one.
+constexpr int kGroupEntries = 32;
 
 void formSectionLaws(const NetworkModel& model, const BalanceInputs& inputs, int16_t last,
                      SectionLaws& laws) {
@@ -25,6 +24,71 @@ void formSectionLaws(const NetworkModel& model, const BalanceInputs& inputs, int
   for (int p = 1; p <= model.pipeSizeCount; ++p) sizes[p] = pipeLaw(model, inputs.innerDiameter[p]);
   for (int s = 2; s <= last; ++s) {
     laws[s] = {sizes[inputs.chosenPipe[s]], static_cast<double>(model.sectionLength[s])};
+  }
+}
+
+// One correction chain: a source path (every section with sigma = +1, the residual starting
+// at w) or a loop (sigma = +1, -1, +1, ... from its last entry back, the residual starting
+// at 0). Its sections stand in the schedule in the order the correction sums them.
+struct Chain {
+  int first;  // index of its first entry in the schedule
+  int count;
+  float start;  // residual before the first term
+  bool alternating;
+};
+
+struct Group {
+  int firstChain, endChain;
+  int firstEntry, endEntry;
+};
+
+// What every sweep of one balancing does, found once: the chains in sweep order (source
+// paths 2..sourceCount, then the loops from the last chord down) and their groups.
+struct Schedule {
+  std::vector<int16_t> sections;
+  std::vector<Chain> chains;
+  std::vector<Group> groups;
+  int longestGroup = 0;
+};
+
+void planSweep(const NetworkModel& model, const BalanceInputs& inputs, Schedule& plan) {
+  std::array<int16_t, kSectionCapacity> path;
+  for (int j = 2; j <= model.sourceCount; ++j) {
+    const int count = sourcePath(model, inputs.sourceNode[j], path.data());
+    const float w = inputs.sourcePressure[j] - inputs.supplyPressure;
+    plan.chains.push_back({static_cast<int>(plan.sections.size()), count, w, false});
+    plan.sections.insert(plan.sections.end(), path.begin(), path.begin() + count);
+  }
+  int last = model.loopEntryCount;
+  for (int c = model.lastSection; c > model.nodeCount; --c) {
+    const int first = last - inputs.loopSize[c - model.nodeCount] + 1;
+    plan.chains.push_back({static_cast<int>(plan.sections.size()), last - first + 1, 0.0f, true});
+    for (int k = last; k >= first; --k) plan.sections.push_back(inputs.loopSections[k]);
+    last = first - 1;
+  }
+
+  std::array<int, kSectionCapacity> groupOf;
+  groupOf.fill(-1);
+  const int chainCount = static_cast<int>(plan.chains.size());
+  for (int c = 0; c < chainCount; ++c) {
+    const Chain& chain = plan.chains[c];
+    const int16_t* sections = plan.sections.data() + chain.first;
+    bool joins = !plan.groups.empty() &&
+                 plan.groups.back().endEntry - plan.groups.back().firstEntry + chain.count <=
+                     kGroupEntries;
+    for (int k = 0; joins && k < chain.count; ++k) {
+      if (groupOf[sections[k]] == static_cast<int>(plan.groups.size()) - 1) joins = false;
+    }
+    if (!joins) plan.groups.push_back({c, c, chain.first, chain.first});
+    Group& group = plan.groups.back();
+    group.endChain = c + 1;
+    group.endEntry = chain.first + chain.count;
+    for (int k = 0; k < chain.count; ++k) {
+      groupOf[sections[k]] = static_cast<int>(plan.groups.size()) - 1;
+    }
+    if (group.endEntry - group.firstEntry > plan.longestGroup) {
+      plan.longestGroup = group.endEntry - group.firstEntry;
+    }
   }
 }
 
@@ -37,76 +101,69 @@ float correctionOf(float residual, float slope) {
   return dq;
 }
 
-// One correction along a source path: every section is passed with sigma = +1 and the
-// residual starts at w. Returns |dq|.
-float correctPath(const SectionLaws& laws, const int16_t* path, int count, float w,
-                  SectionReals& flow) {
-  float residual = w;
+// One correction with the chain's F and F' at the flows before it. Returns |dq|.
+float correctChain(const Chain& chain, const int16_t* sections, const float* loss,
+                   const float* slopes, SectionReals& flow) {
+  float residual = chain.start;
   float slope = 0.0f;
-  for (int k = 0; k < count; ++k) {
-    const int16_t s = path[k];
-    const LossAndSlope law = lossAndSlope(laws[s].pipe, laws[s].length, flow[s]);
-    residual += law.loss;
-    slope += law.slope;
+  if (chain.alternating) {
+    float sigma = 1.0f;
+    for (int k = 0; k < chain.count; ++k) {
+      residual += sigma * loss[k];
+      slope += slopes[k];
+      sigma = -sigma;
+    }
+  } else {
+    for (int k = 0; k < chain.count; ++k) {
+      residual += loss[k];
+      slope += slopes[k];
+    }
   }
   const float dq = correctionOf(residual, slope);
-  for (int k = 0; k < count; ++k) flow[path[k]] -= dq;
-  return std::fabs(dq);
-}
-
-// One correction around the loop at positions first..last of loopSections, visited from
-// last back to first with sigma = +1, -1, +1, ... and the residual starting at 0.
-// Returns |dq|.
-float correctLoop(const SectionLaws& laws, const LoopEntries& entries, int first, int last,
-                  SectionReals& flow) {
-  float residual = 0.0f;
-  float slope = 0.0f;
-  float sigma = 1.0f;
-  for (int k = last; k >= first; --k) {
-    const int16_t s = entries[k];
-    const LossAndSlope law = lossAndSlope(laws[s].pipe, laws[s].length, flow[s]);
-    residual += sigma * law.loss;
-    slope += law.slope;
-    sigma = -sigma;
-  }
-  const float dq = correctionOf(residual, slope);
-  sigma = 1.0f;
-  for (int k = last; k >= first; --k) {
-    flow[entries[k]] -= sigma * dq;
-    sigma = -sigma;
+  if (chain.alternating) {
+    float sigma = 1.0f;
+    for (int k = 0; k < chain.count; ++k) {
+      flow[sections[k]] -= sigma * dq;
+      sigma = -sigma;
+    }
+  } else {
+    for (int k = 0; k < chain.count; ++k) flow[sections[k]] -= dq;
   }
   return std::fabs(dq);
 }
 
-// One sweep: the source paths, then the loops from the last chord down. Returns the
-// largest |dq| of the sweep.
-float sweep(NetworkModel& model, const BalanceInputs& inputs, const SectionLaws& laws,
-            std::array<int16_t, kSectionCapacity>& path) {
+// One sweep over the schedule. Returns the largest |dq| of the sweep.
+float sweep(const Schedule& plan, const SectionLaws& laws, std::vector<float>& loss,
+            std::vector<float>& slope, SectionReals& flow) {
   float largest = 0.0f;
-  for (int j = 2; j <= model.sourceCount; ++j) {
-    const int count = sourcePath(model, inputs.sourceNode[j], path.data());
-    const float w = inputs.sourcePressure[j] - inputs.supplyPressure;
-    const float dq = correctPath(laws, path.data(), count, w, model.sectionFlow);
-    if (dq > largest) largest = dq;
-  }
-  int last = model.loopEntryCount;
-  for (int c = model.lastSection; c > model.nodeCount; --c) {
-    const int first = last - inputs.loopSize[c - model.nodeCount] + 1;
-    const float dq = correctLoop(laws, inputs.loopSections, first, last, model.sectionFlow);
-    if (dq > largest) largest = dq;
-    last = first - 1;
+  for (const Group& group : plan.groups) {
+    const int16_t* sections = plan.sections.data() + group.firstEntry;
+    evaluateChain(laws, flow, sections, group.endEntry - group.firstEntry, loss.data(),
+                  slope.data());
+    for (int c = group.firstChain; c < group.endChain; ++c) {
+      const Chain& chain = plan.chains[c];
+      const int offset = chain.first - group.firstEntry;
+      const float dq = correctChain(chain, sections + offset, loss.data() + offset,
+                                    slope.data() + offset, flow);
+      if (dq > largest) largest = dq;
+    }
   }
   return largest;
 }
 
 }  // namespace
 
-void balanceFlows(NetworkModel& model, const BalanceInputs& inputs) {
+void balanceFlows(NetworkModel& model, const BalanceInputs& inputs, BalanceStats* stats) {
   SectionLaws laws;
   formSectionLaws(model, inputs, model.lastSection, laws);
-  std::array<int16_t, kSectionCapacity> path;
+  Schedule plan;
+  planSweep(model, inputs, plan);
+  std::vector<float> loss(static_cast<std::size_t>(plan.longestGroup));
+  std::vector<float> slope(static_cast<std::size_t>(plan.longestGroup));
+  if (stats != nullptr) ++stats->balancings;
   for (int sweeps = 1;; ++sweeps) {
-    const float largest = sweep(model, inputs, laws, path);
+    const float largest = sweep(plan, laws, loss, slope, model.sectionFlow);
+    if (stats != nullptr) ++stats->sweeps;
     if (!(largest > model.loadScale)) return;
     if (sweeps >= kBalancingSweepLimit) fatalText(kStatusDataFault, msg::kBalancingDiverges);
   }
