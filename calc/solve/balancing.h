@@ -36,8 +36,7 @@ struct BalanceStats {
   int balancings = 0;
   long sweeps = 0;
 };
-void balanceFlows(NetworkModel& model, const BalanceInputs& inputs,
-                  BalanceStats* stats = nullptr);
+void balanceFlows(NetworkModel& model, const BalanceInputs& inputs, BalanceStats* stats = nullptr);
 
 struct LowestPressure {
   float pressure;

@@ -9,45 +9,59 @@
 #ifndef CALC_SOLVE_CHAIN_LAW_H_
 #define CALC_SOLVE_CHAIN_LAW_H_
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "calc/model/network_model.h"
 #include "calc/solve/loss_law.h"
 
 namespace netcalc {
 
-// The law of one section at its present size and its length, side by side as one
-// evaluation reads them.
-struct alignas(32) SectionLaw {
-  PipeLaw pipe;
-  double length;
+// A run of chain entries with the law of each entry's section beside it, column by column,
+// so that the evaluation reads them in order: entry k is section sections[k], whose pipe
+// has the parts of its PipeLaw in the first three columns and whose length is the fourth.
+constexpr int kChainSlack = 3;
+
+class ChainEntries {
+ public:
+  void clear();
+  void append(int16_t section, const PipeLaw& pipe, double length);
+  // Ends the run: the columns get room for a whole last group of lanes.
+  void finish();
+  int size() const { return size_; }
+  const int16_t* sections() const { return sections_.data(); }
+
+  const int16_t* sectionsAt(int k) const { return sections_.data() + k; }
+  const double* roughnessAt(int k) const { return roughness_.data() + k; }
+  const double* viscosityAt(int k) const { return viscosity_.data() + k; }
+  const double* fifthAt(int k) const { return fifth_.data() + k; }
+  const double* lengthAt(int k) const { return length_.data() + k; }
+
+ private:
+  int size_ = 0;
+  std::vector<int16_t> sections_;
+  std::vector<double> roughness_;  // PipeLaw::roughnessOverDiameter
+  std::vector<double> viscosity_;  // PipeLaw::viscosityTimesDiameter
+  std::vector<double> fifth_;      // PipeLaw::diameterFifth
+  std::vector<double> length_;     // m
 };
-static_assert(sizeof(SectionLaw) == 4 * sizeof(double));
-static_assert(offsetof(SectionLaw, pipe) == 0 && offsetof(SectionLaw, length) == 24);
-static_assert(offsetof(PipeLaw, roughnessOverDiameter) == 0 &&
-              offsetof(PipeLaw, viscosityTimesDiameter) == 8 &&
-              offsetof(PipeLaw, diameterFifth) == 16);
 
-using SectionLaws = std::array<SectionLaw, kSectionCapacity>;
+// loss[j], slope[j] = lossAndSlope(pipe and length of entry first + j, flow of its section)
+// for j = 0..count-1, with the fastest form the processor offers. The values past count up
+// to the next multiple of four are overwritten with values of no meaning.
+// REQUIRES: first + count <= entries.size(), finish() called; loss and slope hold
+// count + kChainSlack values.
+void evaluateEntries(const ChainEntries& entries, int first, int count, const SectionReals& flow,
+                     float* loss, float* slope);
 
-// loss[k], slope[k] = lossAndSlope(laws[s].pipe, laws[s].length, flow[s]) for
-// s = sections[k], k = 0..count-1, with the fastest form the processor offers.
-void evaluateChain(const SectionLaws& laws, const SectionReals& flow, const int16_t* sections,
-                   int count, float* loss, float* slope);
-
-// The forms behind evaluateChain, for the tests that hold each of them to lossAndSlope.
+// The forms behind evaluateEntries, for the tests that hold each of them to lossAndSlope.
 namespace chain_law {
-void evaluatePlain(const SectionLaws& laws, const SectionReals& flow, const int16_t* sections,
-                   int count, float* loss, float* slope);
-// Two lanes (SSE2) and four lanes (AVX); false where this build or processor lacks them.
-bool haveTwoLanes();
-bool haveFourLanes();
-void evaluateTwoLanes(const SectionLaws& laws, const SectionReals& flow,
-                      const int16_t* sections, int count, float* loss, float* slope);
-void evaluateFourLanes(const SectionLaws& laws, const SectionReals& flow,
-                       const int16_t* sections, int count, float* loss, float* slope);
+using Form = void (*)(const ChainEntries&, int, int, const SectionReals&, float*, float*);
+void evaluatePlain(const ChainEntries& entries, int first, int count, const SectionReals& flow,
+                   float* loss, float* slope);
+// Two lanes (SSE2) and four lanes (AVX); null where this build or processor lacks them.
+Form twoLanes();
+Form fourLanes();
 }  // namespace chain_law
 
 }  // namespace netcalc
