@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "calc/model/fatal.h"
+#include "calc/model/first_position.h"
 #include "calc/model/messages.h"
 
 namespace netcalc {
@@ -31,6 +32,8 @@ struct GraphStorage {
   ConsumerReals consumerFlow{};
   SectionInts nodeNumber{};
   SectionReals nodePressure{};
+  // The first j in 2..nodeCount with nodeNumber[j] = x, once the node numbers are set.
+  FirstPositions nodeFromTwo;
 };
 
 // Breadth-first walk over the section positions. k is the tree section whose end node is
@@ -89,6 +92,16 @@ int findNode(const SectionInts& nodeNumber, int from, int to, int16_t fileNode) 
   return 0;
 }
 
+// First j in 2..nodeCount with nodeNumber[j] = fileNode, or 0.
+int findNodeFromTwo(const GraphStorage& work, int16_t fileNode) {
+  return work.nodeFromTwo.find(static_cast<uint16_t>(fileNode));
+}
+
+// First j in 1..nodeCount with nodeNumber[j] = fileNode, or 0.
+int findNodeFromOne(const GraphStorage& work, int16_t fileNode) {
+  return work.nodeNumber[1] == fileNode ? 1 : findNodeFromTwo(work, fileNode);
+}
+
 // Node i becomes the end of tree section i; every start node and every chord end is
 // renumbered, the chord ends among nodes 2 on only.
 void renumberNodes(NetworkModel& model, GraphStorage& work) {
@@ -97,13 +110,16 @@ void renumberNodes(NetworkModel& model, GraphStorage& work) {
     work.nodeNumber[i] = model.sectionEnd[i];
     model.sectionEnd[i] = static_cast<int16_t>(i);
   }
+  for (int j = 2; j <= nodeCount; ++j) {
+    work.nodeFromTwo.add(static_cast<uint16_t>(work.nodeNumber[j]), static_cast<int16_t>(j));
+  }
   for (int i = 2; i <= model.lastSection; ++i) {
-    const int j = findNode(work.nodeNumber, 1, nodeCount, model.sectionStart[i]);
+    const int j = findNodeFromOne(work, model.sectionStart[i]);
     if (j == 0) fatalMessage(msg::kUnconnected, model.sectionStart[i]);
     model.sectionStart[i] = static_cast<int16_t>(j);
   }
   for (int i = nodeCount + 1; i <= model.lastSection; ++i) {
-    const int j = findNode(work.nodeNumber, 2, nodeCount, model.sectionEnd[i]);
+    const int j = findNodeFromTwo(work, model.sectionEnd[i]);
     if (j == 0) fatalMessage(msg::kUnconnected, model.sectionEnd[i]);
     model.sectionEnd[i] = static_cast<int16_t>(j);
   }
@@ -127,7 +143,7 @@ void gatherNodeLoads(NetworkModel& model, GraphStorage& work) {
     }
   }
   for (int c = 1; c <= model.consumerCount; ++c) {
-    const int j = findNode(work.nodeNumber, 2, model.nodeCount, work.consumerNode[c]);
+    const int j = findNodeFromTwo(work, work.consumerNode[c]);
     if (j == 0) fatalMessage(msg::kConsumerNotFound, work.consumerNode[c]);
     addLoad(flow, j, work.consumerFlow[c]);
   }
