@@ -4,6 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NETCALC_X86_LANES 1
+#include <emmintrin.h>
+#else
+#define NETCALC_X86_LANES 0
+#endif
+
 #include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
 #include "calc/model/messages.h"
@@ -36,6 +43,26 @@ struct GraphStorage {
   FirstPositions nodeFromTwo;
 };
 
+// The first position j in from..to whose section starts or ends at node v, or to + 1.
+int nextTouching(const SectionInts& start, const SectionInts& end, int from, int to, int16_t v) {
+  int j = from;
+#if NETCALC_X86_LANES
+  // Eight positions at a time while a whole eight lies within from..to.
+  const __m128i node = _mm_set1_epi16(v);
+  for (; j + 7 <= to; j += 8) {
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start.data() + j));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end.data() + j));
+    const int touching =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(starts, node), _mm_cmpeq_epi16(ends, node)));
+    if (touching != 0) return j + __builtin_ctz(static_cast<unsigned>(touching)) / 2;
+  }
+#endif
+  for (; j <= to; ++j) {
+    if (start[j] == v || end[j] == v) return j;
+  }
+  return to + 1;
+}
+
 // Breadth-first walk over the section positions. k is the tree section whose end node is
 // expanded, positions 2..m-1 hold the tree sections found so far, m..n the open ones and
 // n+1..lastSection the chords. A section touching the expanded node v joins the tree
@@ -53,16 +80,8 @@ int growSpanningTree(NetworkModel& model, GraphStorage& work) {
   do {
     const int16_t v = end[k];
     int j = m;
-    while (j <= n) {
-      int16_t w = 0;
-      if (start[j] == v) {
-        w = end[j];
-      } else if (end[j] == v) {
-        w = start[j];
-      } else {
-        ++j;
-        continue;
-      }
+    while ((j = nextTouching(start, end, j, n, v)) <= n) {
+      const int16_t w = start[j] == v ? end[j] : start[j];
       int d = m - 1;
       while (d > k && end[d] != w) --d;
       if (d > k) {  // closes a loop; position j now holds a section not looked at yet
