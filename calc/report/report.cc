@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -13,6 +11,7 @@
 #include "calc/model/messages.h"
 #include "calc/report/export_file.h"
 #include "calc/report/paged_output.h"
+#include "calc/report/printf_text.h"
 
 namespace netcalc {
 namespace {
@@ -67,37 +66,34 @@ class ReportText {
   void text(std::string_view utf8) { cp866(utf8ToCp866(utf8)); }
   // Bytes that already are CP866 (header lines of a data file), or plain ASCII.
   void cp866(std::string_view text) {
-    for (char b : text) {
-      if (b == '\n') bytes_ += '\r';
-      bytes_ += b;
+    for (std::size_t from = 0;;) {
+      const std::size_t lineEnd = text.find('\n', from);
+      if (lineEnd == std::string_view::npos) {
+        bytes_.append(text.substr(from));
+        return;
+      }
+      bytes_.append(text.substr(from, lineEnd - from));
+      bytes_.append("\r\n");
+      from = lineEnd + 1;
     }
   }
   // printf of an ASCII pattern with numbers: ASCII, which CP866 holds as it stands.
-  void ascii(const char* pattern, ...) __attribute__((format(printf, 2, 3)));
+  template <typename... Args>
+  void ascii(const char* pattern, Args... args) {
+    const PrintfValue values[] = {printfValue(args)...};
+    line_.clear();
+    if (!appendPrintf(line_, pattern, values, static_cast<int>(sizeof...(Args)))) {
+      line_ = formatText(pattern, args...);
+    }
+    cp866(line_);
+  }
 
   const std::string& bytes() const { return bytes_; }
 
  private:
   std::string bytes_;
+  std::string line_;
 };
-
-void ReportText::ascii(const char* pattern, ...) {
-  char line[160];
-  va_list args;
-  va_start(args, pattern);
-  va_list copy;
-  va_copy(copy, args);
-  const int size = std::vsnprintf(line, sizeof line, pattern, args);
-  va_end(args);
-  if (size >= 0 && static_cast<std::size_t>(size) < sizeof line) {
-    cp866(std::string_view(line, static_cast<std::size_t>(size)));
-  } else if (size > 0) {
-    std::string longer(static_cast<std::size_t>(size), '\0');
-    std::vsnprintf(longer.data(), longer.size() + 1, pattern, copy);
-    cp866(longer);
-  }
-  va_end(copy);
-}
 
 constexpr bool isAscii(const char* text) {
   for (; *text != '\0'; ++text) {
