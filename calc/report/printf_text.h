@@ -1,5 +1,5 @@
 // printf of the report's number patterns, appended to a string: the same bytes as the C
-// library's printf gives, without its cost per row. The patterns hold text and the
+// library's printf gives, without its cost per row. The patterns hold text, %% and the
 // conversions %d (an integer) and %f (a double), with an optional '-' flag, a width and a
 // precision. A fixed-point value is rounded exactly as printf rounds it (the nearest
 // decimal of the binary value, a tie to the even last digit); values the exact integer
