@@ -1,8 +1,18 @@
 #include "calc/solve/balancing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NETCALC_X86_LANES 1
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#else
+#define NETCALC_X86_LANES 0
+#endif
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
@@ -18,9 +28,10 @@ namespace {
 // the other order. A sweep is run in levels: a chain's level is one above the highest level
 // of the chains before it in the sweep that share a section with it, so the chains of one
 // level are independent of one another and every chain comes after each earlier one it
-// shares a section with, as in the sweep order. The law of a whole group of chains of one
-// level is evaluated at once, up to this many entries a group.
-constexpr int kGroupEntries = 64;
+// shares a section with, as in the sweep order. The law of all entries of a level is
+// evaluated at once; then its chains are corrected, four side by side where their lengths
+// fit together (a block), the others one by one.
+constexpr int kLanes = 4;
 
 // The law of every section at its present size, formed once per call: sizes do not change
 // inside a call, so these are the values every evaluation of the written formula forms.
@@ -49,20 +60,41 @@ struct Chain {
   bool alternating;
 };
 
-struct Group {
-  int firstChain, endChain;  // in the schedule's chains
-  int firstEntry, endEntry;
+// Four chains side by side (a lane each): term j of the chain in lane c is entry
+// first + kLanes x j + c. A lane whose chain is shorter than the block, or that has no
+// chain, holds padding there, whose terms count as -0, which leaves every sum as it is.
+struct Block {
+  int first;
+  int rows;  // length of its longest chain
+  int chains;
+  std::array<float, kLanes> start;  // 0 for a lane without a chain
+  std::array<int, kLanes> count;    // 0 for a lane without a chain
 };
 
-// What every sweep of one balancing does, found once: the chains in the order they are run
-// (level by level; the sweep order of source paths 2..sourceCount, then the loops from the
-// last chord down, within a level) and their groups.
+struct Level {
+  int firstEntry, endEntry;
+  int firstBlock, endBlock;
+  int firstChain, endChain;  // the chains corrected one by one
+};
+
+// What every sweep of one balancing does, found once.
 struct Schedule {
   ChainEntries entries;
+  std::vector<float> sigma;      // per entry of a block: +1 or -1
+  std::vector<int32_t> padding;  // per entry of a block: all ones for padding, else 0
+  std::vector<Block> blocks;
   std::vector<Chain> chains;
-  std::vector<Group> groups;
-  int longestGroup = 0;
+  std::vector<Level> levels;
+  int longestLevel = 0;
 };
+
+// A block is formed of the longest chains of a level left while they fill at least two
+// thirds of it; a longer chain than the rest goes alone.
+bool fillsBlock(const std::vector<Chain>& chains, const int* candidates, int count) {
+  int filled = 0;
+  for (int c = 0; c < count; ++c) filled += chains[candidates[c]].count;
+  return 3 * filled >= 2 * kLanes * chains[candidates[0]].count;
+}
 
 void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const SectionLaws& laws,
                Schedule& plan) {
@@ -84,7 +116,7 @@ void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const Sec
     last = first - 1;
   }
 
-  // Their levels.
+  // Their levels, and the chains of each level in sweep order.
   const int chainCount = static_cast<int>(chains.size());
   std::vector<int> level(static_cast<std::size_t>(chainCount));
   std::array<int, kSectionCapacity> sectionLevel{};
@@ -99,36 +131,69 @@ void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const Sec
     for (int k = 0; k < chains[c].count; ++k) sectionLevel[chainSections[k]] = level[c];
     if (level[c] > levels) levels = level[c];
   }
+  std::vector<int> levelStart(static_cast<std::size_t>(levels) + 2, 0);
+  for (int c = 0; c < chainCount; ++c) ++levelStart[level[c] + 1];
+  for (int l = 1; l <= levels; ++l) levelStart[l + 1] += levelStart[l];
+  std::vector<int> byLevel(static_cast<std::size_t>(chainCount));
+  {
+    std::vector<int> next(levelStart);
+    for (int c = 0; c < chainCount; ++c) byLevel[next[level[c]]++] = c;
+  }
 
-  // Level by level, in groups.
+  auto appendEntry = [&](int16_t section, float sigma, bool padding) {
+    const SectionLaw& law = laws[section];
+    plan.entries.append(section, law.pipe, law.length);
+    plan.sigma.push_back(sigma);
+    plan.padding.push_back(padding ? -1 : 0);
+  };
   plan.chains.reserve(chains.size());
   for (int l = 1; l <= levels; ++l) {
-    bool newGroup = true;
-    for (int c = 0; c < chainCount; ++c) {
-      if (level[c] != l) continue;
+    Level run{plan.entries.size(), 0, static_cast<int>(plan.blocks.size()), 0, 0, 0};
+    // The level's chains, longest first (in sweep order among equals).
+    std::vector<int> order(byLevel.begin() + levelStart[l], byLevel.begin() + levelStart[l + 1]);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return chains[a].count > chains[b].count; });
+    std::vector<int> alone;
+    const int size = static_cast<int>(order.size());
+    for (int i = 0; i < size;) {
+      const int take = std::min(kLanes, size - i);
+      if (chains[order[i]].count == 0 || !fillsBlock(chains, order.data() + i, take)) {
+        alone.push_back(order[i]);
+        ++i;
+        continue;
+      }
+      Block block{plan.entries.size(), chains[order[i]].count, take, {}, {}};
+      for (int lane = 0; lane < take; ++lane) {
+        block.start[lane] = chains[order[i + lane]].start;
+        block.count[lane] = chains[order[i + lane]].count;
+      }
+      for (int row = 0; row < block.rows; ++row) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+          if (lane < take && row < block.count[lane]) {
+            const Chain& chain = chains[order[i + lane]];
+            const float sigma = chain.alternating && row % 2 != 0 ? -1.0f : 1.0f;
+            appendEntry(sections[chain.first + row], sigma, false);
+          } else {
+            appendEntry(sections[chains[order[i]].first], 1.0f, true);
+          }
+        }
+      }
+      plan.blocks.push_back(block);
+      i += take;
+    }
+    run.endBlock = static_cast<int>(plan.blocks.size());
+    run.firstChain = static_cast<int>(plan.chains.size());
+    for (int c : alone) {
       const Chain& chain = chains[c];
-      const int first = plan.entries.size();
-      if (!newGroup && plan.groups.back().endEntry - plan.groups.back().firstEntry + chain.count >
-                           kGroupEntries) {
-        newGroup = true;
-      }
-      if (newGroup) {
-        const int chainIndex = static_cast<int>(plan.chains.size());
-        plan.groups.push_back({chainIndex, chainIndex, first, first});
-        newGroup = false;
-      }
-      plan.chains.push_back({first, chain.count, chain.start, chain.alternating});
+      plan.chains.push_back({plan.entries.size(), chain.count, chain.start, chain.alternating});
       for (int k = chain.first; k < chain.first + chain.count; ++k) {
-        const SectionLaw& law = laws[sections[k]];
-        plan.entries.append(sections[k], law.pipe, law.length);
-      }
-      Group& group = plan.groups.back();
-      group.endChain = static_cast<int>(plan.chains.size());
-      group.endEntry = plan.entries.size();
-      if (group.endEntry - group.firstEntry > plan.longestGroup) {
-        plan.longestGroup = group.endEntry - group.firstEntry;
+        appendEntry(sections[k], 1.0f, false);
       }
     }
+    run.endChain = static_cast<int>(plan.chains.size());
+    run.endEntry = plan.entries.size();
+    plan.longestLevel = std::max(plan.longestLevel, run.endEntry - run.firstEntry);
+    plan.levels.push_back(run);
   }
   plan.entries.finish();
 }
@@ -173,19 +238,80 @@ float correctChain(const Chain& chain, const int16_t* sections, const float* los
   return std::fabs(dq);
 }
 
+// The corrections of a block's chains, each lane as correctChain does it: the residual
+// from its start, then + sigma x F term by term, the slope from 0, then + F' term by term
+// (padding adds -0), dq = r / g, each flow less sigma x dq. Sigma x F and sigma x dq are
+// exact (sigma is +1 or -1), so a source path's lane, with sigma +1, sums F and takes dq
+// off as correctChain does. Returns the largest |dq|.
+float correctBlock(const Schedule& plan, const Block& block, const float* loss, const float* slopes,
+                   SectionReals& flow) {
+  const float* sigma = plan.sigma.data() + block.first;
+  const int16_t* sections = plan.entries.sectionsAt(block.first);
+  std::array<float, kLanes> dq;
+#if NETCALC_X86_LANES
+  const int32_t* padding = plan.padding.data() + block.first;
+  const __m128 minusZero = _mm_set1_ps(-0.0f);
+  __m128 residual = _mm_loadu_ps(block.start.data());
+  __m128 slope = _mm_setzero_ps();
+  for (int row = 0; row < block.rows; ++row) {
+    const int at = kLanes * row;
+    const __m128 pad =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(padding + at)));
+    const __m128 padTerm = _mm_and_ps(pad, minusZero);
+    const __m128 lossTerm = _mm_mul_ps(_mm_loadu_ps(sigma + at), _mm_loadu_ps(loss + at));
+    residual = _mm_add_ps(residual, _mm_or_ps(padTerm, _mm_andnot_ps(pad, lossTerm)));
+    slope = _mm_add_ps(slope, _mm_or_ps(padTerm, _mm_andnot_ps(pad, _mm_loadu_ps(slopes + at))));
+  }
+  const __m128 nothing =
+      _mm_and_ps(_mm_cmpeq_ps(residual, _mm_setzero_ps()), _mm_cmpeq_ps(slope, _mm_setzero_ps()));
+  const __m128 correction = _mm_andnot_ps(nothing, _mm_div_ps(residual, slope));
+  const __m128 size = _mm_andnot_ps(minusZero, correction);
+  if (_mm_movemask_ps(_mm_cmple_ps(size, _mm_set1_ps(std::numeric_limits<float>::max()))) !=
+      (1 << kLanes) - 1) {
+    fatalText(kStatusDataFault, msg::kBalancingDiverges);
+  }
+  _mm_storeu_ps(dq.data(), correction);
+#else
+  for (int lane = 0; lane < kLanes; ++lane) {
+    float residual = block.start[lane];
+    float slope = 0.0f;
+    for (int row = 0; row < block.count[lane]; ++row) {
+      const int at = kLanes * row + lane;
+      residual += sigma[at] * loss[at];
+      slope += slopes[at];
+    }
+    dq[lane] = correctionOf(residual, slope);
+  }
+#endif
+  float largest = 0.0f;
+  for (int lane = 0; lane < block.chains; ++lane) {
+    for (int row = 0; row < block.count[lane]; ++row) {
+      const int at = kLanes * row + lane;
+      flow[sections[at]] -= sigma[at] * dq[lane];
+    }
+    largest = std::max(largest, std::fabs(dq[lane]));
+  }
+  return largest;
+}
+
 // One sweep over the schedule. Returns the largest |dq| of the sweep.
 float sweep(const Schedule& plan, std::vector<float>& loss, std::vector<float>& slope,
             SectionReals& flow) {
   float largest = 0.0f;
-  for (const Group& group : plan.groups) {
-    const int16_t* sections = plan.entries.sectionsAt(group.firstEntry);
-    evaluateEntries(plan.entries, group.firstEntry, group.endEntry - group.firstEntry, flow,
-                    loss.data(), slope.data());
-    for (int c = group.firstChain; c < group.endChain; ++c) {
+  for (const Level& run : plan.levels) {
+    evaluateEntries(plan.entries, run.firstEntry, run.endEntry - run.firstEntry, flow, loss.data(),
+                    slope.data());
+    for (int b = run.firstBlock; b < run.endBlock; ++b) {
+      const Block& block = plan.blocks[b];
+      const int offset = block.first - run.firstEntry;
+      const float dq = correctBlock(plan, block, loss.data() + offset, slope.data() + offset, flow);
+      if (dq > largest) largest = dq;
+    }
+    for (int c = run.firstChain; c < run.endChain; ++c) {
       const Chain& chain = plan.chains[c];
-      const int offset = chain.first - group.firstEntry;
-      const float dq =
-          correctChain(chain, sections + offset, loss.data() + offset, slope.data() + offset, flow);
+      const int offset = chain.first - run.firstEntry;
+      const float dq = correctChain(chain, plan.entries.sectionsAt(chain.first),
+                                    loss.data() + offset, slope.data() + offset, flow);
       if (dq > largest) largest = dq;
     }
   }
@@ -199,8 +325,8 @@ void balanceFlows(NetworkModel& model, const BalanceInputs& inputs, BalanceStats
   formSectionLaws(model, inputs, model.lastSection, laws);
   Schedule plan;
   planSweep(model, inputs, laws, plan);
-  std::vector<float> loss(static_cast<std::size_t>(plan.longestGroup + kChainSlack));
-  std::vector<float> slope(static_cast<std::size_t>(plan.longestGroup + kChainSlack));
+  std::vector<float> loss(static_cast<std::size_t>(plan.longestLevel + kChainSlack));
+  std::vector<float> slope(static_cast<std::size_t>(plan.longestLevel + kChainSlack));
   if (stats != nullptr) ++stats->balancings;
   for (int sweeps = 1;; ++sweeps) {
     const float largest = sweep(plan, loss, slope, model.sectionFlow);
