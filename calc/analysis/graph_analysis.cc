@@ -4,16 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define NETCALC_X86_LANES 1
-#include <emmintrin.h>
-#else
-#define NETCALC_X86_LANES 0
-#endif
-
 #include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
 #include "calc/model/messages.h"
+#include "calc/model/vector_lanes.h"
 
 namespace netcalc {
 namespace {

@@ -6,17 +6,10 @@
 #include <limits>
 #include <vector>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define NETCALC_X86_LANES 1
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#else
-#define NETCALC_X86_LANES 0
-#endif
-
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/source_path.h"
+#include "calc/model/vector_lanes.h"
 #include "calc/solve/chain_law.h"
 #include "calc/solve/loss_law.h"
 

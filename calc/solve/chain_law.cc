@@ -1,11 +1,6 @@
 #include "calc/solve/chain_law.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define NETCALC_X86_LANES 1
-#include <immintrin.h>
-#else
-#define NETCALC_X86_LANES 0
-#endif
+#include "calc/model/vector_lanes.h"
 
 namespace netcalc {
 
