@@ -28,12 +28,6 @@ constexpr int kLanes = 4;
 
 // The law of every section at its present size, formed once per call: sizes do not change
 // inside a call, so these are the values every evaluation of the written formula forms.
-struct SectionLaw {
-  PipeLaw pipe;
-  double length;
-};
-using SectionLaws = std::array<SectionLaw, kSectionCapacity>;
-
 void formSectionLaws(const NetworkModel& model, const BalanceInputs& inputs, int16_t last,
                      SectionLaws& laws) {
   std::array<PipeLaw, kPipeSizeCapacity> sizes{};
@@ -46,11 +40,15 @@ void formSectionLaws(const NetworkModel& model, const BalanceInputs& inputs, int
 // One correction chain: a source path (every section with sigma = +1, the residual starting
 // at w) or a loop (sigma = +1, -1, +1, ... from its last entry back, the residual starting
 // at 0). Its sections stand in the schedule in the order the correction sums them.
+// A loop's entries stand in the schedule's entries with their laws beside them; a source
+// path's sections (there may be as many as the sources times the sections) stand in
+// pathSections and take their laws from the section laws.
 struct Chain {
-  int first;  // index of its first entry in the schedule
+  int first;  // index of its first entry in entries or pathSections
   int count;
-  float start;  // residual before the first term
-  bool alternating;
+  float start;       // residual before the first term
+  bool alternating;  // a loop; else a source path
+  int resultAt;      // where its F and F' stand among those of its level
 };
 
 // Four chains side by side (a lane each): term j of the chain in lane c is entry
@@ -65,14 +63,15 @@ struct Block {
 };
 
 struct Level {
-  int firstEntry, endEntry;
+  int firstEntry, endEntry;  // its loop entries: the blocks, then the loops alone
   int firstBlock, endBlock;
-  int firstChain, endChain;  // the chains corrected one by one
+  int firstChain, endChain;  // the chains corrected one by one: loops, then source paths
 };
 
 // What every sweep of one balancing does, found once.
 struct Schedule {
   ChainEntries entries;
+  std::vector<int16_t> pathSections;
   std::vector<float> sigma;      // per entry of a block: +1 or -1
   std::vector<int32_t> padding;  // per entry of a block: all ones for padding, else 0
   std::vector<Block> blocks;
@@ -98,13 +97,13 @@ void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const Sec
   for (int j = 2; j <= model.sourceCount; ++j) {
     const int count = sourcePath(model, inputs.sourceNode[j], path.data());
     const float w = inputs.sourcePressure[j] - inputs.supplyPressure;
-    chains.push_back({static_cast<int>(sections.size()), count, w, false});
+    chains.push_back({static_cast<int>(sections.size()), count, w, false, 0});
     sections.insert(sections.end(), path.begin(), path.begin() + count);
   }
   int last = model.loopEntryCount;
   for (int c = model.lastSection; c > model.nodeCount; --c) {
     const int first = last - inputs.loopSize[c - model.nodeCount] + 1;
-    chains.push_back({static_cast<int>(sections.size()), last - first + 1, 0.0f, true});
+    chains.push_back({static_cast<int>(sections.size()), last - first + 1, 0.0f, true, 0});
     for (int k = last; k >= first; --k) sections.push_back(inputs.loopSections[k]);
     last = first - 1;
   }
@@ -133,6 +132,8 @@ void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const Sec
     for (int c = 0; c < chainCount; ++c) byLevel[next[level[c]]++] = c;
   }
 
+  // Only loops are laid out entry by entry (at most kLoopEntryCapacity of them and the
+  // padding of their blocks).
   auto appendEntry = [&](int16_t section, float sigma, bool padding) {
     const SectionLaw& law = laws[section];
     plan.entries.append(section, law.pipe, law.length);
@@ -147,10 +148,18 @@ void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const Sec
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return chains[a].count > chains[b].count; });
     std::vector<int> alone;
+    std::vector<int> paths;
     const int size = static_cast<int>(order.size());
     for (int i = 0; i < size;) {
       const int take = std::min(kLanes, size - i);
-      if (chains[order[i]].count == 0 || !fillsBlock(chains, order.data() + i, take)) {
+      if (!chains[order[i]].alternating) {
+        paths.push_back(order[i]);
+        ++i;
+        continue;
+      }
+      if (chains[order[i]].count == 0 || !fillsBlock(chains, order.data() + i, take) ||
+          !std::all_of(order.begin() + i, order.begin() + i + take,
+                       [&](int c) { return chains[c].alternating; })) {
         alone.push_back(order[i]);
         ++i;
         continue;
@@ -178,14 +187,24 @@ void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const Sec
     run.firstChain = static_cast<int>(plan.chains.size());
     for (int c : alone) {
       const Chain& chain = chains[c];
-      plan.chains.push_back({plan.entries.size(), chain.count, chain.start, chain.alternating});
+      plan.chains.push_back({plan.entries.size(), chain.count, chain.start, true,
+                             plan.entries.size() - run.firstEntry});
       for (int k = chain.first; k < chain.first + chain.count; ++k) {
         appendEntry(sections[k], 1.0f, false);
       }
     }
-    run.endChain = static_cast<int>(plan.chains.size());
     run.endEntry = plan.entries.size();
-    plan.longestLevel = std::max(plan.longestLevel, run.endEntry - run.firstEntry);
+    int resultAt = run.endEntry - run.firstEntry;
+    for (int c : paths) {
+      const Chain& chain = chains[c];
+      plan.chains.push_back(
+          {static_cast<int>(plan.pathSections.size()), chain.count, chain.start, false, resultAt});
+      plan.pathSections.insert(plan.pathSections.end(), sections.begin() + chain.first,
+                               sections.begin() + chain.first + chain.count);
+      resultAt += chain.count;
+    }
+    run.endChain = static_cast<int>(plan.chains.size());
+    plan.longestLevel = std::max(plan.longestLevel, resultAt);
     plan.levels.push_back(run);
   }
   plan.entries.finish();
@@ -288,12 +307,18 @@ float correctBlock(const Schedule& plan, const Block& block, const float* loss, 
 }
 
 // One sweep over the schedule. Returns the largest |dq| of the sweep.
-float sweep(const Schedule& plan, std::vector<float>& loss, std::vector<float>& slope,
-            SectionReals& flow) {
+float sweep(const Schedule& plan, const SectionLaws& laws, std::vector<float>& loss,
+            std::vector<float>& slope, SectionReals& flow) {
   float largest = 0.0f;
   for (const Level& run : plan.levels) {
     evaluateEntries(plan.entries, run.firstEntry, run.endEntry - run.firstEntry, flow, loss.data(),
                     slope.data());
+    for (int c = run.firstChain; c < run.endChain; ++c) {
+      const Chain& chain = plan.chains[c];
+      if (chain.alternating) continue;
+      evaluateSections(laws, plan.pathSections.data() + chain.first, chain.count, flow,
+                       loss.data() + chain.resultAt, slope.data() + chain.resultAt);
+    }
     for (int b = run.firstBlock; b < run.endBlock; ++b) {
       const Block& block = plan.blocks[b];
       const int offset = block.first - run.firstEntry;
@@ -302,9 +327,10 @@ float sweep(const Schedule& plan, std::vector<float>& loss, std::vector<float>& 
     }
     for (int c = run.firstChain; c < run.endChain; ++c) {
       const Chain& chain = plan.chains[c];
-      const int offset = chain.first - run.firstEntry;
-      const float dq = correctChain(chain, plan.entries.sectionsAt(chain.first),
-                                    loss.data() + offset, slope.data() + offset, flow);
+      const int16_t* sections = chain.alternating ? plan.entries.sectionsAt(chain.first)
+                                                  : plan.pathSections.data() + chain.first;
+      const float dq = correctChain(chain, sections, loss.data() + chain.resultAt,
+                                    slope.data() + chain.resultAt, flow);
       if (dq > largest) largest = dq;
     }
   }
@@ -322,7 +348,7 @@ void balanceFlows(NetworkModel& model, const BalanceInputs& inputs, BalanceStats
   std::vector<float> slope(static_cast<std::size_t>(plan.longestLevel + kChainSlack));
   if (stats != nullptr) ++stats->balancings;
   for (int sweeps = 1;; ++sweeps) {
-    const float largest = sweep(plan, loss, slope, model.sectionFlow);
+    const float largest = sweep(plan, laws, loss, slope, model.sectionFlow);
     if (stats != nullptr) ++stats->sweeps;
     if (!(largest > model.loadScale)) return;
     if (sweeps >= kBalancingSweepLimit) fatalText(kStatusDataFault, msg::kBalancingDiverges);

@@ -9,6 +9,8 @@
 #ifndef CALC_SOLVE_CHAIN_LAW_H_
 #define CALC_SOLVE_CHAIN_LAW_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,7 +56,28 @@ class ChainEntries {
 void evaluateEntries(const ChainEntries& entries, int first, int count, const SectionReals& flow,
                      float* loss, float* slope);
 
-// The forms behind evaluateEntries, for the tests that hold each of them to lossAndSlope.
+// The law of every section at its present size and its length, side by side, for chains
+// whose entries are too many to lay out one by one (the source paths, which may run the
+// length of the network many times over).
+struct alignas(32) SectionLaw {
+  PipeLaw pipe;
+  double length;
+};
+static_assert(sizeof(SectionLaw) == 4 * sizeof(double));
+static_assert(offsetof(SectionLaw, length) == 3 * sizeof(double) &&
+              offsetof(PipeLaw, roughnessOverDiameter) == 0 &&
+              offsetof(PipeLaw, viscosityTimesDiameter) == sizeof(double) &&
+              offsetof(PipeLaw, diameterFifth) == 2 * sizeof(double));
+using SectionLaws = std::array<SectionLaw, kSectionCapacity>;
+
+// loss[k], slope[k] = lossAndSlope(laws[s].pipe, laws[s].length, flow[s]) for
+// s = sections[k], k = 0..count-1; loss and slope hold count + kChainSlack values, as for
+// evaluateEntries.
+void evaluateSections(const SectionLaws& laws, const int16_t* sections, int count,
+                      const SectionReals& flow, float* loss, float* slope);
+
+// The forms behind evaluateEntries and evaluateSections, for the tests that hold each of
+// them to lossAndSlope.
 namespace chain_law {
 using Form = void (*)(const ChainEntries&, int, int, const SectionReals&, float*, float*);
 void evaluatePlain(const ChainEntries& entries, int first, int count, const SectionReals& flow,
@@ -62,6 +85,12 @@ void evaluatePlain(const ChainEntries& entries, int first, int count, const Sect
 // Two lanes (SSE2) and four lanes (AVX); null where this build or processor lacks them.
 Form twoLanes();
 Form fourLanes();
+
+using SectionForm = void (*)(const SectionLaws&, const int16_t*, int, const SectionReals&, float*,
+                             float*);
+void evaluateSectionsPlain(const SectionLaws& laws, const int16_t* sections, int count,
+                           const SectionReals& flow, float* loss, float* slope);
+SectionForm sectionsFourLanes();  // null where this build or processor lacks AVX
 }  // namespace chain_law
 
 }  // namespace netcalc

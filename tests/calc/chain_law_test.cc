@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "calc/solve/loss_law.h"
@@ -14,14 +15,6 @@
 
 namespace netcalc {
 namespace {
-
-// Every form the build and the processor have.
-std::vector<std::pair<const char*, chain_law::Form>> forms() {
-  std::vector<std::pair<const char*, chain_law::Form>> all = {{"plain", chain_law::evaluatePlain}};
-  if (chain_law::twoLanes() != nullptr) all.emplace_back("two lanes", chain_law::twoLanes());
-  if (chain_law::fourLanes() != nullptr) all.emplace_back("four lanes", chain_law::fourLanes());
-  return all;
-}
 
 // The same float, or NaN for NaN (which payload a NaN carries is of no account: it ends the
 // balancing).
@@ -34,68 +27,106 @@ void expectSameFloat(float actual, float expected, const char* what, int k) {
   }
 }
 
-// Random sections of an assortment at random flows (zeros of both signs, tiny, huge and
-// negative ones among them, and a NaN or an infinity now and then), evaluated from every start and
-// count that the lanes split differently: each value must be the very float lossAndSlope gives.
-TEST(ChainLawTest, EveryFormGivesTheBitsOfTheLossLaw) {
-  NetworkModel model;
-  testing::setWorkedExampleGas(model);
-  const float inner[] = {5.1f, 7.0f, 8.3f, 10.0f, 12.5f, 15.0f, 20.7f, 0.6f};
-  std::mt19937 random(77);
-  std::uniform_int_distribution<int> size(0, static_cast<int>(std::size(inner)) - 1);
-  std::uniform_int_distribution<int> length(1, 32767);
-  std::uniform_real_distribution<float> magnitude(-9.0f, 4.0f);
-  std::uniform_int_distribution<int> kind(0, 9);
-
-  constexpr int kEntries = 200;
+// Random chain entries over sections 2..151 of an assortment, each section with one law,
+// at random flows: zeros of both signs, subnormal, tiny, huge and negative ones, and a NaN
+// or an infinity now and then.
+struct RandomChains {
+  static constexpr int kEntries = 200;
+  SectionLaws laws{};
   SectionReals flow{};
   ChainEntries entries;
-  std::vector<PipeLaw> pipes;
-  std::vector<double> lengths;
-  for (int k = 0; k < kEntries; ++k) {
-    const int16_t s = static_cast<int16_t>(2 + k % 150);  // sections repeat, as in chains
-    const PipeLaw pipe = pipeLaw(model, inner[size(random)]);
-    const double sectionLength = length(random);
-    entries.append(s, pipe, sectionLength);
-    pipes.push_back(pipe);
-    lengths.push_back(sectionLength);
-  }
-  entries.finish();
-  for (int s = 2; s < 152; ++s) {
-    const float q = std::pow(10.0f, magnitude(random)) * (kind(random) < 5 ? 1.0f : -1.0f);
-    switch (kind(random)) {
-      case 0:
-        flow[s] = 0.0f;
-        break;
-      case 1:
-        flow[s] = -0.0f;
-        break;
-      case 2:
-        flow[s] = std::numeric_limits<float>::denorm_min();
-        break;
-      case 3:
-        flow[s] = kind(random) < 5 ? std::numeric_limits<float>::quiet_NaN()
-                                   : -std::numeric_limits<float>::infinity();
-        break;
-      default:
-        flow[s] = q;
+  std::vector<int16_t> sections;
+
+  explicit RandomChains(unsigned seed) {
+    NetworkModel model;
+    testing::setWorkedExampleGas(model);
+    const float inner[] = {5.1f, 7.0f, 8.3f, 10.0f, 12.5f, 15.0f, 20.7f, 0.6f};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> size(0, static_cast<int>(std::size(inner)) - 1);
+    std::uniform_int_distribution<int> length(1, 32767);
+    std::uniform_real_distribution<float> magnitude(-9.0f, 4.0f);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int s = 2; s < 152; ++s) {
+      laws[s] = {pipeLaw(model, inner[size(random)]), static_cast<double>(length(random))};
+      const float q = std::pow(10.0f, magnitude(random)) * (kind(random) < 5 ? 1.0f : -1.0f);
+      switch (kind(random)) {
+        case 0:
+          flow[s] = 0.0f;
+          break;
+        case 1:
+          flow[s] = -0.0f;
+          break;
+        case 2:
+          flow[s] = std::numeric_limits<float>::denorm_min();
+          break;
+        case 3:
+          flow[s] = kind(random) < 5 ? std::numeric_limits<float>::quiet_NaN()
+                                     : -std::numeric_limits<float>::infinity();
+          break;
+        default:
+          flow[s] = q;
+      }
     }
+    std::uniform_int_distribution<int> section(2, 151);
+    for (int k = 0; k < kEntries; ++k) {
+      const int16_t s = static_cast<int16_t>(section(random));  // sections repeat, as in chains
+      sections.push_back(s);
+      entries.append(s, laws[s].pipe, laws[s].length);
+    }
+    entries.finish();
   }
 
-  for (const auto& [name, form] : forms()) {
+  // Holds loss[k], slope[k] of entries first..first + count - 1 to lossAndSlope.
+  void expectLossLaw(int first, int count, const std::vector<float>& loss,
+                     const std::vector<float>& slope) const {
+    for (int k = 0; k < count; ++k) {
+      const int16_t s = sections[first + k];
+      const LossAndSlope expected = lossAndSlope(laws[s].pipe, laws[s].length, flow[s]);
+      expectSameFloat(loss[k], expected.loss, "loss", first + k);
+      expectSameFloat(slope[k], expected.slope, "slope", first + k);
+    }
+  }
+};
+
+// Every start and count that the lanes split differently.
+const int kFirsts[] = {0, 1, 2, 3, 5};
+const int kCounts[] = {0, 1, 2, 3, 4, 5, 7, 8, 13, 100};
+
+TEST(ChainLawTest, EveryEntryFormGivesTheBitsOfTheLossLaw) {
+  const RandomChains chains(77);
+  std::vector<std::pair<const char*, chain_law::Form>> forms = {
+      {"plain", chain_law::evaluatePlain}};
+  if (chain_law::twoLanes() != nullptr) forms.emplace_back("two lanes", chain_law::twoLanes());
+  if (chain_law::fourLanes() != nullptr) forms.emplace_back("four lanes", chain_law::fourLanes());
+  for (const auto& [name, form] : forms) {
     SCOPED_TRACE(name);
-    for (int first : {0, 1, 2, 3, 5}) {
-      for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 13, kEntries - first}) {
+    for (int first : kFirsts) {
+      for (int count : kCounts) {
         std::vector<float> loss(count + kChainSlack, -1.0f);
         std::vector<float> slope(count + kChainSlack, -1.0f);
-        form(entries, first, count, flow, loss.data(), slope.data());
-        for (int k = 0; k < count; ++k) {
-          const int entry = first + k;
-          const LossAndSlope expected =
-              lossAndSlope(pipes[entry], lengths[entry], flow[entries.sections()[entry]]);
-          expectSameFloat(loss[k], expected.loss, "loss", entry);
-          expectSameFloat(slope[k], expected.slope, "slope", entry);
-        }
+        form(chains.entries, first, count, chains.flow, loss.data(), slope.data());
+        chains.expectLossLaw(first, count, loss, slope);
+      }
+    }
+  }
+}
+
+TEST(ChainLawTest, EverySectionFormGivesTheBitsOfTheLossLaw) {
+  const RandomChains chains(78);
+  std::vector<std::pair<const char*, chain_law::SectionForm>> forms = {
+      {"plain", chain_law::evaluateSectionsPlain}};
+  if (chain_law::sectionsFourLanes() != nullptr) {
+    forms.emplace_back("four lanes", chain_law::sectionsFourLanes());
+  }
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    for (int first : kFirsts) {
+      for (int count : kCounts) {
+        std::vector<float> loss(count + kChainSlack, -1.0f);
+        std::vector<float> slope(count + kChainSlack, -1.0f);
+        form(chains.laws, chains.sections.data() + first, count, chains.flow, loss.data(),
+             slope.data());
+        chains.expectLossLaw(first, count, loss, slope);
       }
     }
   }
