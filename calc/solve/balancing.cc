@@ -39,10 +39,10 @@ void formSectionLaws(const NetworkModel& model, const BalanceInputs& inputs, int
 
 // One correction chain: a source path (every section with sigma = +1, the residual starting
 // at w) or a loop (sigma = +1, -1, +1, ... from its last entry back, the residual starting
-// at 0). Its sections stand in the schedule in the order the correction sums them.
-// A loop's entries stand in the schedule's entries with their laws beside them; a source
-// path's sections (there may be as many as the sources times the sections) stand in
-// pathSections and take their laws from the section laws.
+// at 0), its sections in the order the correction sums them. A loop's entries stand in the
+// schedule's entries with their laws beside them; a source path's sections (there may be
+// as many as the sources times the sections) stand in pathSections and take their laws from
+// the section laws.
 struct Chain {
   int first;  // index of its first entry in entries or pathSections
   int count;
@@ -51,7 +51,7 @@ struct Chain {
   int resultAt;      // where its F and F' stand among those of its level
 };
 
-// Four chains side by side (a lane each): term j of the chain in lane c is entry
+// Four loops side by side (a lane each): term j of the loop in lane c is entry
 // first + kLanes x j + c. A lane whose chain is shorter than the block, or that has no
 // chain, holds padding there, whose terms count as -0, which leaves every sum as it is.
 struct Block {
@@ -80,8 +80,8 @@ struct Schedule {
   int longestLevel = 0;
 };
 
-// A block is formed of the longest chains of a level left while they fill at least two
-// thirds of it; a longer chain than the rest goes alone.
+// A block is formed of the longest loops of a level left while they fill at least two
+// thirds of it; a loop much longer than the rest goes alone.
 bool fillsBlock(const std::vector<Chain>& chains, const int* candidates, int count) {
   int filled = 0;
   for (int c = 0; c < count; ++c) filled += chains[candidates[c]].count;
@@ -143,40 +143,36 @@ void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const Sec
   plan.chains.reserve(chains.size());
   for (int l = 1; l <= levels; ++l) {
     Level run{plan.entries.size(), 0, static_cast<int>(plan.blocks.size()), 0, 0, 0};
-    // The level's chains, longest first (in sweep order among equals).
-    std::vector<int> order(byLevel.begin() + levelStart[l], byLevel.begin() + levelStart[l + 1]);
-    std::stable_sort(order.begin(), order.end(),
+    // The level's source paths in sweep order, its loops longest first (in sweep order among
+    // equals).
+    std::vector<int> paths;
+    std::vector<int> loops;
+    for (int k = levelStart[l]; k < levelStart[l + 1]; ++k) {
+      (chains[byLevel[k]].alternating ? loops : paths).push_back(byLevel[k]);
+    }
+    std::stable_sort(loops.begin(), loops.end(),
                      [&](int a, int b) { return chains[a].count > chains[b].count; });
     std::vector<int> alone;
-    std::vector<int> paths;
-    const int size = static_cast<int>(order.size());
+    const int size = static_cast<int>(loops.size());
     for (int i = 0; i < size;) {
       const int take = std::min(kLanes, size - i);
-      if (!chains[order[i]].alternating) {
-        paths.push_back(order[i]);
+      if (chains[loops[i]].count == 0 || !fillsBlock(chains, loops.data() + i, take)) {
+        alone.push_back(loops[i]);
         ++i;
         continue;
       }
-      if (chains[order[i]].count == 0 || !fillsBlock(chains, order.data() + i, take) ||
-          !std::all_of(order.begin() + i, order.begin() + i + take,
-                       [&](int c) { return chains[c].alternating; })) {
-        alone.push_back(order[i]);
-        ++i;
-        continue;
-      }
-      Block block{plan.entries.size(), chains[order[i]].count, take, {}, {}};
+      Block block{plan.entries.size(), chains[loops[i]].count, take, {}, {}};
       for (int lane = 0; lane < take; ++lane) {
-        block.start[lane] = chains[order[i + lane]].start;
-        block.count[lane] = chains[order[i + lane]].count;
+        block.start[lane] = chains[loops[i + lane]].start;
+        block.count[lane] = chains[loops[i + lane]].count;
       }
       for (int row = 0; row < block.rows; ++row) {
         for (int lane = 0; lane < kLanes; ++lane) {
           if (lane < take && row < block.count[lane]) {
-            const Chain& chain = chains[order[i + lane]];
-            const float sigma = chain.alternating && row % 2 != 0 ? -1.0f : 1.0f;
-            appendEntry(sections[chain.first + row], sigma, false);
+            const Chain& chain = chains[loops[i + lane]];
+            appendEntry(sections[chain.first + row], row % 2 == 0 ? 1.0f : -1.0f, false);
           } else {
-            appendEntry(sections[chains[order[i]].first], 1.0f, true);
+            appendEntry(sections[chains[loops[i]].first], 1.0f, true);
           }
         }
       }
@@ -250,11 +246,10 @@ float correctChain(const Chain& chain, const int16_t* sections, const float* los
   return std::fabs(dq);
 }
 
-// The corrections of a block's chains, each lane as correctChain does it: the residual
-// from its start, then + sigma x F term by term, the slope from 0, then + F' term by term
-// (padding adds -0), dq = r / g, each flow less sigma x dq. Sigma x F and sigma x dq are
-// exact (sigma is +1 or -1), so a source path's lane, with sigma +1, sums F and takes dq
-// off as correctChain does. Returns the largest |dq|.
+// The corrections of a block's loops, each lane as correctChain does it: the residual
+// from its start (0), then + sigma x F term by term, the slope from 0, then + F' term by
+// term (padding adds -0, which leaves any sum as it is), dq = r / g (0 where both are 0),
+// each flow less sigma x dq. Returns the largest |dq|.
 float correctBlock(const Schedule& plan, const Block& block, const float* loss, const float* slopes,
                    SectionReals& flow) {
   const float* sigma = plan.sigma.data() + block.first;
