@@ -4,15 +4,6 @@
 
 namespace netcalc {
 
-void ChainEntries::clear() {
-  size_ = 0;
-  sections_.clear();
-  roughness_.clear();
-  viscosity_.clear();
-  fifth_.clear();
-  length_.clear();
-}
-
 void ChainEntries::append(int16_t section, const PipeLaw& pipe, double length) {
   sections_.push_back(section);
   roughness_.push_back(pipe.roughnessOverDiameter);

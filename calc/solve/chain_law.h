@@ -19,19 +19,19 @@
 
 namespace netcalc {
 
-// A run of chain entries with the law of each entry's section beside it, column by column,
-// so that the evaluation reads them in order: entry k is section sections[k], whose pipe
-// has the parts of its PipeLaw in the first three columns and whose length is the fourth.
+// Values past the last that a form may write: it writes whole groups of four.
 constexpr int kChainSlack = 3;
 
+// A run of chain entries with the law of each entry's section beside it, column by column,
+// so that the evaluation reads them in order: entry k is the section at sectionsAt(k),
+// whose pipe has the parts of its PipeLaw in the first three columns and whose length is
+// the fourth.
 class ChainEntries {
  public:
-  void clear();
   void append(int16_t section, const PipeLaw& pipe, double length);
   // Ends the run: the columns get room for a whole last group of lanes.
   void finish();
   int size() const { return size_; }
-  const int16_t* sections() const { return sections_.data(); }
 
   const int16_t* sectionsAt(int k) const { return sections_.data() + k; }
   const double* roughnessAt(int k) const { return roughness_.data() + k; }
