@@ -4,6 +4,7 @@
 // A phase alone starts each iteration from the state the phases before it left.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -72,6 +73,8 @@ struct Calc {
   bool sizing = false;
   InitialFlowStats flowStats;
   InitialPipeStats pipeStats;
+  RefinementStats refinementStats;
+  BalanceStats balanceStats;
 
   // The blocks that balancing alone reads, loaded as refinement would load them.
   PipeReals innerDiameter{};
@@ -86,7 +89,7 @@ struct Calc {
   void balanceAlone() {
     BalanceInputs inputs{innerDiameter, chosenPipe, sourceNode,     sourcePressure,
                          loopSections,  loopSize,   nodePressure[1]};
-    balanceFlows(model, inputs);
+    balanceFlows(model, inputs, &balanceStats);
   }
   void loadBalanceInputs() {
     PipeReals outer;
@@ -122,7 +125,8 @@ struct Calc {
       case Phase::kBalance:
         break;  // inside refinement; timed alone by its own benchmark
       case Phase::kRefine:
-        refineDiameters(model, store, console);
+        refinementStats = RefinementStats{};
+        refineDiameters(model, store, console, &refinementStats);
         break;
       case Phase::kReport: {
         ReportTarget target;
@@ -147,13 +151,14 @@ void wholeCalculation(benchmark::State& state, std::string name, Calculation cal
   calc.dataFileName = name + ".dat";
   calc.files.files[calc.dataFileName] = text;
   for (auto _ : state) {
-    calc.console.passes = 0;
     for (int p = 0; p < static_cast<int>(Phase::kEnd); ++p) {
       calc.runPhase(static_cast<Phase>(p), text);
     }
     benchmark::DoNotOptimize(calc.model.sectionFlow.data());
   }
-  state.counters["refinementPasses"] = calc.console.passes;
+  state.counters["refinementPasses"] = calc.refinementStats.passes;
+  state.counters["balancings"] = calc.refinementStats.balancing.balancings;
+  state.counters["balancingSweeps"] = static_cast<double>(calc.refinementStats.balancing.sweeps);
   state.counters["flowSweeps"] = calc.flowStats.sweeps;
   state.counters["sizingSweeps"] = calc.pipeStats.sweeps;
   state.counters["sections"] = calc.model.lastSection - 1;
@@ -180,7 +185,6 @@ void onePhase(benchmark::State& state, std::string name, Calculation calculation
       calc.store.swapBlock(&unused, -1);  // opens the file, as the first transfer does
     }
     calc.host.bytes = bytes;
-    calc.console.passes = 0;
     state.ResumeTiming();
     if (phase == Phase::kBalance) {
       calc.balanceAlone();
@@ -189,7 +193,16 @@ void onePhase(benchmark::State& state, std::string name, Calculation calculation
     }
     benchmark::DoNotOptimize(calc.model.sectionFlow.data());
   }
-  if (phase == Phase::kRefine) state.counters["refinementPasses"] = calc.console.passes;
+  if (phase == Phase::kRefine) {
+    state.counters["refinementPasses"] = calc.refinementStats.passes;
+    state.counters["balancings"] = calc.refinementStats.balancing.balancings;
+    state.counters["balancingSweeps"] = static_cast<double>(calc.refinementStats.balancing.sweeps);
+  }
+  if (phase == Phase::kBalance) {
+    // Sweeps of one balancing: the counter runs over every iteration.
+    state.counters["balancingSweeps"] =
+        static_cast<double>(calc.balanceStats.sweeps) / std::max(calc.balanceStats.balancings, 1);
+  }
   if (phase == Phase::kFlows) state.counters["flowSweeps"] = calc.flowStats.sweeps;
   if (phase == Phase::kPipes) state.counters["sizingSweeps"] = calc.pipeStats.sweeps;
 }

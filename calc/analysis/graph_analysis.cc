@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "calc/model/fatal.h"
+#include "calc/model/first_position.h"
 #include "calc/model/messages.h"
+#include "calc/model/vector_lanes.h"
 
 namespace netcalc {
 namespace {
@@ -31,7 +33,29 @@ struct GraphStorage {
   ConsumerReals consumerFlow{};
   SectionInts nodeNumber{};
   SectionReals nodePressure{};
+  // The first j in 2..nodeCount with nodeNumber[j] = x, once the node numbers are set.
+  FirstPositions nodeFromTwo;
 };
+
+// The first position j in from..to whose section starts or ends at node v, or to + 1.
+int nextTouching(const SectionInts& start, const SectionInts& end, int from, int to, int16_t v) {
+  int j = from;
+#if NETCALC_X86_LANES
+  // Eight positions at a time while a whole eight lies within from..to.
+  const __m128i node = _mm_set1_epi16(v);
+  for (; j + 7 <= to; j += 8) {
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start.data() + j));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end.data() + j));
+    const int touching =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(starts, node), _mm_cmpeq_epi16(ends, node)));
+    if (touching != 0) return j + __builtin_ctz(static_cast<unsigned>(touching)) / 2;
+  }
+#endif
+  for (; j <= to; ++j) {
+    if (start[j] == v || end[j] == v) return j;
+  }
+  return to + 1;
+}
 
 // Breadth-first walk over the section positions. k is the tree section whose end node is
 // expanded, positions 2..m-1 hold the tree sections found so far, m..n the open ones and
@@ -50,16 +74,8 @@ int growSpanningTree(NetworkModel& model, GraphStorage& work) {
   do {
     const int16_t v = end[k];
     int j = m;
-    while (j <= n) {
-      int16_t w = 0;
-      if (start[j] == v) {
-        w = end[j];
-      } else if (end[j] == v) {
-        w = start[j];
-      } else {
-        ++j;
-        continue;
-      }
+    while ((j = nextTouching(start, end, j, n, v)) <= n) {
+      const int16_t w = start[j] == v ? end[j] : start[j];
       int d = m - 1;
       while (d > k && end[d] != w) --d;
       if (d > k) {  // closes a loop; position j now holds a section not looked at yet
@@ -89,6 +105,16 @@ int findNode(const SectionInts& nodeNumber, int from, int to, int16_t fileNode) 
   return 0;
 }
 
+// First j in 2..nodeCount with nodeNumber[j] = fileNode, or 0.
+int findNodeFromTwo(const GraphStorage& work, int16_t fileNode) {
+  return work.nodeFromTwo.find(static_cast<uint16_t>(fileNode));
+}
+
+// First j in 1..nodeCount with nodeNumber[j] = fileNode, or 0.
+int findNodeFromOne(const GraphStorage& work, int16_t fileNode) {
+  return work.nodeNumber[1] == fileNode ? 1 : findNodeFromTwo(work, fileNode);
+}
+
 // Node i becomes the end of tree section i; every start node and every chord end is
 // renumbered, the chord ends among nodes 2 on only.
 void renumberNodes(NetworkModel& model, GraphStorage& work) {
@@ -97,13 +123,16 @@ void renumberNodes(NetworkModel& model, GraphStorage& work) {
     work.nodeNumber[i] = model.sectionEnd[i];
     model.sectionEnd[i] = static_cast<int16_t>(i);
   }
+  for (int j = 2; j <= nodeCount; ++j) {
+    work.nodeFromTwo.add(static_cast<uint16_t>(work.nodeNumber[j]), static_cast<int16_t>(j));
+  }
   for (int i = 2; i <= model.lastSection; ++i) {
-    const int j = findNode(work.nodeNumber, 1, nodeCount, model.sectionStart[i]);
+    const int j = findNodeFromOne(work, model.sectionStart[i]);
     if (j == 0) fatalMessage(msg::kUnconnected, model.sectionStart[i]);
     model.sectionStart[i] = static_cast<int16_t>(j);
   }
   for (int i = nodeCount + 1; i <= model.lastSection; ++i) {
-    const int j = findNode(work.nodeNumber, 2, nodeCount, model.sectionEnd[i]);
+    const int j = findNodeFromTwo(work, model.sectionEnd[i]);
     if (j == 0) fatalMessage(msg::kUnconnected, model.sectionEnd[i]);
     model.sectionEnd[i] = static_cast<int16_t>(j);
   }
@@ -127,7 +156,7 @@ void gatherNodeLoads(NetworkModel& model, GraphStorage& work) {
     }
   }
   for (int c = 1; c <= model.consumerCount; ++c) {
-    const int j = findNode(work.nodeNumber, 2, model.nodeCount, work.consumerNode[c]);
+    const int j = findNodeFromTwo(work, work.consumerNode[c]);
     if (j == 0) fatalMessage(msg::kConsumerNotFound, work.consumerNode[c]);
     addLoad(flow, j, work.consumerFlow[c]);
   }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 namespace netcalc {
@@ -60,17 +59,34 @@ class PosixBlockFile : public BlockFile {
 
 }  // namespace
 
+// In one pass of reads into one buffer, as large as the file where its size is known. A
+// file that opens but cannot be read (a directory) is one that cannot be read, not an
+// empty one.
 std::optional<std::string> PosixFileSystem::readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // A read that fails (a directory opens but cannot be read) throws from the stream buffer.
-  try {
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::ios_base::failure&) {
-    return std::nullopt;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  struct stat status {};
+  const std::size_t expected = fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                                   ? static_cast<std::size_t>(status.st_size)
+                                   : 0;
+  // One byte beyond the expected size, so that the end is seen without a second buffer.
+  bytes.resize(expected + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(2 * bytes.size() + 4096);
+    const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
   }
+  close(fd);
+  bytes.resize(filled);
+  return bytes;
 }
 
 std::unique_ptr<std::ostream> PosixFileSystem::createFile(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "calc/host/dos_text.h"
 #include "calc/input/field_scanner.h"
 #include "calc/model/fatal.h"
+#include "calc/model/first_position.h"
 #include "calc/model/int_power.h"
 #include "calc/model/messages.h"
 
@@ -216,6 +217,8 @@ bool Reader::isValid(const SectionRecord& r) const {
 }
 
 void Reader::readSections() {
+  // Each pair of end nodes read so far, either way round, with its first section.
+  FirstPositions sectionOf;
   for (int i = 2; i <= model_.lastSection; ++i) {
     const auto position = static_cast<int16_t>(i - 1);
     SectionRecord r;
@@ -227,13 +230,11 @@ void Reader::readSections() {
     model_.sectionLength[i] = r.length;
     storage_.givenPipe[i] = r.pipe;
     storage_.diameterFlag[i] = r.flag;
-    for (int j = 2; j < i; ++j) {
-      int16_t s = model_.sectionStart[j];
-      int16_t e = model_.sectionEnd[j];
-      if ((s == r.start && e == r.end) || (s == r.end && e == r.start)) {
-        fatalText(kStatusDataFault, formatText(msg::kRepeatedSection, i - 1, j - 1));
-      }
+    const uint32_t ends = pairKey(r.start, r.end);
+    if (const int j = sectionOf.find(ends); j != 0) {
+      fatalText(kStatusDataFault, formatText(msg::kRepeatedSection, i - 1, j - 1));
     }
+    sectionOf.add(ends, static_cast<int16_t>(i));
   }
 }
 

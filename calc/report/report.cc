@@ -7,9 +7,11 @@
 
 #include "calc/host/dos_text.h"
 #include "calc/model/fatal.h"
+#include "calc/model/first_position.h"
 #include "calc/model/messages.h"
 #include "calc/report/export_file.h"
 #include "calc/report/paged_output.h"
+#include "calc/report/printf_text.h"
 
 namespace netcalc {
 namespace {
@@ -54,6 +56,54 @@ constexpr int kMetalValues = 10;
 using MetalRow = std::array<float, kMetalValues>;
 using MetalTable = std::array<MetalRow, kPipeSizeCapacity + 1>;
 
+// The report as a DOS text stream writes it (CP866, every LF as CR LF), gathered in memory
+// and written in one go.
+class ReportText {
+ public:
+  explicit ReportText(std::size_t expectedBytes) { bytes_.reserve(expectedBytes); }
+
+  // The system's own text (UTF-8).
+  void text(std::string_view utf8) { cp866(utf8ToCp866(utf8)); }
+  // Bytes that already are CP866 (header lines of a data file), or plain ASCII.
+  void cp866(std::string_view text) {
+    for (std::size_t from = 0;;) {
+      const std::size_t lineEnd = text.find('\n', from);
+      if (lineEnd == std::string_view::npos) {
+        bytes_.append(text.substr(from));
+        return;
+      }
+      bytes_.append(text.substr(from, lineEnd - from));
+      bytes_.append("\r\n");
+      from = lineEnd + 1;
+    }
+  }
+  // printf of an ASCII pattern with numbers: ASCII, which CP866 holds as it stands.
+  template <typename... Args>
+  void ascii(const char* pattern, Args... args) {
+    const PrintfValue values[] = {printfValue(args)...};
+    line_.clear();
+    if (!appendPrintf(line_, pattern, values, static_cast<int>(sizeof...(Args)))) {
+      line_ = formatText(pattern, args...);
+    }
+    cp866(line_);
+  }
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+  std::string line_;
+};
+
+constexpr bool isAscii(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  }
+  return true;
+}
+static_assert(isAscii(kSectionRow) && isAscii(kMetalRowSize) && isAscii(kMetalLength) &&
+              isAscii(kMetalWeight));
+
 // The blocks the report reads.
 struct ReportBlocks {
   SectionInts givenPipe{};
@@ -81,15 +131,15 @@ void loadBlocks(SwapStore& store, ReportBlocks& b) {
   store.load<kNodePressureBlock>(b.nodePressure);
 }
 
-void writeHeader(const NetworkModel& model, DosTextWriter& out) {
+void writeHeader(const NetworkModel& model, ReportText& out) {
   for (int i = 0; i < kHeaderLineCount; ++i) {
     const auto& line = model.headerLines[i + 1];
-    out.writeText(kHeaderLabels[i]);
-    out.writeText(" ");
+    out.text(kHeaderLabels[i]);
+    out.text(" ");
     const void* nul = std::memchr(line.data(), '\0', line.size());
     const std::size_t size =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
-    out.writeBytes(std::string_view(line.data(), size));
+    out.cp866(std::string_view(line.data(), size));
   }
 }
 
@@ -102,30 +152,30 @@ float printedPressure(const NetworkModel& model, float held) {
 }
 
 // The section table in file order; fills exportSizes.
-void writeSectionTable(const NetworkModel& model, const ReportBlocks& b, DosTextWriter& out,
+void writeSectionTable(const NetworkModel& model, const ReportBlocks& b, ReportText& out,
                        ExportSizes& exportSizes) {
-  out.writeText(kSectionHeading);
+  // New number of a file node: the first j in 1..nodeCount with nodeNumber[j] equal to it.
+  FirstPositions nodeOf;
+  for (int j = 1; j <= model.nodeCount; ++j) {
+    nodeOf.add(static_cast<uint16_t>(b.nodeNumber[j]), static_cast<int16_t>(j));
+  }
+  // Section of a pair of new numbers: the first j in 2..lastSection stored either way round.
+  FirstPositions sectionOf;
+  for (int j = 2; j <= model.lastSection; ++j) {
+    sectionOf.add(pairKey(model.sectionStart[j], model.sectionEnd[j]), static_cast<int16_t>(j));
+  }
+  out.text(kSectionHeading);
   for (int i = 2; i <= model.lastSection; ++i) {
     const int16_t k = static_cast<int16_t>(i - 1);
     const int16_t fileStart = b.fileSectionStart[i];
     const int16_t fileEnd = b.fileSectionEnd[i];
-    // New numbers of the two ends, in one pass; 0 (never used) if a number is missing.
-    int s = 0, e = 0;
-    for (int j = 1; j <= model.nodeCount && (s == 0 || e == 0); ++j) {
-      if (s == 0 && b.nodeNumber[j] == fileStart) s = j;
-      if (e == 0 && b.nodeNumber[j] == fileEnd) e = j;
-    }
+    // New numbers of the two ends; 0 (never used) if a number is missing.
+    const int16_t s = nodeOf.find(static_cast<uint16_t>(fileStart));
+    const int16_t e = nodeOf.find(static_cast<uint16_t>(fileEnd));
     float ps = printedPressure(model, b.nodePressure[s]);
     float pe = printedPressure(model, b.nodePressure[e]);
-    // The section in calculation order, stored either way round (entry 0 if none matches).
-    int section = 0;
-    for (int j = 2; j <= model.lastSection; ++j) {
-      if ((model.sectionStart[j] == s && model.sectionEnd[j] == e) ||
-          (model.sectionStart[j] == e && model.sectionEnd[j] == s)) {
-        section = j;
-        break;
-      }
-    }
+    // The section in calculation order (entry 0 if none matches).
+    const int16_t section = sectionOf.find(pairKey(s, e));
     // The row starts at the end with the higher pressure.
     int16_t first = fileStart, second = fileEnd;
     if (!(ps >= pe)) {
@@ -135,10 +185,9 @@ void writeSectionTable(const NetworkModel& model, const ReportBlocks& b, DosText
     const int16_t size = b.chosenPipe[section];
     exportSizes[k] = static_cast<uint8_t>(size);
     const int16_t pipe = size >= 0 && size < kPipeSizeCapacity ? size : 0;
-    out.writeText(formatText(kSectionRow, k, first, second, model.sectionLength[section],
-                             std::fabs(static_cast<double>(model.sectionFlow[section])),
-                             static_cast<double>(ps), static_cast<double>(pe),
-                             static_cast<double>(b.pipeOuterDiameter[pipe])));
+    out.ascii(kSectionRow, k, first, second, model.sectionLength[section],
+              std::fabs(static_cast<double>(model.sectionFlow[section])), static_cast<double>(ps),
+              static_cast<double>(pe), static_cast<double>(b.pipeOuterDiameter[pipe]));
   }
 }
 
@@ -175,14 +224,14 @@ MetalRow metalRow(const NetworkModel& model, const ReportBlocks& b, int16_t p) {
   return row;
 }
 
-void writeMetalValues(const MetalRow& row, DosTextWriter& out) {
+void writeMetalValues(const MetalRow& row, ReportText& out) {
   for (int v = 0; v < kMetalValues; v += 2) {
-    out.writeText(formatText(kMetalLength, static_cast<double>(row[v])));
-    out.writeText(formatText(kMetalWeight, static_cast<double>(row[v + 1])));
+    out.ascii(kMetalLength, static_cast<double>(row[v]));
+    out.ascii(kMetalWeight, static_cast<double>(row[v + 1]));
   }
 }
 
-void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, DosTextWriter& out) {
+void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, ReportText& out) {
   std::array<int16_t, kPipeSizeCapacity> usedSizes{};
   int used = 0;
   for (int16_t p = 1; p <= model.pipeSizeCount && p < kPipeSizeCapacity; ++p) {
@@ -199,17 +248,17 @@ void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, DosTextWr
     metalTable[r] = metalRow(model, b, usedSizes[r]);
     for (int v = 0; v < kMetalValues; ++v) totals[v] += metalTable[r][v];
   }
-  out.writeText(kMetalHeading);
+  out.text(kMetalHeading);
   for (int r = 1; r <= used; ++r) {
     const int16_t p = usedSizes[r];
-    out.writeText(formatText(kMetalRowSize, static_cast<double>(b.pipeOuterDiameter[p]),
-                             static_cast<double>(b.pipeWall[p])));
+    out.ascii(kMetalRowSize, static_cast<double>(b.pipeOuterDiameter[p]),
+              static_cast<double>(b.pipeWall[p]));
     writeMetalValues(metalTable[r], out);
-    out.writeText("\n");
+    out.cp866("\n");
   }
-  out.writeText(kMetalTotals);
+  out.text(kMetalTotals);
   writeMetalValues(totals, out);
-  out.writeText(kReportEnd);
+  out.text(kReportEnd);
 }
 
 void printSpooledReport(SwapStore& store, ReportTarget& target) {
@@ -240,11 +289,13 @@ void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
 
   ExportSizes exportSizes{};
   {
-    DosTextWriter out(*target.reportFile);
+    // Heading and metal table, and a row of at most about 90 bytes per section.
+    ReportText out(4096 + 96 * static_cast<std::size_t>(model.lastSection));
     writeHeader(model, out);
     writeSectionTable(model, blocks, out, exportSizes);
-    out.writeText(formatText(kTotalFlow, static_cast<double>(model.sectionFlow[1])));
+    out.text(formatText(kTotalFlow, static_cast<double>(model.sectionFlow[1])));
     writeMetalTable(model, blocks, out);
+    target.reportFile->write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
   }
   target.reportFile.reset();
 

@@ -31,7 +31,12 @@ constexpr int kBalancingSweepLimit = 100000;
 // REQUIRES: graph analysis and loop formation have run; chosenPipe holds sizes 1..P.
 // A correction that is not finite, or kBalancingSweepLimit sweeps without settling, ends
 // the run with "Увязка потоков не сходится\n" (status 1).
-void balanceFlows(NetworkModel& model, const BalanceInputs& inputs);
+// stats, when given, counts the balancing and its sweeps (for the benchmark figures).
+struct BalanceStats {
+  int balancings = 0;
+  long sweeps = 0;
+};
+void balanceFlows(NetworkModel& model, const BalanceInputs& inputs, BalanceStats* stats = nullptr);
 
 struct LowestPressure {
   float pressure;

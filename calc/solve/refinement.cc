@@ -135,7 +135,8 @@ bool reduceSections(const NetworkModel& model, const PassInputs& inputs,
   return reduced;
 }
 
-void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) {
+void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                     RefinementStats* stats) {
   RefinementBlocks b{};
   loadBlocks(store, b);
   const int16_t sizeCount = model.pipeSizeCount;
@@ -150,7 +151,7 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) {
   findNodeSections(model, b.nodeSections);
   const PassInputs pass{b.givenPipe, b.diameterFlag, b.nodePressure, b.nodeSections};
   for (;;) {
-    balanceFlows(model, balance);
+    balanceFlows(model, balance, stats != nullptr ? &stats->balancing : nullptr);
     if (enlarged && reduceSections(model, pass, b.flowMark, b.chosenPipe)) {
       enlarged = false;
       continue;
@@ -158,6 +159,7 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) {
     const LowestPressure lowest = computeNodePressures(model, balance, b.nodePressure);
     if (lowest.pressure >= pressureTarget || model.minPressure == 0.0f) break;
     ++passNumber;
+    if (stats != nullptr) stats->passes = passNumber;
     console.write(formatText(msg::kRefinementPass, passNumber));
     markFlows(model, b.flowMark);
     const WalkResult walk = upstreamWalk(model, pass, b.chosenPipe, lowest.node, lowest.pressure);

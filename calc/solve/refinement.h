@@ -10,6 +10,7 @@
 #include "calc/host/console.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/solve/balancing.h"
 
 namespace netcalc {
 
@@ -20,7 +21,14 @@ namespace netcalc {
 // ends the run (balancing.h); a section enlarged more than kEnlargementsPerSize x
 // pipeSizeCount times (it keeps being stepped back and enlarged again, so the passes
 // cycle) ends it with "Уточнение диаметров не сходится\n" (status 1).
-void refineDiameters(NetworkModel& model, SwapStore& store, Console& console);
+// stats, when given, counts the passes, the balancings and their sweeps (for the benchmark
+// figures).
+struct RefinementStats {
+  int passes = 0;
+  BalanceStats balancing;
+};
+void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                     RefinementStats* stats = nullptr);
 
 // Passes can cycle: enlarging one section draws the flow off another, which is stepped
 // back; enlarging that one again later draws the flow back, and the first is stepped back.

@@ -164,6 +164,7 @@ TEST(FileSystemTest, BytesUnchangedAndFailuresAsValues) {
   files.removeFile(path);
   EXPECT_EQ(files.readFile(path), std::nullopt);
   files.removeFile(path);
+  EXPECT_EQ(files.readFile(scratch.path()), std::nullopt);  // opens, but cannot be read
   EXPECT_EQ(files.createFile(scratch.path() + "/missing/net.out"), nullptr);
 }
 
