@@ -211,7 +211,7 @@ TEST(ReportTest, MoreThanTwentyUsedSizesAreAllListed) {
 TEST(ReportTest, PrinterSpoolsToTheSwapPathAndPagesItOut) {
   NetworkState n = loopedNetwork();
   ReportRun run(true);
-  run.console.keys = "\r";
+  run.console.keys.push_back('\r');  // (assigning "\r" trips a false -Wrestrict of GCC 12 at -O3)
   run.run(n);
   const std::string golden = readGolden("report_looped.out");
   EXPECT_EQ(run.files.files.at(run.host.path), golden);
