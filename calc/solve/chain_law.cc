@@ -99,6 +99,35 @@ void evaluateTwoLanes(const ChainEntries& entries, int first, int count, const S
   }
 }
 
+// The law of four sections side by side, as lossAndSlope forms it for one: F and F' of the
+// flows q with the pipe-law parts and lengths in the columns, stored as floats.
+__attribute__((target("avx"), always_inline)) inline void lawFourLanes(__m256d roughness,
+                                                                       __m256d viscosity,
+                                                                       __m256d fifth,
+                                                                       __m256d length, __m128 q,
+                                                                       float* loss, float* slope) {
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d two = _mm256_set1_pd(static_cast<double>(2.0f));
+  const __m256d four = _mm256_set1_pd(static_cast<double>(4.0f));
+  const __m128 zeroFlowF = _mm_cmpeq_ps(q, _mm_setzero_ps());
+  const __m256d q4 = _mm256_cvtps_pd(q);
+  const __m256d zeroFlow = _mm256_cmp_pd(q4, _mm256_setzero_pd(), _CMP_EQ_OQ);
+  const __m256d absFlow = _mm256_andnot_pd(signBit, q4);
+  // A zero flow divides by 1 instead; its lane gives 0 and 0 below.
+  const __m256d divisor = _mm256_blendv_pd(absFlow, one, zeroFlow);
+  const __m256d viscous = _mm256_div_pd(viscosity, divisor);
+  const __m256d friction = _mm256_add_pd(roughness, viscous);
+  const __m256d root = _mm256_sqrt_pd(_mm256_sqrt_pd(friction));
+  const __m256d lossValue =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(length, q4), absFlow), root), fifth);
+  const __m256d slopeValue =
+      _mm256_mul_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(length, absFlow), root), fifth),
+                    _mm256_sub_pd(two, _mm256_div_pd(viscous, _mm256_mul_pd(four, friction))));
+  _mm_storeu_ps(loss, _mm_andnot_ps(zeroFlowF, _mm256_cvtpd_ps(lossValue)));
+  _mm_storeu_ps(slope, _mm_andnot_ps(zeroFlowF, _mm256_cvtpd_ps(slopeValue)));
+}
+
 __attribute__((target("avx"))) void evaluateFourLanes(const ChainEntries& entries, int first,
                                                       int count, const SectionReals& flow,
                                                       float* loss, float* slope) {
@@ -107,10 +136,6 @@ __attribute__((target("avx"))) void evaluateFourLanes(const ChainEntries& entrie
   const double* viscosityColumn = entries.viscosityAt(first);
   const double* fifthColumn = entries.fifthAt(first);
   const double* lengthColumn = entries.lengthAt(first);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d two = _mm256_set1_pd(static_cast<double>(2.0f));
-  const __m256d four = _mm256_set1_pd(static_cast<double>(4.0f));
   for (int k = 0; k < count; k += 4) {
     const __m256d roughness = _mm256_loadu_pd(roughnessColumn + k);
     const __m256d viscosity = _mm256_loadu_pd(viscosityColumn + k);
@@ -118,22 +143,7 @@ __attribute__((target("avx"))) void evaluateFourLanes(const ChainEntries& entrie
     const __m256d length = _mm256_loadu_pd(lengthColumn + k);
     const __m128 q = _mm_setr_ps(flow[sections[k]], flow[sections[k + 1]], flow[sections[k + 2]],
                                  flow[sections[k + 3]]);
-    const __m128 zeroFlowF = _mm_cmpeq_ps(q, _mm_setzero_ps());
-    const __m256d q4 = _mm256_cvtps_pd(q);
-    const __m256d zeroFlow = _mm256_cmp_pd(q4, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    const __m256d absFlow = _mm256_andnot_pd(signBit, q4);
-    // A zero flow divides by 1 instead; its lane gives 0 and 0 below.
-    const __m256d divisor = _mm256_blendv_pd(absFlow, one, zeroFlow);
-    const __m256d viscous = _mm256_div_pd(viscosity, divisor);
-    const __m256d friction = _mm256_add_pd(roughness, viscous);
-    const __m256d root = _mm256_sqrt_pd(_mm256_sqrt_pd(friction));
-    const __m256d lossValue = _mm256_div_pd(
-        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(length, q4), absFlow), root), fifth);
-    const __m256d slopeValue =
-        _mm256_mul_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(length, absFlow), root), fifth),
-                      _mm256_sub_pd(two, _mm256_div_pd(viscous, _mm256_mul_pd(four, friction))));
-    _mm_storeu_ps(loss + k, _mm_andnot_ps(zeroFlowF, _mm256_cvtpd_ps(lossValue)));
-    _mm_storeu_ps(slope + k, _mm_andnot_ps(zeroFlowF, _mm256_cvtpd_ps(slopeValue)));
+    lawFourLanes(roughness, viscosity, fifth, length, q, loss + k, slope + k);
   }
 }
 
@@ -142,10 +152,6 @@ __attribute__((target("avx"))) void evaluateSectionsFourLanes(const SectionLaws&
                                                               const int16_t* sections, int count,
                                                               const SectionReals& flow, float* loss,
                                                               float* slope) {
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d two = _mm256_set1_pd(static_cast<double>(2.0f));
-  const __m256d four = _mm256_set1_pd(static_cast<double>(4.0f));
   for (int k = 0; k < count; k += 4) {
     int16_t s[4];
     for (int lane = 0; lane < 4; ++lane) {
@@ -166,22 +172,7 @@ __attribute__((target("avx"))) void evaluateSectionsFourLanes(const SectionLaws&
     const __m256d length = _mm256_permute2f128_pd(odd01, odd23, 0x31);
 
     const __m128 q = _mm_setr_ps(flow[s[0]], flow[s[1]], flow[s[2]], flow[s[3]]);
-    const __m128 zeroFlowF = _mm_cmpeq_ps(q, _mm_setzero_ps());
-    const __m256d q4 = _mm256_cvtps_pd(q);
-    const __m256d zeroFlow = _mm256_cmp_pd(q4, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    const __m256d absFlow = _mm256_andnot_pd(signBit, q4);
-    // A zero flow divides by 1 instead; its lane gives 0 and 0 below.
-    const __m256d divisor = _mm256_blendv_pd(absFlow, one, zeroFlow);
-    const __m256d viscous = _mm256_div_pd(viscosity, divisor);
-    const __m256d friction = _mm256_add_pd(roughness, viscous);
-    const __m256d root = _mm256_sqrt_pd(_mm256_sqrt_pd(friction));
-    const __m256d lossValue = _mm256_div_pd(
-        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(length, q4), absFlow), root), fifth);
-    const __m256d slopeValue =
-        _mm256_mul_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(length, absFlow), root), fifth),
-                      _mm256_sub_pd(two, _mm256_div_pd(viscous, _mm256_mul_pd(four, friction))));
-    _mm_storeu_ps(loss + k, _mm_andnot_ps(zeroFlowF, _mm256_cvtpd_ps(lossValue)));
-    _mm_storeu_ps(slope + k, _mm_andnot_ps(zeroFlowF, _mm256_cvtpd_ps(slopeValue)));
+    lawFourLanes(roughness, viscosity, fifth, length, q, loss + k, slope + k);
   }
 }
 
