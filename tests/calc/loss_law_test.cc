@@ -45,12 +45,28 @@ TEST_F(LossLawTest, WorkedExample) {
 }
 
 TEST_F(LossLawTest, SingleFormsAgreeWithTheCombinedOne) {
-  for (float q : {1e-18f, -3.5e-6f, 0.25f, -7.0f, 10.0f, 1234.5f, -98765.0f}) {
-    const LossAndSlope both = sectionLossAndSlope(model_, inner_[1], 250, q);
-    EXPECT_EQ(sectionLoss(model_, inner_[1], 250, q), both.loss) << q;
-    EXPECT_EQ(lossSlope(model_, inner_[1], 250, q), both.slope) << q;
-    EXPECT_GT(both.slope, 0.0f) << q;
-    EXPECT_EQ(std::signbit(both.loss), std::signbit(q)) << q;
+  // 250 m of the same pipe over eleven decades of flow. Expected bits from
+  // tests/tools/solve_reference.py (its "250 m" lines).
+  struct Case {
+    float q, loss, slope;
+  };
+  const Case cases[] = {
+      {1e-18f, 7.880752900202626e-33f, 1.3791316755328107e-14f},
+      {-3.5e-6f, -7.058083284494643e-11f, 3.529041350702755e-05f},
+      {0.25f, 0.022046605125069618f, 0.15440306067466736f},
+      {-7.0f, -7.684787273406982f, 1.9456745386123657f},
+      {10.0f, 14.480478286743164f, 2.5785090923309326f},
+      {1234.5f, 132466.0f, 213.1383056640625f},
+      {-98765.0f, -836170688.0f, 16931.0f},
+  };
+  for (const Case& c : cases) {
+    const LossAndSlope both = sectionLossAndSlope(model_, inner_[1], 250, c.q);
+    EXPECT_EQ(both.loss, c.loss) << c.q;
+    EXPECT_EQ(both.slope, c.slope) << c.q;
+    EXPECT_EQ(sectionLoss(model_, inner_[1], 250, c.q), c.loss) << c.q;
+    EXPECT_EQ(lossSlope(model_, inner_[1], 250, c.q), c.slope) << c.q;
+    EXPECT_GT(both.slope, 0.0f) << c.q;
+    EXPECT_EQ(std::signbit(both.loss), std::signbit(c.q)) << c.q;
   }
 }
 

@@ -175,6 +175,10 @@ def main():
     for q in (10.0, -10.0):
         loss, slope = law(rf, vf, d, 100, q)
         print('Q', q, 'F', c_float(loss), 'F\'', c_float(slope))
+    # The flows of loss_law_test.cc's table, 250 m of the same pipe.
+    for q in (1e-18, -3.5e-6, 0.25, -7.0, 10.0, 1234.5, -98765.0):
+        loss, slope = law(rf, vf, d, 250, f32(q))
+        print('250 m, Q', q, 'F', c_float(loss), 'F\'', c_float(slope))
 
     # The 2 x 3 grid of balancing_test.cc: sizes 57 x 3 (1) and 76 x 3 (2).
     sizes = {1: inner(57.0, 3.0), 2: inner(76.0, 3.0)}
