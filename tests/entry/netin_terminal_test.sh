@@ -2,7 +2,8 @@
 # netin itself in an 80 x 25 pseudo-terminal (a detached tmux pane): the form is typed with
 # real keys (arrows, Backspace, Cyrillic letters) and the screen is read back; a terminal that
 # is too small is refused with status 1; Ctrl+C ends the run with status 130.
-# Usage: netin_terminal_test.sh PATH_TO_NETIN. Exits 77 (skipped) when tmux is missing.
+# Usage: netin_terminal_test.sh PATH_TO_NETIN. Exits 77 (skipped) when tmux is missing, or
+# when python3 is missing and the checks that need it could not run.
 set -u
 netin=$1
 if ! command -v tmux >/dev/null 2>&1; then
@@ -141,9 +142,17 @@ for term in unset dumb; do
   tmx send-keys -t "term-$term" C-c
 done
 
+# The two checks below drive a pseudo-terminal from python3. Without it they cannot run: that
+# is said, and the test as a whole counts as skipped rather than passed.
+unchecked=0
+if ! command -v python3 >/dev/null 2>&1; then
+  echo "python3 is not installed: the 'gone' and 'unsized' checks were not run"
+  unchecked=1
+fi
+
 # --- The terminal going away without a hang-up signal (it is not netin's controlling
 # terminal): netin ends like after Ctrl+C instead of waiting on a terminal that is gone.
-if command -v python3 >/dev/null 2>&1; then
+if [ "$unchecked" = 0 ]; then
   gone=$(python3 - "$netin" <<'PYTHON'
 import fcntl, os, pty, struct, subprocess, sys, termios, time
 master, slave = pty.openpty()
@@ -166,7 +175,7 @@ PYTHON
 fi
 
 # --- A pseudo-terminal that reports no size at all (0 x 0) is taken as 80 x 25, not refused.
-if command -v python3 >/dev/null 2>&1; then
+if [ "$unchecked" = 0 ]; then
   unsized=$(python3 - "$netin" <<'PYTHON'
 import os, pty, select, subprocess, sys, time
 master, slave = pty.openpty()
@@ -210,5 +219,9 @@ grep -qF "данные не сохранены" "$work/interrupt.stderr" || fail
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
+fi
+if [ "$unchecked" = 1 ]; then
+  echo "netin in a terminal: the other checks passed; skipped for the checks not run"
+  exit 77
 fi
 echo "netin in a terminal: all checks passed"
