@@ -215,7 +215,7 @@ TEST(RefinementTest, ExistingSectionIsSteppedBackToItsOwnSize) {
 
 TEST(RefinementTest, PassesThatCycleEndTheRun) {
   // The same ring with other lengths, sizes and loads, section 2 an existing pipe of size 1
-  // now at size 2. tests/tools/solve_reference.py (refine with a pass limit) shows the
+  // now at size 2. tests/tools/solve_reference.py (its "cycling ring" lines) shows the
   // passes repeating for ever: the chord is enlarged, section 2 falls back to size 1, is
   // enlarged again, the chord falls back, and so on. The count of enlargements of one
   // section ends it.

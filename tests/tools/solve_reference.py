@@ -180,6 +180,12 @@ def main():
         loss, slope = law(rf, vf, d, 250, f32(q))
         print('250 m, Q', q, 'F', c_float(loss), 'F\'', c_float(slope))
 
+    # The single section of refinement_test.cc: 1000 m at 10 m3/h in each size, from 300.
+    for outer, wall in ((57.0, 3.0), (76.0, 3.0), (89.0, 3.0)):
+        loss, _ = law(rf, vf, inner(outer, wall), 1000, 10.0)
+        print('1000 m of', outer, 'x', wall, 'at Q 10: F', c_float(loss), 'node 2 at',
+              c_float(300.0 - loss))
+
     # The 2 x 3 grid of balancing_test.cc: sizes 57 x 3 (1) and 76 x 3 (2).
     sizes = {1: inner(57.0, 3.0), 2: inner(76.0, 3.0)}
     chosen = {2: 1, 3: 2, 4: 2, 5: 2, 6: 2, 7: 1, 8: 1}
@@ -223,6 +229,30 @@ def main():
     print('  sizes', [chosen[s] for s in range(2, 6)])
     print('  flows', ', '.join(c_float(flow[s]) for s in range(2, 6)))
     print('  pressures', ', '.join(c_float(pressure[n]) for n in range(1, 5)))
+
+    # The cycling ring of refinement_test.cc: section 2 existing of size 1 held at size 2,
+    # other lengths, sizes and loads, minimum 226. The written rules never stop; 90 passes
+    # show the cycle and the pass of each section's 41st enlargement (one per pass).
+    length = {2: 800, 3: 400, 4: 400, 5: 200}
+    total_length = f32(0.0)
+    for s in range(2, 6):
+        total_length = f32(total_length + length[s])
+    net = dict(rf=rf, vf=vf, length=length, flow={2: 68.0, 3: 15.0, 4: 51.0, 5: f32(1e-18)},
+               loops=[[5, 4, 3, 2]], paths=[],
+               load_scale=f32(math.sqrt(f32(5.0) * 83.0 / total_length)),
+               start={2: 1, 3: 1, 4: 2, 5: 3}, end={2: 2, 3: 3, 4: 4, 5: 4},
+               flag={2: 2, 3: 0, 4: 0, 5: 0}, given={2: 1, 3: 2, 4: 2, 5: 1},
+               chosen={2: 2, 3: 3, 4: 2, 5: 1}, sizes=sizes, node_count=4, p1=300.0,
+               min_pressure=226.0)
+    passes, chosen, pressure, log, flow = refine(net, pass_limit=90)
+    print('cycling ring, first steps', log[:8])
+    enlargements, count = 0, {}
+    for step in log:
+        if step[0] == 'enlarge':
+            enlargements += 1
+            count[step[1]] = count.get(step[1], 0) + 1
+            if count[step[1]] == 41:
+                print('  41st enlargement of section', step[1], 'in pass', enlargements)
 
 
 if __name__ == '__main__':
