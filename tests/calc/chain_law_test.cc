@@ -88,6 +88,24 @@ struct RandomChains {
   }
 };
 
+// The tests below hold each form this build offers; a form that went missing from a build
+// that should have it would leave them holding the plain form alone, and pass. On x86-64
+// (unless NETCALC_PLAIN_LANES asks for the plain forms) the two-lane form is always built and
+// the four-lane forms are offered exactly where the processor has AVX.
+TEST(ChainLawTest, TheVectorFormsAreOfferedWhereTheBuildHasThem) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(NETCALC_PLAIN_LANES)
+  const bool avx = __builtin_cpu_supports("avx") != 0;
+  EXPECT_NE(chain_law::twoLanes(), nullptr);
+  EXPECT_EQ(chain_law::fourLanes() != nullptr, avx);
+  EXPECT_EQ(chain_law::sectionsFourLanes() != nullptr, avx);
+#else
+  EXPECT_EQ(chain_law::twoLanes(), nullptr);
+  EXPECT_EQ(chain_law::fourLanes(), nullptr);
+  EXPECT_EQ(chain_law::sectionsFourLanes(), nullptr);
+#endif
+}
+
 // Every start and count that the lanes split differently.
 const int kFirsts[] = {0, 1, 2, 3, 5};
 const int kCounts[] = {0, 1, 2, 3, 4, 5, 7, 8, 13, 100};
