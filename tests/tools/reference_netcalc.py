@@ -422,8 +422,11 @@ def choose_initial(net):
         e = float(ln[s])
         if e < short:
             e = f32(math.sqrt(e * short))
-        req = f32(metal[s] / e / math.pow(abs(pot[st[s]] - pot[en[s]]), a))
-        if inner[1] >= req:
+        difference = abs(pot[st[s]] - pot[en[s]])
+        # Equal end potentials leave nothing to size by: netcalc's guard takes the smallest
+        # size (raised to the given one for a new section below).
+        req = f32(metal[s] / e / math.pow(difference, a)) if difference != 0 else 0.0
+        if difference == 0 or inner[1] >= req:
             p = 1
         elif inner[net.np] < req:
             p = net.np
