@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/calc/file_bytes.h"
+
 namespace netcalc {
 namespace {
 
@@ -24,14 +26,8 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = std::string(GASNET_BINARY_DIR) + "/netcalc";
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::readBytes;
+using testing::writeBytes;
 
 struct Outcome {
   int status = -1;
@@ -55,7 +51,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
-    writeAll(root_ / "stdin", input);
+    writeBytes(root_ / "stdin", input);
     pid_t child = fork();
     if (child == 0) {
       setsid();
@@ -78,8 +74,8 @@ class ProgramTest : public ::testing::Test {
     waitpid(child, &status, 0);
     Outcome outcome;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = readAll(root_ / "stdout");
-    outcome.error = readAll(root_ / "stderr");
+    outcome.out = readBytes(root_ / "stdout");
+    outcome.error = readBytes(root_ / "stderr");
     return outcome;
   }
 
@@ -125,8 +121,8 @@ TEST_F(ProgramTest, BatchRunOfTheExamplesGivesTheExpectedReports) {
     SCOPED_TRACE(name);
     const std::string report = std::string(name) + ".out";
     EXPECT_NE(outcome.error.find("Вывод в файл " + report + "\n\r"), std::string::npos);
-    EXPECT_EQ(readAll(work_ / report),
-              readAll(fs::path(GASNET_SOURCE_DIR) / "tests/data/examples" / report));
+    EXPECT_EQ(readBytes(work_ / report),
+              readBytes(fs::path(GASNET_SOURCE_DIR) / "tests/data/examples" / report));
   }
   // Export copies after the two designs only; the check of tree.dat writes none.
   EXPECT_FALSE(fs::exists(work_ / "out.dat" / "tree.dat"));
@@ -136,15 +132,15 @@ TEST_F(ProgramTest, BatchRunOfTheExamplesGivesTheExpectedReports) {
 }
 
 TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
-  writeAll(work_ / "bad.dat", kBadCode);
+  writeBytes(work_ / "bad.dat", kBadCode);
   Outcome outcome = run({"bad", "never"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error, kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n");
-  EXPECT_EQ(readAll(work_ / "bad.out"), "");  // created before the data file was read
+  EXPECT_EQ(readBytes(work_ / "bad.out"), "");  // created before the data file was read
   EXPECT_FALSE(fs::exists(work_ / "never.out"));
 
   // A fault after the first save leaves the swap file in its private folder.
-  writeAll(work_ / "split.dat", kUnconnected);
+  writeBytes(work_ / "split.dat", kUnconnected);
   outcome = run({"split"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error, kBanner + "Ввод данных split.dat ...\n\r" + "Анализ графа сети ...\n\r" +
@@ -159,7 +155,7 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   outcome = run({"missing"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error, kBanner + "Не могу открыть файл 'missing.dat'\n");
-  EXPECT_EQ(readAll(work_ / "missing.out"), "");
+  EXPECT_EQ(readBytes(work_ / "missing.out"), "");
 }
 
 TEST_F(ProgramTest, GraphFaultsInBatchModeEndWithTheirMessage) {
@@ -226,18 +222,19 @@ TEST_F(ProgramTest, DesignsReachTheMinimumPressureAndChecksEnlargeNothing) {
   copyExample("medium.dat");
   copyExample("tree.dat");
   ASSERT_EQ(run({"quarter", "medium", "tree"}).status, 0);
-  EXPECT_GE(lowestReportedPressure(readAll(work_ / "quarter.out")), 0.98 * 150 - 0.005);
-  EXPECT_GE(lowestReportedPressure(readAll(work_ / "medium.out")), std::sqrt(0.98 * 2.25) - 0.005);
+  EXPECT_GE(lowestReportedPressure(readBytes(work_ / "quarter.out")), 0.98 * 150 - 0.005);
+  EXPECT_GE(lowestReportedPressure(readBytes(work_ / "medium.out")),
+            std::sqrt(0.98 * 2.25) - 0.005);
 
   // The check of tree.dat (minimum pressure 0) makes no refinement pass and keeps every
   // given size: the last column of row k is the outer diameter of the size that record k
   // names (a one-record-a-line file: parameters, N sections, ..., P pipe records last).
   Outcome outcome = run({"tree"});
   EXPECT_EQ(outcome.error.find("Уточнение диаметров"), std::string::npos);
-  const auto records = recordLines(readAll(work_ / "tree.dat"));
+  const auto records = recordLines(readBytes(work_ / "tree.dat"));
   const int sections = std::stoi(records[0][0]);
   const int pipes = std::stoi(records[0][9]);
-  const std::vector<std::string> rows = sectionRows(readAll(work_ / "tree.out"));
+  const std::vector<std::string> rows = sectionRows(readBytes(work_ / "tree.out"));
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(sections));
   for (int k = 1; k <= sections; ++k) {
     const int size = std::stoi(records[k][4]);
@@ -276,7 +273,7 @@ TEST_F(ProgramTest, PrinterFilePagedUnderKeys) {
   // Empty answer: the printer; CR prints the one page; the empty line after it ends the run.
   Outcome outcome = run({"--printer=lp.txt"}, "tree\n\n\r\n");
   EXPECT_EQ(outcome.status, 0);
-  const std::string printed = readAll(work_ / "lp.txt");
+  const std::string printed = readBytes(work_ / "lp.txt");
   ASSERT_GT(printed.size(), 2u);
   EXPECT_EQ(printed.substr(0, 2), "\x1bM");  // 12 characters per inch before the first page
   EXPECT_EQ(printed.back(), '\f');

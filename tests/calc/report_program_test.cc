@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "calc/host/dos_text.h"
+#include "tests/calc/file_bytes.h"
 
 namespace netcalc {
 namespace {
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 
 const std::string kNetcalc = std::string(GASNET_BINARY_DIR) + "/netcalc";
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::readBytes;
+using testing::writeBytes;
 
 // A check calculation (minimum pressure 0) of a chain of 60 existing sections: its report
 // runs to a second page.
