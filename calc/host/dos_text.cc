@@ -1,9 +1,5 @@
 #include "calc/host/dos_text.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-#include "calc/host/console.h"
 
 namespace netcalc {
 namespace {
@@ -115,19 +111,6 @@ void DosTextWriter::writeText(std::string_view utf8) {
 void DosTextWriter::writeBytes(std::string_view cp866) {
   std::string bytes = encodeDosLineEnds(cp866);
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string formatText(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  va_list copy;
-  va_copy(copy, args);
-  int size = std::vsnprintf(nullptr, 0, pattern, copy);
-  va_end(copy);
-  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, args);
-  va_end(args);
-  return text;
 }
 
 }  // namespace netcalc
