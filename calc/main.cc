@@ -8,24 +8,17 @@
 #include "calc/driver/options.h"
 #include "calc/driver/real_phases.h"
 #include "calc/driver/run_driver.h"
-#include "calc/host/console_posix.h"
-#include "calc/host/files_posix.h"
+#include "calc/host/real_host.h"
 
 int main(int argc, char** argv) {
   using namespace netcalc;
-  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine line = parseCommandLine(programArguments(argc, argv));
+  RealHost real(line.printer);
   if (line.action != CommandLine::Action::kRun)
-    return answerCommandLine(line, std::cout, std::cerr);
+    return answerCommandLine(line, std::cout, real.errors());
 
-  PosixConsole console;
-  PosixFileSystem files;
-  std::unique_ptr<PosixPrinter> printer = line.printer.empty()
-                                              ? std::make_unique<PosixPrinter>()
-                                              : std::make_unique<PosixPrinter>(line.printer);
-  NetcalcHost host{console, files, *printer, std::cerr,
-                   [](char drive) -> std::unique_ptr<SwapFileHost> {
-                     return PosixSwapFileHost::forDrive(drive);
-                   }};
+  NetcalcHost host{real.console(), real.files(), real.printer(), real.errors(),
+                   [&real](char drive) { return real.swapHostForDrive(drive); }};
   RealPhases phases;
   return runNetcalc(line.operands, host, phases);
 }

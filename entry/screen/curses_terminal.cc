@@ -21,18 +21,11 @@
 namespace netin {
 namespace {
 
-constexpr char kNoTerminal[] =
-    "netin работает только в терминале: запустите его в окне терминала не меньше 80 x 25\n";
 constexpr char kUnknownTerminal[] =
     "netin: не могу работать с терминалом \"%s\" (переменная TERM)\n";
 constexpr char kNoUtf8[] = "netin: терминал должен работать в кодировке UTF-8\n";
-constexpr char kTooSmall[] =
-    "netin: окно терминала слишком мало (%d x %d), нужно не меньше 80 x 25\n";
-constexpr char kInterruptedRun[] = "netin: ввод прерван, данные не сохранены\n";
-constexpr char kRunError[] = "netin: %s\n";
 
 constexpr char kFallbackTerminal[] = "xterm";
-constexpr int kInterruptedStatus = 130;  // as a shell reports a run ended by Ctrl+C
 constexpr int kIdleMilliseconds = 30;
 
 volatile std::sig_atomic_t gSignalled = 0;

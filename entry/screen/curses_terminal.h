@@ -10,6 +10,7 @@
 
 #include "entry/screen/key_source.h"
 #include "entry/screen/screen.h"
+#include "entry/screen/terminal.h"
 
 namespace netin {
 
@@ -43,11 +44,6 @@ class CursesTerminal : public KeySource, public Display {
   unsigned long shownRevision_ = 0;
   std::map<std::pair<int, int>, short> pairs_;
 };
-
-// Runs the program on the real terminal and returns its exit status: 1 with a message on the
-// standard error stream when the terminal cannot be used or an error ends the run, 130 after
-// an interrupt (nothing is saved), otherwise the status that run returns.
-int runInTerminal(int (*run)(Screen&));
 
 }  // namespace netin
 

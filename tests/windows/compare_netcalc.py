@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""The Windows netcalc.exe under Wine against the Linux netcalc, run for run.
+
+Each case runs both programs in a scratch directory of their own with the same data files,
+arguments and standard input: the Linux one in a session without a controlling terminal, the
+Windows one under Wine without a console window, so that both write their console text to the
+standard error stream. The exit status, the standard output, the standard error stream (the
+console text and the messages) and every file the run leaves (reports, export copies,
+printer files) must be the same bytes. The cases: the bundled examples, the test networks of
+tests/data, faults with their messages and statuses, the interactive dialogue, the paged
+printer output under keys, the options, and random networks of every calculation code
+(tests/tools/cross_check.py's generator). Messages that name a host path of the swap file
+differ by design: those are checked against the Windows form directly. A normal end must
+leave no private swap folder in the Windows temporary folder; a fault leaves it.
+
+Usage: compare_netcalc.py LINUX_NETCALC WINDOWS_NETCALC_EXE WINE [RANDOM_COUNT [SEED]]
+WINEPREFIX must name a prepared Wine prefix; WINEDEBUG=-all keeps Wine quiet.
+"""
+import concurrent.futures
+import glob
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'tools'))
+import cross_check  # noqa: E402  (the random network generator)
+
+BANNER = 'Проектирование и расчет газопроводов, версия 1.3 - Зелар '
+HEAD = ' a\r\n b\r\n c\r\n d\r\nн/д\r\n 1 \r\n 01.01.2024\r\n'
+
+
+def dat(text):
+    return text.encode('cp866')
+
+
+# Faulty data files: name, content, the last line of the standard error stream and status.
+# The texts are those of the README's table of messages.
+FAULTS = [
+    ('code4', HEAD + ' 1  4  .73  .0000145  1.1  0  1  0  1  1 \r\n'
+     ' 1  2  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n', 'Ошибка в параметрах\n', 1),
+    ('toobig', HEAD + ' 1799  0  .73  .0000145  1.1  0  1  0  1  1 \r\n'
+     ' 1  2  5  100  1  2 \r\n', 'Сеть слишком велика\n', 1),
+    ('shortsection', HEAD + ' 2  0  .73  .0000145  1.1  0  1  0  1  1 \r\n'
+     ' 1  2  5  100  1  2 \r\n 2  3 \r\n 1  300  100 \r\n 57  3 \r\n',
+     'Ошибка в записи участка 2\n', 1),
+    ('repeated', HEAD + ' 2  0  .73  .0000145  1.1  0  1  0  1  1 \r\n'
+     ' 1  2  5  100  1  2 \r\n 2  1  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n',
+     'Повторение участков: 2,1', 1),
+    ('badpipe', HEAD + ' 1  0  .73  .0000145  1.1  0  1  0  1  1 \r\n'
+     ' 1  2  5  100  1  2 \r\n 1  300  100 \r\n 5  3 \r\n', 'Ошибка в размере трубы 1\n', 1),
+    ('split', HEAD + ' 2  0  .73  .0000145  1.1  0  1  0  1  1 \r\n'
+     ' 1  2  5  100  1  2 \r\n 5  6  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n',
+     'Несвязный граф: точка 5\n', 1),
+]
+
+
+class Runner:
+    def __init__(self, linux, windows, wine, scratch):
+        self.linux, self.windows, self.wine, self.scratch = linux, windows, wine, scratch
+        self.failures = []
+        self.cases = 0
+        prefix = os.environ['WINEPREFIX']
+        self.wine_temp = glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData',
+                                                'Local', 'Temp'))
+
+    def swap_folders(self):
+        found = []
+        for temp in self.wine_temp:
+            found += glob.glob(os.path.join(temp, 'netcalc-*'))
+        return found
+
+    def run_one(self, side, name, files, args, stdin):
+        work = os.path.join(self.scratch, name, side)
+        os.makedirs(os.path.join(work, 'out.dat'))
+        temp = os.path.join(self.scratch, name, side + '-tmp')
+        os.makedirs(temp)
+        for file_name, content in files.items():
+            with open(os.path.join(work, file_name), 'wb') as f:
+                f.write(content)
+        env = dict(os.environ, TMPDIR=temp)
+        if side == 'linux':
+            command = ['setsid', '-w', self.linux] + args
+        else:
+            command = [self.wine, self.windows] + args
+        run = subprocess.run(command, cwd=work, input=stdin, capture_output=True, env=env,
+                             timeout=900)
+        left = {}
+        for directory, _, names in os.walk(work):
+            for file_name in names:
+                path = os.path.join(directory, file_name)
+                with open(path, 'rb') as f:
+                    left[os.path.relpath(path, work)] = f.read()
+        return run.returncode, run.stdout, run.stderr, left
+
+    def fail(self, name, text):
+        self.failures.append('%s: %s' % (name, text))
+
+    def compare(self, name, files, args, stdin=b'', expect=None):
+        """Runs both; returns the Windows outcome. expect: (last stderr text, status)."""
+        self.cases += 1
+        linux = self.run_one('linux', name, files, args, stdin)
+        windows = self.run_one('windows', name, files, args, stdin)
+        labels = ('exit status', 'standard output', 'standard error')
+        for label, a, b in zip(labels, linux[:3], windows[:3]):
+            if a != b:
+                self.fail(name, '%s differs: Linux %r, Windows %r' % (label, a[-300:] if
+                          isinstance(a, bytes) else a, b[-300:] if isinstance(b, bytes) else b))
+        for path in sorted(set(linux[3]) | set(windows[3])):
+            if path in files and linux[3].get(path) == files[path] == windows[3].get(path):
+                continue
+            if linux[3].get(path) != windows[3].get(path):
+                self.fail(name, 'file %s differs (Linux %s bytes, Windows %s bytes)' % (
+                    path, len(linux[3].get(path, b'')) if path in linux[3] else 'no',
+                    len(windows[3].get(path, b'')) if path in windows[3] else 'no'))
+        if expect is not None:
+            message, status = expect
+            if windows[0] != status or not windows[2].endswith(message.encode()):
+                self.fail(name, 'expected status %d and %r, got %d and %r' % (
+                    status, message, windows[0], windows[2][-200:].decode(errors='replace')))
+        return windows
+
+
+def examples():
+    files = {}
+    for path in sorted(glob.glob(os.path.join(ROOT, 'examples', '*.dat'))):
+        with open(path, 'rb') as f:
+            files[os.path.basename(path)] = f.read()
+    return files
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    linux, windows = (os.path.abspath(p) for p in sys.argv[1:3])
+    wine = sys.argv[3]
+    count = int(sys.argv[4]) if len(sys.argv) > 4 else 60
+    seed = int(sys.argv[5]) if len(sys.argv) > 5 else 16
+    scratch = tempfile.mkdtemp(prefix='netcalc-windows-')
+    runner = Runner(linux, windows, wine, scratch)
+    for folder in runner.swap_folders():
+        shutil.rmtree(folder, ignore_errors=True)
+
+    jobs = []  # (name, files, args, stdin, expect)
+    bundled = examples()
+    names = [n[:-4] for n in bundled]
+    jobs.append(('examples', bundled, names, b'', None))
+    for name in names:
+        jobs.append(('example-' + name, {name + '.dat': bundled[name + '.dat']}, [name], b'',
+                     None))
+    for path in sorted(glob.glob(os.path.join(ROOT, 'tests', 'data', '*.dat'))):
+        with open(path, 'rb') as f:
+            base = os.path.basename(path)
+            jobs.append(('data-' + base[:-4], {base: f.read()}, [base[:-4]], b'', None))
+    for name, text, message, status in FAULTS:
+        jobs.append(('fault-' + name, {name + '.dat': dat(text)}, [name, 'never'], b'',
+                     (message, status)))
+    jobs.append(('fault-missing', {}, ['missing'], b'', ("Не могу открыть файл 'missing.dat'\n", 1)))
+    jobs.append(('fault-nodir', {'tree.dat': bundled['tree.dat']}, ['tree', 'nodir/x'], b'', None))
+    tree = {'tree.dat': bundled['tree.dat']}
+    jobs.append(('interactive', tree, [], b'tree\nres\n\n', None))
+    jobs.append(('interactive-crlf', tree, [], b'tree\r\nres\r\n\r\n', None))
+    jobs.append(('interactive-eof', tree, [], b'tree\n', None))
+    jobs.append(('printer', tree, ['--printer=lp.txt'], b'tree\n\n\r\n', None))
+    quarter = {'quarter.dat': bundled['quarter.dat']}
+    jobs.append(('printer-keys', quarter, ['--printer=lp.txt'],
+                 'quarter\n\nН\nв\n\r\nn\x1b'.encode(), None))
+    jobs.append(('option-bad', tree, ['--colour', 'tree'], b'', None))
+    jobs.append(('option-version', {}, ['--version'], b'', None))
+    jobs.append(('option-dashes', tree, ['--', 'c:', 'tree'], b'', None))
+
+    rng = random.Random(seed)
+    made = 0
+    while made < count:
+        text = cross_check.data_file(rng)
+        if text is None:
+            continue
+        made += 1
+        jobs.append(('random-%d' % made, {'n.dat': text}, ['n'], b'', None))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+        outcomes = dict(zip([j[0] for j in jobs],
+                            pool.map(lambda j: runner.compare(j[0], j[1], j[2], j[3], j[4]),
+                                     jobs)))
+
+    # Swap folders: a fault leaves its own (one per faulty run after the first save), a normal
+    # end none.
+    left = runner.swap_folders()
+    faulty = sum(1 for name, outcome in outcomes.items() if outcome[0] != 0)
+    if len(left) > faulty:
+        runner.fail('swap folders', '%d left behind, more than the %d faulty runs' % (
+            len(left), faulty))
+    for folder in left:
+        if not os.path.basename(folder).startswith('netcalc-') or \
+                len(os.path.basename(folder)) != len('netcalc-XXXXXX'):
+            runner.fail('swap folders', 'unexpected name %s' % folder)
+        shutil.rmtree(folder, ignore_errors=True)
+
+    # The swap file on a drive that does not exist: the Windows form of the path tried.
+    runner.cases += 1
+    windows = runner.run_one('windows', 'fault-drive', tree, ['Q:', 'tree'], b'')
+    expected = ("Не могу открыть временный файл 'Q:\\netcalc-XXXXXX\\netcalc.$$$'\n").encode()
+    if windows[0] != 4 or not windows[2].endswith(expected):
+        runner.fail('fault-drive', 'status %d, %r' % (windows[0], windows[2][-120:]))
+
+    # The help names the Windows printer device.
+    runner.cases += 1
+    windows = runner.run_one('windows', 'option-help', {}, ['--help'], b'')
+    if windows[0] != 0 or 'PRN'.encode() not in windows[1] or b'\r\n' in windows[1]:
+        runner.fail('option-help', 'status %d, %r' % (windows[0], windows[1][-200:]))
+
+    for failure in runner.failures:
+        print('FAIL ' + failure)
+    print('%d cases (%d random networks), %d failures; files in %s' % (
+        runner.cases, count, len(runner.failures), scratch))
+    if not runner.failures:
+        shutil.rmtree(scratch, ignore_errors=True)
+    sys.exit(1 if runner.failures else 0)
+
+
+if __name__ == '__main__':
+    main()
