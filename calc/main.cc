@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(programArguments(argc, argv));
   RealHost real(line.printer);
   if (line.action != CommandLine::Action::kRun)
-    return answerCommandLine(line, std::cout, real.errors());
+    return answerCommandLine(line, std::cout, real.errors(), RealHost::helpPlaces());
 
   NetcalcHost host{real.console(), real.files(), real.printer(), real.errors(),
                    [&real](char drive) { return real.swapHostForDrive(drive); }};

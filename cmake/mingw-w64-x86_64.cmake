@@ -21,3 +21,6 @@ find_program(GASNET_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROO
 if(GASNET_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${GASNET_WINE})
 endif()
+
+# The zip's programs are stripped with the target's strip.
+set(CMAKE_STRIP ${GASNET_MINGW_PREFIX}-strip)

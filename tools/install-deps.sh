@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest, ncurses (wide-character), tmux and python3 (netin's terminal
-# test). Prints what it installs; installs nothing when all is there.
+# test). With --windows also the MinGW-w64 cross compiler and Wine (the Windows programs and
+# their tests), with --bench Google Benchmark. Prints what it installs; installs nothing when
+# all is there.
 set -euo pipefail
 
 need=()
@@ -18,9 +20,18 @@ if command -v clang++ >/dev/null 2>&1; then
   echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - >/dev/null 2>&1 ||
     need+=(libclang-rt-dev)
 fi
-if [ "${1:-}" = "--bench" ]; then
-  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --bench)
+      [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+      ;;
+    --windows)
+      command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 || need+=(g++-mingw-w64-x86-64)
+      command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+      command -v wine >/dev/null 2>&1 || need+=(wine)
+      ;;
+  esac
+done
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing from Debian's packages: ${need[*]}"

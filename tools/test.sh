@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, twice: a g++ build with warnings as errors
 # (build/), then a clang build under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/). Installs missing tools first (tools/install-deps.sh).
+# (build-sanitize/); then, when MinGW-w64 and Wine are installed, the Windows programs under
+# Wine against the g++ build (tools/test-windows.sh). Installs missing tools first
+# (tools/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -16,3 +18,12 @@ echo "== clang, AddressSanitizer + UndefinedBehaviorSanitizer: build-sanitize/"
 cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DGASNET_WERROR=ON -DGASNET_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+
+# The Windows programs under Wine, when the cross compiler and Wine are installed
+# (tools/install-deps.sh --windows; CI installs them).
+if command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 &&
+  { command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || command -v wine >/dev/null 2>&1; }; then
+  tools/test-windows.sh
+else
+  echo "== Windows build skipped: no MinGW-w64 cross compiler or no Wine (tools/install-deps.sh --windows)"
+fi

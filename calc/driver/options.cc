@@ -10,19 +10,20 @@ namespace {
 
 constexpr std::string_view kPrinterOption = "--printer=";
 
+// The places of the host are filled in: what another drive stands for, the default printer.
 constexpr char kHelp[] =
     "Проектирование и расчет газопроводов, версия 1.3\n"
     "\n"
     "Вызов: netcalc [параметры] [X:] [файл ...]\n"
     "\n"
     "  X:               диск временного файла (C: - временный каталог системы,\n"
-    "                   другой диск X: - каталог /mnt/x)\n"
+    "                   другой диск X: - %s)\n"
     "  файл ...         файлы с данными сети (без точки в имени добавляется .dat);\n"
     "                   результаты - в файл с тем же именем и расширением .out.\n"
     "                   Без файлов имена запрашиваются с консоли.\n"
     "\n"
     "Параметры:\n"
-    "  --printer=ПУТЬ   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
+    "  --printer=ПУТЬ   принтер: устройство или файл (по умолчанию %s)\n"
     "  --help           эта справка\n"
     "  --version        версия программы\n"
     "  --               конец параметров\n";
@@ -56,10 +57,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& errors) {
+int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& errors,
+                      const HelpPlaces& places) {
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      out << kHelp;
+      out << formatText(kHelp, places.otherDrive.c_str(), places.defaultPrinter.c_str());
       return 0;
     case CommandLine::Action::kVersion:
       out << kVersion;

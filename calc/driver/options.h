@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/host/help_places.h"
+
 namespace netcalc {
 
 // Exit status of a command line that cannot be understood.
@@ -24,9 +26,10 @@ struct CommandLine {
 // args: the arguments after the program name.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
-// For an action other than kRun: writes the help or the version to out, or the complaint
-// and the usage line to errors; returns the exit status (0, or kStatusUsage).
-int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& errors);
+// For an action other than kRun: writes the help (naming places) or the version to out, or
+// the complaint and the usage line to errors; returns the exit status (0, or kStatusUsage).
+int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& errors,
+                      const HelpPlaces& places);
 
 }  // namespace netcalc
 

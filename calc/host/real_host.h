@@ -11,6 +11,7 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/host/help_places.h"
 
 namespace netcalc {
 
@@ -34,6 +35,8 @@ class RealHost {
   Printer& printer();
   // The standard error stream, for messages.
   std::ostream& errors();
+  // What the help says of this host's drives and printer.
+  static HelpPlaces helpPlaces();
   // The swap file's place for a drive letter.
   std::unique_ptr<SwapFileHost> swapHostForDrive(char drive);
 

@@ -28,6 +28,8 @@ FileSystem& RealHost::files() { return parts_->files; }
 Printer& RealHost::printer() { return *parts_->printer; }
 std::ostream& RealHost::errors() { return std::cerr; }
 
+HelpPlaces RealHost::helpPlaces() { return {"каталог /mnt/x", PosixPrinter::kDefaultDevice}; }
+
 std::unique_ptr<SwapFileHost> RealHost::swapHostForDrive(char drive) {
   return PosixSwapFileHost::forDrive(drive);
 }

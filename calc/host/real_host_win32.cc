@@ -51,6 +51,10 @@ FileSystem& RealHost::files() { return parts_->files; }
 Printer& RealHost::printer() { return *parts_->printer; }
 std::ostream& RealHost::errors() { return win32ErrorStream(); }
 
+HelpPlaces RealHost::helpPlaces() {
+  return {"корневой каталог диска X:", Win32Printer::kDefaultDevice};
+}
+
 std::unique_ptr<SwapFileHost> RealHost::swapHostForDrive(char drive) {
   return Win32SwapFileHost::forDrive(drive);
 }

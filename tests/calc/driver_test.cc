@@ -321,20 +321,24 @@ TEST(OptionsTest, LeadingOptions) {
 }
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
+  const HelpPlaces places{"каталог /mnt/x", "/dev/lp0"};
   std::ostringstream out, errors;
-  EXPECT_EQ(answerCommandLine(parseCommandLine({"--colour"}), out, errors), 2);
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"--colour"}), out, errors, places), 2);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(errors.str(),
             "Неверный параметр '--colour'\n"
             "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n");
 
   std::ostringstream helpOut, helpErrors;
-  EXPECT_EQ(answerCommandLine(parseCommandLine({"--help"}), helpOut, helpErrors), 0);
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"--help"}), helpOut, helpErrors, places), 0);
   EXPECT_NE(helpOut.str().find("--printer=ПУТЬ"), std::string::npos);
+  EXPECT_NE(helpOut.str().find("другой диск X: - каталог /mnt/x)\n"), std::string::npos);
+  EXPECT_NE(helpOut.str().find("(по умолчанию /dev/lp0)\n"), std::string::npos);
   EXPECT_EQ(helpErrors.str(), "");
 
   std::ostringstream versionOut, versionErrors;
-  EXPECT_EQ(answerCommandLine(parseCommandLine({"--version"}), versionOut, versionErrors), 0);
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"--version"}), versionOut, versionErrors, places),
+            0);
   EXPECT_EQ(versionOut.str(), "netcalc 1.3\n");
 }
 

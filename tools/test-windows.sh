@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Windows programs: cross-builds netcalc.exe and netin.exe with MinGW-w64
+# (build-windows/), checks that they need no DLL beyond Windows' own, runs them under Wine
+# (headless, a Wine prefix of their own in build-windows/wineprefix) against the Linux build
+# (build/) with byte-for-byte comparisons, and makes the zip for users
+# (build-windows/gasnet-1.3-windows-x86_64.zip). Installs the cross compiler and Wine first
+# when they are missing (tools/install-deps.sh --windows). tools/test.sh runs this too
+# whenever both are installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh --windows
+jobs=$(nproc 2>/dev/null || echo 2)
+
+wine=""
+for candidate in wine64 /usr/lib/wine/wine64 wine; do
+  if command -v "$candidate" >/dev/null 2>&1; then
+    wine=$(command -v "$candidate")
+    break
+  fi
+done
+[ -n "$wine" ] || { echo "Wine is not installed" >&2; exit 1; }
+
+echo "== Linux build to compare with: build/"
+cmake -S . -B build -DCMAKE_CXX_COMPILER=g++ -DGASNET_WERROR=ON >/dev/null
+cmake --build build -j "$jobs" --target netcalc netin
+
+echo "== MinGW-w64 cross build, warnings as errors: build-windows/"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DGASNET_WERROR=ON >/dev/null
+cmake --build build-windows -j "$jobs"
+
+# Statically linked: only DLLs that every Windows has.
+for program in build-windows/netcalc.exe build-windows/netin.exe; do
+  extra=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' |
+    grep -viE '^(kernel32|msvcrt|advapi32|shell32|user32)\.dll$' || true)
+  if [ -n "$extra" ]; then
+    echo "FAIL: $program needs $extra" >&2
+    exit 1
+  fi
+done
+
+export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== a Wine prefix of its own: $WINEPREFIX"
+  DISPLAY="" "$wine" wineboot --init >/dev/null 2>&1 || true
+  "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
+fi
+
+echo "== netcalc.exe under Wine against build/netcalc"
+python3 tests/windows/compare_netcalc.py build/netcalc build-windows/netcalc.exe "$wine" 60
+
+echo "== netin.exe under Wine"
+status=0
+bash tests/windows/netin_wine_test.sh build-windows/netin.exe "$wine" || status=$?
+if [ "$status" = 77 ]; then
+  echo "(skipped)"
+elif [ "$status" != 0 ]; then
+  exit "$status"
+fi
+
+echo "== the zip for users"
+(cd build-windows && cpack -G ZIP >/dev/null)
+python3 - build-windows/gasnet-1.3-windows-x86_64.zip <<'PYTHON'
+import sys, zipfile
+names = set(zipfile.ZipFile(sys.argv[1]).namelist())
+want = {'gasnet-1.3-windows-x86_64/' + n for n in
+        ('netcalc.exe', 'netin.exe', 'README.md', 'examples/README.md', 'examples/quarter.dat',
+         'examples/tree.dat', 'examples/medium.dat')}
+missing = want - names
+if missing:
+    sys.exit('FAIL: the zip lacks ' + ', '.join(sorted(missing)))
+print(sys.argv[1] + ': ' + ', '.join(sorted(n.split('/', 1)[1] for n in names if not n.endswith('/'))))
+PYTHON
