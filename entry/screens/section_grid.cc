@@ -36,12 +36,12 @@ void SectionGrid::showPage() {
 
 void SectionGrid::showSectionRow(int section) {
   screen_.setColours(kNormalColours);
-  screen_.moveCursor(rowOf(section), kGridColumnStart[1]);
+  screen_.moveCursor(rowOf(section), startColumn(1));
   screen_.writeNumber(static_cast<float>(section), Ending::kLine);
   for (int column = 2; column <= kGridColumns; ++column) {
     const std::string& typed = entry_.sectionText[section][column];
     if (typed.empty()) continue;
-    screen_.moveCursor(rowOf(section), kGridColumnStart[column]);
+    screen_.moveCursor(rowOf(section), startColumn(column));
     screen_.writeText(typed, Ending::kLine);
   }
   reached_ = std::max(reached_, section);
@@ -66,7 +66,7 @@ void SectionGrid::enterCell() {
 // Column 1 shows the section number and hands on to column 2 at once; the other columns show
 // their placeholder in the current colours.
 void SectionGrid::showCell() {
-  screen_.moveCursor(row(), static_cast<int>(entry_.columnPosition[column_]));
+  screen_.moveCursor(row(), startColumn(column_));
   if (column_ == 1) {
     screen_.writeNumber(static_cast<float>(section_), Ending::kLine);
     reached_ = std::max(reached_, section_);
@@ -86,7 +86,7 @@ void SectionGrid::emptyCell() {
 // into the cells to its right but never past column 80: a longer one would go on at the
 // start of the next row and, from row 23, make the screen scroll under the grid.
 void SectionGrid::typeKey(std::uint8_t byte) {
-  const int start = static_cast<int>(entry_.columnPosition[column_]);
+  const int start = startColumn(column_);
   const std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - start);
   if (text().size() >= room) {
     screen_.beep();
@@ -145,7 +145,7 @@ void SectionGrid::moveToSection(int section) {
   screen_.setColours(kInverseColours);
   showCell();
   if (!text().empty()) {
-    screen_.moveCursor(row(), static_cast<int>(entry_.columnPosition[column_]));
+    screen_.moveCursor(row(), startColumn(column_));
     screen_.writeText(text(), Ending::kLine);
   }
 }

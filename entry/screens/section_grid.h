@@ -39,6 +39,7 @@ class SectionGrid {
   int row() const { return rowOf(section_); }
   static int rowOf(int section) { return kFirstSectionRow + (section - 1) % kSectionsPerPage; }
   static int pageOf(int section) { return (section - 1) / kSectionsPerPage; }
+  int startColumn(int column) const { return static_cast<int>(entry_.columnPosition[column]); }
 
   void showPage();
   void showSectionRow(int section);
