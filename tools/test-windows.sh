@@ -40,18 +40,24 @@ for program in build-windows/netcalc.exe build-windows/netin.exe; do
 done
 
 export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "== a Wine prefix of its own: $WINEPREFIX"
-  DISPLAY="" "$wine" wineboot --init >/dev/null 2>&1 || true
-  "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
-fi
+wineserver=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+[ -f "$WINEPREFIX/system.reg" ] || echo "== a Wine prefix of its own: $WINEPREFIX"
+# One Wine server for all runs, with Wine's own background services started here, their
+# output going nowhere: a service started by a test's run would hold that run's output pipes
+# open after it ended.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+DISPLAY="" "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
 
 echo "== netcalc.exe under Wine against build/netcalc"
 python3 tests/windows/compare_netcalc.py build/netcalc build-windows/netcalc.exe "$wine" 60
 
-echo "== netin.exe under Wine"
+echo "== netin.exe and netcalc.exe in Wine's console"
 status=0
-bash tests/windows/netin_wine_test.sh build-windows/netin.exe "$wine" || status=$?
+bash tests/windows/wine_console_test.sh build-windows/netin.exe build-windows/netcalc.exe \
+  "$wine" build/netcalc || status=$?
 if [ "$status" = 77 ]; then
   echo "(skipped)"
 elif [ "$status" != 0 ]; then

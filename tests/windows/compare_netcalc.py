@@ -88,7 +88,7 @@ class Runner:
         else:
             command = [self.wine, self.windows] + args
         run = subprocess.run(command, cwd=work, input=stdin, capture_output=True, env=env,
-                             timeout=900)
+                             timeout=300)
         left = {}
         for directory, _, names in os.walk(work):
             for file_name in names:

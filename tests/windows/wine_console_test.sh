@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# netin.exe under Wine, in an 80 x 25 pseudo-terminal (a detached tmux pane) that Wine's
-# console shows: the form typed with real keys (arrows, Backspace, Cyrillic letters through the
-# console's key events), the screen read back, the check question answered; Ctrl+C ends the run
-# with status 130 and its message; without a console netin refuses to start.
-# Usage: netin_wine_test.sh NETIN_EXE WINE. WINEPREFIX must name a prepared Wine prefix.
-# Exits 77 (skipped) when tmux is missing.
+# The Windows programs in Wine's console, shown in an 80 x 25 pseudo-terminal (a detached tmux
+# pane) and typed at with real keys.
+# netin.exe: the form typed (arrows, Backspace, Cyrillic letters through the console's key
+# events), the screen read back, the check question answered; Ctrl+C ends the run with status
+# 130 and its message; without a console netin refuses to start.
+# netcalc.exe: the dialogue on the console (its text in UTF-16), the page prompt answered by
+# single keys without Enter, the printer file the same bytes as the Linux netcalc's under the
+# same keys.
+# Usage: wine_console_test.sh NETIN_EXE NETCALC_EXE WINE LINUX_NETCALC. WINEPREFIX must name
+# a prepared Wine prefix. Exits 77 (skipped) when tmux is missing.
 set -u
 netin=$(realpath "$1")
-wine=$2
+netcalc=$(realpath "$2")
+wine=$3
+linux_netcalc=$(realpath "$4")
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed: skipped"
   exit 77
@@ -26,12 +33,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-# start NAME: netin.exe in a new 80 x 25 pane, in $work/NAME; its status goes to
-# $work/NAME.status.
+# start NAME [PROGRAM [ARGUMENT]]: the program (netin.exe) in a new 80 x 25 pane, in
+# $work/NAME; its status goes to $work/NAME.status.
 start() {
   mkdir -p "$work/$1"
   tmx new-session -d -s "$1" -x 80 -y 25 -c "$work/$1" \
-    "'$wine' '$netin' 2>'$work/$1.stderr'; echo \$? >'$work/$1.status'; sleep 60"
+    "'$wine' '${2:-$netin}' ${3:-} 2>'$work/$1.stderr'; echo \$? >'$work/$1.status'; sleep 60"
 }
 
 screen_of() { tmx capture-pane -p -N -t "$1"; }
@@ -68,6 +75,15 @@ is_inverse() {
   tmx capture-pane -p -e -t "$1" | sed -n "$2p" | grep -qF $'\e[30m\e[47mУкажите'
 }
 
+# becomes_inverse NAME ROW: is_inverse within 10 s (Wine's console may lag behind).
+becomes_inverse() {
+  for _ in $(seq 100); do
+    is_inverse "$1" "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # --- The form typed through Wine's console.
 start form
 if wait_for form "БЛОК   ВВОДА   ДАННЫХ"; then
@@ -76,12 +92,10 @@ if wait_for form "БЛОК   ВВОДА   ДАННЫХ"; then
   expect_at form 19 8 "Укажите для сн/д нагpузку по pайону м.куб/ч"
   # Up on field 1 goes to field 8; Down from there through field 12 comes back to field 1.
   tmx send-keys -t form Up
-  sleep 0.5
-  is_inverse form 15 || fail "form: Up on field 1 did not make field 8 current"
+  becomes_inverse form 15 || fail "form: Up on field 1 did not make field 8 current"
   is_inverse form 8 && fail "form: field 1 still shown as current after Up"
   tmx send-keys -t form Down Down Down Down Down
-  sleep 0.5
-  is_inverse form 8 || fail "form: Down on field 12 did not make field 1 current"
+  becomes_inverse form 8 || fail "form: Down on field 12 did not make field 1 current"
   tmx send-keys -t form -l "Gorgaz"
   tmx send-keys -t form Enter
   tmx send-keys -t form -l "Иванов И.И."
@@ -129,8 +143,52 @@ status=$?
 grep -qF "netin работает только в терминале" "$work/none.stderr" ||
   fail "no console: message '$(cat "$work/none.stderr")'"
 
+# --- netcalc.exe on the console: N at the page prompt skips the page without Enter; the
+# second report, after B (Cyrillic в) and Enter, is printed.
+mkdir -p "$work/netcalc/out.dat" "$work/linux/out.dat"
+cp "$examples/quarter.dat" "$work/netcalc/"
+cp "$examples/quarter.dat" "$work/linux/"
+start netcalc "$netcalc" --printer=lp.txt
+page_prompt="Enter - печать, N - пропуск, B - возврат, ESC - отказ"
+if wait_for netcalc "Имя файла с данными ?"; then
+  expect_at netcalc 1 1 "Проектирование и расчет газопроводов, версия 1.3"
+  tmx send-keys -t netcalc -l "quarter"
+  tmx send-keys -t netcalc Enter
+  wait_for netcalc "Enter - на принтер, иначе введите имя файла:" && tmx send-keys -t netcalc Enter
+  if wait_for netcalc "$page_prompt"; then
+    tmx send-keys -t netcalc N
+    for _ in $(seq 100); do
+      [ "$(screen_of netcalc | grep -cF "Имя файла с данными ?")" -ge 2 ] && break
+      sleep 0.1
+    done
+    [ "$(screen_of netcalc | grep -cF "Имя файла с данными ?")" -ge 2 ] ||
+      fail "netcalc: N alone did not answer the page prompt"
+    tmx send-keys -t netcalc -l "quarter"
+    tmx send-keys -t netcalc Enter Enter
+    for _ in $(seq 100); do
+      [ "$(screen_of netcalc | grep -cF "$page_prompt")" -ge 2 ] && break
+      sleep 0.1
+    done
+    tmx send-keys -t netcalc -l "в"
+    sleep 0.5
+    tmx send-keys -t netcalc Enter
+    for _ in $(seq 100); do
+      [ "$(screen_of netcalc | grep -cF "Имя файла с данными ?")" -ge 3 ] && break
+      sleep 0.1
+    done
+    tmx send-keys -t netcalc Enter
+  fi
+fi
+status=$(wait_status netcalc)
+[ "$status" = 0 ] || fail "netcalc: status $status, not 0"
+(cd "$work/linux" && printf 'quarter\n\nNquarter\n\n\xd0\xb2\r' |
+  setsid -w "$linux_netcalc" --printer=lp.txt >/dev/null 2>&1)
+if [ ! -s "$work/netcalc/lp.txt" ] || ! cmp -s "$work/netcalc/lp.txt" "$work/linux/lp.txt"; then
+  fail "netcalc: the printer file differs from the Linux netcalc's under the same keys"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
   exit 1
 fi
-echo "netin under Wine: all checks passed"
+echo "netin and netcalc in Wine's console: all checks passed"
