@@ -1,6 +1,5 @@
 // netcalc: the calculation program. Turns the command line into options, builds the real
 // host and runs the driver.
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@ int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(programArguments(argc, argv));
   RealHost real(line.printer);
   if (line.action != CommandLine::Action::kRun)
-    return answerCommandLine(line, std::cout, real.errors(), RealHost::helpPlaces());
+    return answerCommandLine(line, real.output(), real.errors(), RealHost::helpPlaces());
 
   NetcalcHost host{real.console(), real.files(), real.printer(), real.errors(),
                    [&real](char drive) { return real.swapHostForDrive(drive); }};

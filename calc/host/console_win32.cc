@@ -77,10 +77,11 @@ class RawKeyMode {
   bool active_ = false;
 };
 
-// The standard error stream's buffer: UTF-16 to a console window, bytes elsewhere.
-class ErrorBuffer : public std::streambuf {
+// The buffer of a standard stream: UTF-16 to a console window, bytes elsewhere.
+class StandardStreamBuffer : public std::streambuf {
  public:
-  ErrorBuffer() : console_(GetStdHandle(STD_ERROR_HANDLE)) {
+  StandardStreamBuffer(std::FILE* stream, DWORD which)
+      : stream_(stream), console_(GetStdHandle(which)) {
     if (!isConsole(console_)) console_ = nullptr;
   }
 
@@ -92,8 +93,8 @@ class ErrorBuffer : public std::streambuf {
   }
   std::streamsize xsputn(const char* text, std::streamsize size) override {
     if (console_ == nullptr) {
-      const std::size_t n = std::fwrite(text, 1, static_cast<std::size_t>(size), stderr);
-      std::fflush(stderr);
+      const std::size_t n = std::fwrite(text, 1, static_cast<std::size_t>(size), stream_);
+      std::fflush(stream_);
       return static_cast<std::streamsize>(n);
     }
     pending_.append(text, static_cast<std::size_t>(size));
@@ -104,14 +105,21 @@ class ErrorBuffer : public std::streambuf {
   }
 
  private:
+  std::FILE* stream_;
   HANDLE console_;
   std::string pending_;
 };
 
 }  // namespace
 
+std::ostream& win32OutputStream() {
+  static StandardStreamBuffer buffer(stdout, STD_OUTPUT_HANDLE);
+  static std::ostream stream(&buffer);
+  return stream;
+}
+
 std::ostream& win32ErrorStream() {
-  static ErrorBuffer buffer;
+  static StandardStreamBuffer buffer(stderr, STD_ERROR_HANDLE);
   static std::ostream stream(&buffer);
   return stream;
 }

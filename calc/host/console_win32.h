@@ -52,9 +52,10 @@ class Win32Console : public Console {
   bool lineEndPending_ = false;
 };
 
-// The standard error stream for messages: UTF-16 to the console window when the stream is
-// one, otherwise its UTF-8 bytes as they stand (the stream in binary mode, so that a line
-// end stays one LF as on Linux).
+// The standard output and error streams: UTF-16 to the console window when the stream is one,
+// otherwise their UTF-8 bytes as they stand (the streams in binary mode, so that a line end
+// stays one LF as on Linux).
+std::ostream& win32OutputStream();
 std::ostream& win32ErrorStream();
 
 }  // namespace netcalc

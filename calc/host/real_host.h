@@ -33,6 +33,8 @@ class RealHost {
   Console& console();
   FileSystem& files();
   Printer& printer();
+  // The standard output stream, for the help and the version.
+  std::ostream& output();
   // The standard error stream, for messages.
   std::ostream& errors();
   // What the help says of this host's drives and printer.

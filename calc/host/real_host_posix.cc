@@ -26,6 +26,7 @@ RealHost::~RealHost() = default;
 Console& RealHost::console() { return parts_->console; }
 FileSystem& RealHost::files() { return parts_->files; }
 Printer& RealHost::printer() { return *parts_->printer; }
+std::ostream& RealHost::output() { return std::cout; }
 std::ostream& RealHost::errors() { return std::cerr; }
 
 HelpPlaces RealHost::helpPlaces() { return {"каталог /mnt/x", PosixPrinter::kDefaultDevice}; }

@@ -49,6 +49,7 @@ RealHost::~RealHost() = default;
 Console& RealHost::console() { return parts_->console; }
 FileSystem& RealHost::files() { return parts_->files; }
 Printer& RealHost::printer() { return *parts_->printer; }
+std::ostream& RealHost::output() { return win32OutputStream(); }
 std::ostream& RealHost::errors() { return win32ErrorStream(); }
 
 HelpPlaces RealHost::helpPlaces() {
