@@ -5,8 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(GASNET_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${GASNET_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${GASNET_MINGW_PREFIX}-g++)
+# The compilers of the POSIX thread model: their C++ library has std::mutex and
+# std::thread, which GoogleTest needs (the programs themselves use no threads).
+set(CMAKE_C_COMPILER ${GASNET_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${GASNET_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${GASNET_MINGW_PREFIX}-windres)
 
 # Libraries and headers of the target only; programs (cmake, python) of the build machine.

@@ -29,6 +29,7 @@ for option in "$@"; do
       command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 || need+=(g++-mingw-w64-x86-64)
       command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
       command -v wine >/dev/null 2>&1 || need+=(wine)
+      [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)  # built for the cross build
       ;;
   esac
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows programs: cross-builds netcalc.exe and netin.exe with MinGW-w64
-# (build-windows/), checks that they need no DLL beyond Windows' own, runs them under Wine
-# (headless, a Wine prefix of their own in build-windows/wineprefix) against the Linux build
-# (build/) with byte-for-byte comparisons, and makes the zip for users
+# (build-windows/), checks that they need no DLL beyond Windows' own, runs the unit tests that
+# need no POSIX host and the programs under Wine (headless, a Wine prefix of their own in
+# build-windows/wineprefix), the programs against the Linux build (build/) with byte-for-byte
+# comparisons, and makes the zip for users
 # (build-windows/gasnet-1.3-windows-x86_64.zip). Installs the cross compiler and Wine first
 # when they are missing (tools/install-deps.sh --windows). tools/test.sh runs this too
 # whenever both are installed.
@@ -30,7 +31,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
 cmake --build build-windows -j "$jobs"
 
 # Statically linked: only DLLs that every Windows has.
-for program in build-windows/netcalc.exe build-windows/netin.exe; do
+for program in build-windows/*.exe; do
   extra=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' |
     grep -viE '^(kernel32|msvcrt|advapi32|shell32|user32)\.dll$' || true)
   if [ -n "$extra" ]; then
@@ -50,6 +51,9 @@ mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 DISPLAY="" "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+
+echo "== the unit tests under Wine"
+(cd build-windows && "$wine" netcalc_tests.exe --gtest_brief=1 && "$wine" netin_tests.exe --gtest_brief=1)
 
 echo "== netcalc.exe under Wine against build/netcalc"
 python3 tests/windows/compare_netcalc.py build/netcalc build-windows/netcalc.exe "$wine" 60

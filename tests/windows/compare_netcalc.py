@@ -64,14 +64,17 @@ class Runner:
         self.linux, self.windows, self.wine, self.scratch = linux, windows, wine, scratch
         self.failures = []
         self.cases = 0
-        prefix = os.environ['WINEPREFIX']
-        self.wine_temp = glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData',
-                                                'Local', 'Temp'))
+        self.linux_swap_left = []  # per Linux run, the swap folders it left
+        self.users = os.path.join(os.environ['WINEPREFIX'], 'drive_c', 'users')
 
     def swap_folders(self):
+        """The private swap folders in the Windows user folders (the temporary folder lies in
+        one of them, where depends on the version of Wine)."""
         found = []
-        for temp in self.wine_temp:
-            found += glob.glob(os.path.join(temp, 'netcalc-*'))
+        for directory, names, _ in os.walk(self.users):
+            found += [os.path.join(directory, n) for n in names if n.startswith('netcalc-')]
+            if os.path.relpath(directory, self.users).count(os.sep) >= 3:
+                names[:] = []
         return found
 
     def run_one(self, side, name, files, args, stdin):
@@ -89,6 +92,8 @@ class Runner:
             command = [self.wine, self.windows] + args
         run = subprocess.run(command, cwd=work, input=stdin, capture_output=True, env=env,
                              timeout=300)
+        if side == 'linux':
+            self.linux_swap_left.append(len(os.listdir(temp)))
         left = {}
         for directory, _, names in os.walk(work):
             for file_name in names:
@@ -187,13 +192,13 @@ def main():
                             pool.map(lambda j: runner.compare(j[0], j[1], j[2], j[3], j[4]),
                                      jobs)))
 
-    # Swap folders: a fault leaves its own (one per faulty run after the first save), a normal
-    # end none.
+    # Swap folders: a run leaves its own where the Linux run leaves one (a fault after the
+    # first save), none otherwise.
     left = runner.swap_folders()
-    faulty = sum(1 for name, outcome in outcomes.items() if outcome[0] != 0)
-    if len(left) > faulty:
-        runner.fail('swap folders', '%d left behind, more than the %d faulty runs' % (
-            len(left), faulty))
+    expected = sum(runner.linux_swap_left)
+    if len(left) != expected:
+        runner.fail('swap folders', '%d left behind in the Windows temporary folder, where the '
+                    'Linux runs left %d' % (len(left), expected))
     for folder in left:
         if not os.path.basename(folder).startswith('netcalc-') or \
                 len(os.path.basename(folder)) != len('netcalc-XXXXXX'):

@@ -1,0 +1,243 @@
+// The Windows host layer of netcalc, run under Wine by tools/test-windows.sh: drives, the
+// private swap folder and its access list, whole files in binary mode under any name, the
+// printer file, and the piped answers and keys.
+#include <windows.h>
+// After windows.h, which they need:
+#include <aclapi.h>
+#include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "calc/host/console_win32.h"
+#include "calc/host/files_win32.h"
+#include "calc/host/wide_text.h"
+
+namespace netcalc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const fs::path& path) {
+  const std::wstring wide = path.wstring();
+  return utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+// A fresh folder under the temporary folder for one test, removed with what is left in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ =
+        fs::temp_directory_path() / ("netcalc-host-test-" + std::to_string(GetCurrentProcessId()) +
+                                     "-" + std::to_string(++count_));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  static inline int count_ = 0;
+  fs::path path_;
+};
+
+std::wstring sidText(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return L"";
+  std::wstring result(text);
+  LocalFree(text);
+  return result;
+}
+
+std::wstring currentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+  unsigned char buffer[256];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+  CloseHandle(token);
+  return got ? sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : L"";
+}
+
+TEST(Win32DriveDirectoryTest, DrivesMapToFolders) {
+  struct Case {
+    char drive;
+    std::string temporary;
+    std::string directory;
+  };
+  const Case cases[] = {
+      {'C', "C:\\Users\\a\\AppData\\Local\\Temp\\", "C:\\Users\\a\\AppData\\Local\\Temp"},
+      {'c', "C:\\Temp", "C:\\Temp"},
+      {'C', "C:\\", "C:\\"},  // the root keeps its "\"
+      {'d', "C:\\Temp\\", "D:"},
+      {'Z', "C:\\Temp\\", "Z:"},
+      {'1', "C:\\Temp\\", ""},
+      {':', "C:\\Temp\\", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(win32DriveDirectory(c.drive, c.temporary), c.directory) << c.drive;
+  }
+}
+
+TEST(Win32SwapFileHostTest, TheSwapFileLivesInAPrivateFolderOfItsOwn) {
+  ScratchFolder scratch;
+  Win32SwapFileHost host(utf8(scratch.path()), "C:\\netcalc.$$$");
+  EXPECT_EQ(host.swapPath(), utf8(scratch.path()) + "\\netcalc-XXXXXX\\netcalc.$$$");
+  std::unique_ptr<BlockFile> file = host.openSwapFile();
+  ASSERT_NE(file, nullptr);
+  const fs::path swap = fs::u8path(host.swapPath());
+  const fs::path folder = swap.parent_path();
+  EXPECT_EQ(folder.parent_path(), scratch.path());
+  EXPECT_EQ(folder.filename().string().substr(0, 8), "netcalc-");
+  EXPECT_EQ(folder.filename().string().size(), 14u);
+  EXPECT_EQ(swap.filename().string(), "netcalc.$$$");
+
+  // Positioned whole-block transfers.
+  const char block[] = "0123456789";
+  file->seek(100);
+  EXPECT_EQ(file->write(block, 10), 10u);
+  char back[10] = {};
+  file->seek(104);
+  EXPECT_EQ(file->read(back, 6), 6u);
+  EXPECT_EQ(std::string(back, 6), "456789");
+  EXPECT_EQ(file->read(back, 4), 0u);  // beyond the end
+  file.reset();
+  EXPECT_EQ(fs::file_size(swap), 110u);
+
+  // The access list admits the user alone (Wine, which keeps it as the mode 0700 of a Unix
+  // folder, shows LocalSystem beside the user, as Windows' own folders have it).
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &acl, nullptr, &descriptor),
+            ERROR_SUCCESS);
+  ASSERT_NE(acl, nullptr);
+  const std::wstring user = currentUserSid();
+  bool userAdmitted = false;
+  for (DWORD k = 0; k < acl->AceCount; ++k) {
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(acl, k, &ace));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    const std::wstring sid = sidText(&allowed->SidStart);
+    EXPECT_TRUE(sid == user || sid == L"S-1-5-18")
+        << "admitted: " << utf16ToUtf8(std::u16string(sid.begin(), sid.end()));
+    userAdmitted = userAdmitted || sid == user;
+  }
+  EXPECT_TRUE(userAdmitted);
+  LocalFree(descriptor);
+
+  // A later opening reuses the folder and truncates the file; another host makes its own.
+  file = host.openSwapFile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(fs::u8path(host.swapPath()).parent_path(), folder);
+  EXPECT_EQ(fs::file_size(swap), 0u);
+  Win32SwapFileHost other(utf8(scratch.path()), "C:\\netcalc.$$$");
+  ASSERT_NE(other.openSwapFile(), nullptr);
+  EXPECT_NE(other.swapPath(), host.swapPath());
+  other.removeSwapFile();
+
+  file.reset();
+  host.removeSwapFile();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+TEST(Win32SwapFileHostTest, AFolderThatCannotBeMadeNamesThePathTried) {
+  ScratchFolder scratch;
+  Win32SwapFileHost missing(utf8(scratch.path() / "none"), "C:\\netcalc.$$$");
+  EXPECT_EQ(missing.openSwapFile(), nullptr);
+  EXPECT_EQ(missing.swapPath(), utf8(scratch.path() / "none") + "\\netcalc-XXXXXX\\netcalc.$$$");
+  Win32SwapFileHost noDrive("", "1:\\netcalc.$$$");
+  EXPECT_EQ(noDrive.openSwapFile(), nullptr);
+  EXPECT_EQ(noDrive.swapPath(), "1:\\netcalc.$$$");
+}
+
+TEST(Win32FileSystemTest, BytesStayAsTheyAreUnderAnyName) {
+  ScratchFolder scratch;
+  Win32FileSystem files;
+  const std::string bytes("line\r\nbare\n\x1a\xff\x80 end", 20);
+  for (const std::string& name : {std::string("net.dat"), std::string("сеть №1.dat")}) {
+    const std::string path = utf8(scratch.path()) + "\\" + name;
+    {
+      std::unique_ptr<std::ostream> out = files.createFile(path);
+      ASSERT_NE(out, nullptr) << name;
+      out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_TRUE(fs::exists(scratch.path() / fs::u8path(name))) << name;
+    EXPECT_EQ(files.readFile(path), bytes) << name;
+    // "/" works as well as "\".
+    EXPECT_EQ(files.readFile(utf8(scratch.path()) + "/" + name), bytes) << name;
+    files.removeFile(path);
+    EXPECT_FALSE(fs::exists(scratch.path() / fs::u8path(name))) << name;
+  }
+  EXPECT_EQ(files.readFile(utf8(scratch.path() / "missing.dat")), std::nullopt);
+  EXPECT_EQ(files.readFile(utf8(scratch.path())), std::nullopt);  // a folder is no file
+  EXPECT_EQ(files.createFile(utf8(scratch.path() / "none" / "x.out")), nullptr);
+  files.removeFile(utf8(scratch.path() / "missing.dat"));  // no error
+}
+
+TEST(Win32PrinterTest, ANamedFileIsCreatedEmptiedAndKeptOpen) {
+  ScratchFolder scratch;
+  const fs::path path = scratch.path() / "lp.txt";
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "old contents";
+  }
+  Win32Printer printer(utf8(path));
+  std::ostream* out = printer.open();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(printer.open(), out);
+  *out << "page\r\n";
+  out->flush();
+  EXPECT_EQ(fs::file_size(path), 6u);
+  Win32Printer none(utf8(scratch.path() / "none" / "lp.txt"));
+  EXPECT_EQ(none.open(), nullptr);
+  EXPECT_EQ(Win32Printer().name(), "PRN");
+}
+
+// A file that stands in for a piped standard input.
+std::FILE* inputOf(const std::string& bytes) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  return file;
+}
+
+TEST(Win32ConsoleTest, PipedAnswersAndKeysAreTakenAsOnLinux) {
+  std::FILE* input = inputOf("net\r\n\nlast");
+  std::FILE* output = std::tmpfile();
+  {
+    Win32Console console(input, output);
+    std::string line;
+    ASSERT_TRUE(console.readLine(line));
+    EXPECT_EQ(line, "net");
+    ASSERT_TRUE(console.readLine(line));
+    EXPECT_EQ(line, "");
+    ASSERT_TRUE(console.readLine(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(console.readLine(line));
+  }
+  std::fclose(input);
+
+  // Keys: a line end (CR LF, CR or LF) is one Enter, UTF-8 characters their CP866 bytes, a
+  // character that CP866 lacks is passed over, the end of input is ESC.
+  input = inputOf(
+      "N\r\nН\rв\n\xE2\x82\xAC"
+      "b");
+  {
+    Win32Console console(input, output);
+    const int expected[] = {'N', 13, 0x8D, 13, 0xA2, 13, 'b', 27, 27};
+    for (int key : expected) EXPECT_EQ(console.readKey(), key);
+  }
+  std::fclose(input);
+  std::fclose(output);
+}
+
+}  // namespace
+}  // namespace netcalc
