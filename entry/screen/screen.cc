@@ -11,7 +11,12 @@ constexpr char kRedoFromStart[] = "Redo from start";
 
 KeyEvent Screen::pollKey() {
   display_.show(model_);
-  return keys_.pollKey();
+  const KeyEvent key = keys_.pollKey();
+  if (!key.isNone() && messageShown_) {
+    model_.blankRow(kMessageRow, kNormalColours);
+    messageShown_ = false;
+  }
+  return key;
 }
 
 KeyEvent Screen::waitKey() {
@@ -25,6 +30,16 @@ KeyEvent Screen::waitKey() {
 void Screen::beep() {
   display_.show(model_);
   display_.beep();
+}
+
+void Screen::showMessage(std::string_view cp866) {
+  model_.blankRow(kMessageRow, kNormalColours);
+  for (std::size_t k = 0; k < cp866.size() && k < kScreenColumns; ++k) {
+    model_.setCell(kMessageRow, static_cast<int>(k) + 1,
+                   Cell{static_cast<unsigned char>(cp866[k]), kInverseColours});
+  }
+  messageShown_ = true;
+  beep();
 }
 
 // One line typed and echoed at the cursor. Backspace takes back the last character (also

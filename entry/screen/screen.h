@@ -18,6 +18,10 @@ namespace netin {
 // The longest line that a prompt takes; further characters are not taken.
 constexpr std::size_t kLongestTypedLine = 255;
 
+// The row of the program's messages; it lies outside the scrolling rows, so no output of the
+// screens moves it.
+constexpr int kMessageRow = 25;
+
 class Screen : public TextOutput {
  public:
   Screen(KeySource& keys, Display& display) : keys_(keys), display_(display) {}
@@ -45,6 +49,11 @@ class Screen : public TextOutput {
 
   void beep();
 
+  // Writes the message (CP866) on row 25 in inverse colours and beeps; the cursor and the
+  // colours stay where they were. The message disappears (row 25 is blanked in normal
+  // colours) as soon as the next key is taken.
+  void showMessage(std::string_view cp866);
+
  protected:
   void putByte(unsigned char byte) override { model_.put(byte); }
   void endLine() override { model_.newLine(); }
@@ -56,6 +65,7 @@ class Screen : public TextOutput {
   KeySource& keys_;
   Display& display_;
   ScreenModel model_;
+  bool messageShown_ = false;
 };
 
 }  // namespace netin

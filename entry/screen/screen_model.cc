@@ -50,6 +50,16 @@ void ScreenModel::newLine() {
   ++revision_;
 }
 
+void ScreenModel::blankRow(int row, Colours colours) {
+  cells_[std::clamp(row, 1, kScreenRows)].fill(Cell{' ', colours});
+  ++revision_;
+}
+
+void ScreenModel::setCell(int row, int column, Cell cell) {
+  cells_[std::clamp(row, 1, kScreenRows)][std::clamp(column, 1, kScreenColumns)] = cell;
+  ++revision_;
+}
+
 void ScreenModel::scrollUp() {
   for (int row = 1; row < kScrollRows; ++row) cells_[row] = cells_[row + 1];
   cells_[kScrollRows].fill(Cell{' ', colours_});

@@ -64,6 +64,10 @@ class ScreenModel {
   // one row instead, a blank row 24 in the current colours coming in, and the cursor goes to
   // column 1 of row 24; row 25 is never moved.
   void newLine();
+  // Every cell of the row blank in the given colours; the cursor and the current colours stay.
+  void blankRow(int row, Colours colours);
+  // One cell set directly; the cursor and the current colours stay.
+  void setCell(int row, int column, Cell cell);
 
   // How many times rows 1 to 24 have moved up; the typed-line echo uses it to find earlier
   // positions again.

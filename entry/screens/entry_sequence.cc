@@ -19,10 +19,10 @@ const char* refusedCount(const NetworkEntry& entry) {
     const char* message;
   };
   static constexpr Limit kLimits[] = {
-      {7, kSectionCapacity, texts::kTooManySections},
-      {9, kSourceCapacity, texts::kTooManySources},
-      {10, kConsumerCapacity, texts::kTooManyConsumers},
-      {11, kPipeSizeCapacity, texts::kTooManyPipeSizes},
+      {kSectionCountField, kSectionCapacity, texts::kTooManySections},
+      {kSourceCountField, kSourceCapacity, texts::kTooManySources},
+      {kConsumerCountField, kConsumerCapacity, texts::kTooManyConsumers},
+      {kPipeSizeCountField, kPipeSizeCapacity, texts::kTooManyPipeSizes},
   };
   for (const Limit& limit : kLimits) {
     if (leadingNumber(entry.formText[limit.field]) > static_cast<float>(limit.capacity)) {
@@ -33,12 +33,12 @@ const char* refusedCount(const NetworkEntry& entry) {
 }
 
 void takeCounts(NetworkEntry& entry) {
-  entry.sectionCount = leadingNumber(entry.formText[7]);
-  entry.minPressure = leadingNumber(entry.formText[8]);
-  entry.sourceCount = leadingNumber(entry.formText[9]);
-  entry.consumerCount = leadingNumber(entry.formText[10]);
-  entry.pipeSizeCount = leadingNumber(entry.formText[11]);
-  entry.districtLoad = leadingNumber(entry.formText[12]);
+  entry.sectionCount = leadingNumber(entry.formText[kSectionCountField]);
+  entry.minPressure = leadingNumber(entry.formText[kMinPressureField]);
+  entry.sourceCount = leadingNumber(entry.formText[kSourceCountField]);
+  entry.consumerCount = leadingNumber(entry.formText[kConsumerCountField]);
+  entry.pipeSizeCount = leadingNumber(entry.formText[kPipeSizeCountField]);
+  entry.districtLoad = leadingNumber(entry.formText[kDistrictLoadField]);
   entry.districtCount = 1;
 }
 
@@ -62,12 +62,7 @@ void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
     screen.setColours(kNormalColours);
     screen.clearScreen();
     showTitleAndForm(screen);
-    if (message != nullptr) {
-      screen.setColours(kInverseColours);
-      screen.moveCursor(kFormMessageRow, 1);
-      screen.writeText(toCp866(message), Ending::kStay);
-      screen.beep();
-    }
+    if (message != nullptr) screen.showMessage(toCp866(message));
     CharacteristicsForm(screen, entry).run();
     message = refusedCount(entry);
     const bool restart = message != nullptr || confirmationAsksRestart(screen);

@@ -8,9 +8,9 @@
 
 namespace netin {
 
-// The row on which a refused count is reported while the form is offered again; it lies
-// outside the scrolling rows, so the confirmation's lines cannot move it.
-constexpr int kFormMessageRow = 25;
+// The row on which a refused count is reported while the form is offered again, until the
+// first key of the form is taken.
+constexpr int kFormMessageRow = kMessageRow;
 
 // The first screen with its restart, then the counts taken from the form. Counts above the
 // capacities (300 sections, 10 supply points, 300 consumers, 11 pipe sizes) are refused: the

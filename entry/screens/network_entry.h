@@ -16,6 +16,39 @@ constexpr int kSourceCapacity = 10;
 constexpr int kPipeSizeCapacity = 11;
 constexpr int kGridColumns = 7;
 
+// The fields of the general-characteristics form, numbered as on the screen (rows 8 to 19).
+// Fields 1 to 5 become header lines of the data file, field 6 its network kind text, fields
+// 7 to 12 the counts, the minimum pressure and the district load.
+enum FormField : int {
+  kCustomerField = 1,
+  kRepresentativeField,
+  kObjectCodeField,
+  kObjectNameField,
+  kDateField,
+  kNetworkKindField,
+  kSectionCountField,
+  kMinPressureField,
+  kSourceCountField,
+  kConsumerCountField,
+  kPipeSizeCountField,
+  kDistrictLoadField,
+};
+
+// The most that a form field holds, its leading blank included: a header line of the data
+// file carries at most 38 characters before its line end (netcalc reads each header line as
+// a piece of at most 39 bytes with its line end; a longer line would split in two and shift
+// the whole file).
+constexpr std::size_t kLongestFieldText = 38;
+
+// How many passes a loop over a count makes: it runs from 1 while the loop value does not
+// exceed the count (a count of 2.5 makes two passes, one of 0 or less none), and never beyond
+// the capacity of the table it fills, whatever the count says.
+inline int passCount(float count, int capacity) {
+  if (!(count >= 1)) return 0;  // also a count that is not a number
+  if (count >= static_cast<float>(capacity)) return capacity;
+  return static_cast<int>(count);
+}
+
 struct NetworkEntry {
   template <int kCapacity>
   using Reals = std::array<float, kCapacity + 1>;
