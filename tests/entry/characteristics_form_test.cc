@@ -132,6 +132,21 @@ TEST_F(FormTest, AnotherExtendedKeyStartsTheFieldAgain) {
   EXPECT_EQ(entry->formText[1], " c");
 }
 
+TEST_F(FormTest, AFieldTakesNoMoreThanAHeaderLineCarries) {
+  // A blank and 37 characters make the 38 that a header line of the data file holds; every
+  // further key beeps and is not taken.
+  const std::string longest(37, 'a');
+  keys.type(longest).then([&] { EXPECT_EQ(display.beeps(), 0); });
+  keys.type("bcd").then([&] {
+    EXPECT_EQ(display.beeps(), 3);
+    // The value wraps from column 80 onto the next row, where no "b" follows the 17 "a".
+    EXPECT_EQ(text(fieldRow(1) + 1, 1, 18), std::string(17, 'a') + "И");
+  });
+  keys.enter(12);
+  runForm();
+  EXPECT_EQ(entry->formText[kCustomerField], " " + longest);
+}
+
 // The whole first screen with its confirmation and the counts, ending at the screen that says
 // the later screens are missing (which takes the last key).
 class EntryTest : public FormTest {
@@ -225,7 +240,9 @@ TEST_F(EntryTest, CountsAboveTheCapacitiesAreRefusedAndTheFormOfferedAgain) {
         EXPECT_EQ(fresh.text(c.field + kFieldRowOffset, 60, 4), "    ");  // the form is empty
         EXPECT_EQ(fresh.display.beeps(), 1);
       });
-      fresh.keys.enter(12);
+      // The message goes as soon as the form takes its first key.
+      fresh.keys.enter().then([&] { EXPECT_EQ(fresh.row(kFormMessageRow), std::string(80, ' ')); });
+      fresh.keys.enter(11);
     }
     fresh.keys.line("n").enter();
     runEntry(fresh.screen, *filled);

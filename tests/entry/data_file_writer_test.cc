@@ -50,8 +50,8 @@ class FakeFiles : public FileStore {
 
 TEST(DataFileName, DatIsAddedUnlessTheNameEndsInItInAnyCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"net", "net.dat"},           {"net.dat", "net.dat"},     {"NET.DAT", "NET.DAT"},
-      {"net.Dat", "net.Dat"},       {"net.txt", "net.txt.dat"}, {"dat", "dat.dat"},
+      {"net", "net.dat"},           {"net.dat", "net.dat"},       {"NET.DAT", "NET.DAT"},
+      {"net.Dat", "net.Dat"},       {"net.txt", "net.txt.dat"},   {"dat", "dat.dat"},
       {"work/net", "work/net.dat"}, {"net.data", "net.data.dat"},
   };
   for (const auto& [typed, name] : cases) EXPECT_EQ(dataFileName(typed), name) << typed;
@@ -101,9 +101,9 @@ TEST_F(WriterTest, AnExistingFileIsReplacedOnlyAfterYes) {
     const char* answer;
     bool replaces;
   };
-  for (const ReplaceCase& c : {ReplaceCase{"Y", true}, ReplaceCase{"y", true},
-                               ReplaceCase{"n", false}, ReplaceCase{"", false},
-                               ReplaceCase{"yes", false}}) {
+  for (const ReplaceCase& c :
+       {ReplaceCase{"Y", true}, ReplaceCase{"y", true}, ReplaceCase{"n", false},
+        ReplaceCase{"", false}, ReplaceCase{"yes", false}}) {
     ScriptedScreen fresh;
     FakeFiles disk;
     disk.files["old.dat"] = "kept";
@@ -122,9 +122,8 @@ TEST_F(WriterTest, AnExistingFileIsReplacedOnlyAfterYes) {
 
 TEST_F(WriterTest, AFolderOrAnEmptyNameIsRefused) {
   files.folders.insert("net.dat");
-  keys.line("net").then([&] {
-    EXPECT_THAT(row(25), StartsWith("Файл net.dat не записан: это имя папки"));
-  });
+  keys.line("net").then(
+      [&] { EXPECT_THAT(row(25), StartsWith("Файл net.dat не записан: это имя папки")); });
   keys.line("").then([&] { EXPECT_THAT(row(25), StartsWith("Укажите имя файла")); });
   keys.line("other.DAT").enter();
   write();
