@@ -1,5 +1,6 @@
 #include "entry/screen/screen.h"
 
+#include <string>
 #include <vector>
 
 namespace netin {
@@ -13,7 +14,7 @@ KeyEvent Screen::pollKey() {
   display_.show(model_);
   const KeyEvent key = keys_.pollKey();
   if (!key.isNone() && messageShown_) {
-    model_.blankRow(kMessageRow, kNormalColours);
+    model_.putAt(kMessageRow, 1, std::string(kScreenColumns, ' '), kNormalColours);
     messageShown_ = false;
   }
   return key;
@@ -27,19 +28,15 @@ KeyEvent Screen::waitKey() {
   }
 }
 
+void Screen::showMessage(std::string_view cp866) {
+  model_.putAt(kMessageRow, 1, std::string(kScreenColumns, ' '), kNormalColours);
+  model_.putAt(kMessageRow, 1, cp866, kInverseColours);
+  messageShown_ = true;
+}
+
 void Screen::beep() {
   display_.show(model_);
   display_.beep();
-}
-
-void Screen::showMessage(std::string_view cp866) {
-  model_.blankRow(kMessageRow, kNormalColours);
-  for (std::size_t k = 0; k < cp866.size() && k < kScreenColumns; ++k) {
-    model_.setCell(kMessageRow, static_cast<int>(k) + 1,
-                   Cell{static_cast<unsigned char>(cp866[k]), kInverseColours});
-  }
-  messageShown_ = true;
-  beep();
 }
 
 // One line typed and echoed at the cursor. Backspace takes back the last character (also

@@ -17,10 +17,8 @@ namespace netin {
 
 // The longest line that a prompt takes; further characters are not taken.
 constexpr std::size_t kLongestTypedLine = 255;
-
-// The row of the program's messages; it lies outside the scrolling rows, so no output of the
-// screens moves it.
-constexpr int kMessageRow = 25;
+// The row of messages: it lies outside the scrolling rows, so nothing written moves it.
+constexpr int kMessageRow = kScreenRows;
 
 class Screen : public TextOutput {
  public:
@@ -49,9 +47,9 @@ class Screen : public TextOutput {
 
   void beep();
 
-  // Writes the message (CP866) on row 25 in inverse colours and beeps; the cursor and the
-  // colours stay where they were. The message disappears (row 25 is blanked in normal
-  // colours) as soon as the next key is taken.
+  // Shows a message on row 25, outside the scrolling rows, in inverse colours (the rest of the
+  // row blank); the cursor and the current colours stay as they were. The message stands
+  // until the next key is taken, which blanks row 25 again.
   void showMessage(std::string_view cp866);
 
  protected:

@@ -50,13 +50,12 @@ void ScreenModel::newLine() {
   ++revision_;
 }
 
-void ScreenModel::blankRow(int row, Colours colours) {
-  cells_[std::clamp(row, 1, kScreenRows)].fill(Cell{' ', colours});
-  ++revision_;
-}
-
-void ScreenModel::setCell(int row, int column, Cell cell) {
-  cells_[std::clamp(row, 1, kScreenRows)][std::clamp(column, 1, kScreenColumns)] = cell;
+void ScreenModel::putAt(int row, int column, std::string_view cp866, Colours colours) {
+  if (row < 1 || row > kScreenRows || column < 1) return;
+  for (char byte : cp866) {
+    if (column > kScreenColumns) break;
+    cells_[row][column++] = Cell{static_cast<unsigned char>(byte), colours};
+  }
   ++revision_;
 }
 

@@ -7,6 +7,8 @@
 #include "entry/screen/number_text.h"
 #include "entry/screens/characteristics_form.h"
 #include "entry/screens/entry_texts.h"
+#include "entry/screens/network_data_screens.h"
+#include "entry/writer/data_file_writer.h"
 
 namespace netin {
 namespace {
@@ -42,18 +44,6 @@ void takeCounts(NetworkEntry& entry) {
   entry.districtCount = 1;
 }
 
-// The variant, gas, supply-point, assortment, consumer and section screens and the saving of
-// the file come in a later version. Until then the run says so and ends without writing any
-// file, rather than saving a network of which only the first screen was entered.
-void laterScreensMissing(Screen& screen) {
-  screen.moveCursor(1, 1);
-  screen.writeText(toCp866(texts::kLaterScreensMissing1), Ending::kLine);
-  screen.writeText(toCp866(texts::kLaterScreensMissing2), Ending::kLine);
-  screen.writeText(toCp866(texts::kLaterScreensMissing3), Ending::kLine);
-  screen.writeText(toCp866(texts::kLaterScreensMissing4), Ending::kLine);
-  screen.waitKey();
-}
-
 }  // namespace
 
 void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
@@ -62,7 +52,10 @@ void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
     screen.setColours(kNormalColours);
     screen.clearScreen();
     showTitleAndForm(screen);
-    if (message != nullptr) screen.showMessage(toCp866(message));
+    if (message != nullptr) {
+      screen.showMessage(toCp866(message));
+      screen.beep();
+    }
     CharacteristicsForm(screen, entry).run();
     message = refusedCount(entry);
     const bool restart = message != nullptr || confirmationAsksRestart(screen);
@@ -75,16 +68,18 @@ void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
   screen.setColours(kNormalColours);
 }
 
-int runEntry(Screen& screen, NetworkEntry& entry) {
+int runEntry(Screen& screen, NetworkEntry& entry, FileStore& files) {
   enterGeneralCharacteristics(screen, entry);
-  laterScreensMissing(screen);
+  enterNetworkData(screen, entry);
+  writeDataFile(screen, entry, files);
   return 0;
 }
 
 int runEntry(Screen& screen) {
   // The entry's tables are large for the stack.
   auto entry = std::make_unique<NetworkEntry>();
-  return runEntry(screen, *entry);
+  PosixFileStore files;
+  return runEntry(screen, *entry, files);
 }
 
 }  // namespace netin

@@ -3,6 +3,7 @@
 #ifndef ENTRY_SCREENS_ENTRY_SEQUENCE_H_
 #define ENTRY_SCREENS_ENTRY_SEQUENCE_H_
 
+#include "entry/screen/file_store.h"
 #include "entry/screen/screen.h"
 #include "entry/screens/network_entry.h"
 
@@ -18,8 +19,11 @@ constexpr int kFormMessageRow = kMessageRow;
 // On return the screen is clear in normal colours.
 void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry);
 
-// The whole run; returns the exit status (0).
-int runEntry(Screen& screen, NetworkEntry& entry);
+// The whole run: the form, the variant, gas, supply-point, pipe and consumer screens, the
+// section table with its review, and the saving of the data file. Returns the exit status
+// (0) once the file is written.
+int runEntry(Screen& screen, NetworkEntry& entry, FileStore& files);
+// The same over a fresh entry and the host's files.
 int runEntry(Screen& screen);
 
 }  // namespace netin

@@ -79,14 +79,6 @@ constexpr char kTooManyConsumers[] =
     "Потребителей не может быть больше 300 - введите данные заново";
 constexpr char kTooManyPipeSizes[] = "Диаметров не может быть больше 11 - введите данные заново";
 
-// Where the screens that follow the form are not part of this version.
-constexpr char kLaterScreensMissing1[] =
-    " Дальнейшие экраны ввода (вариант расчета, газ, источники, трубы,";
-constexpr char kLaterScreensMissing2[] =
-    " потребители, участки) в этой версии netin еще не готовы.";
-constexpr char kLaterScreensMissing3[] = " Данные не сохранены: файл не записан.";
-constexpr char kLaterScreensMissing4[] = " Нажмите любую клавишу для выхода.";
-
 }  // namespace netin::texts
 
 #endif  // ENTRY_SCREENS_ENTRY_TEXTS_H_

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "entry/screen/cp866.h"
+#include "entry/screen/number_text.h"
 #include "entry/screens/entry_texts.h"
 #include "entry/screens/layout.h"
 

@@ -40,15 +40,6 @@ enum FormField : int {
 // the whole file).
 constexpr std::size_t kLongestFieldText = 38;
 
-// How many passes a loop over a count makes: it runs from 1 while the loop value does not
-// exceed the count (a count of 2.5 makes two passes, one of 0 or less none), and never beyond
-// the capacity of the table it fills, whatever the count says.
-inline int passCount(float count, int capacity) {
-  if (!(count >= 1)) return 0;  // also a count that is not a number
-  if (count >= static_cast<float>(capacity)) return capacity;
-  return static_cast<int>(count);
-}
-
 struct NetworkEntry {
   template <int kCapacity>
   using Reals = std::array<float, kCapacity + 1>;

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "entry/screen/number_text.h"
 #include "entry/screen/text_output.h"
 
 namespace netin {

@@ -30,6 +30,12 @@ std::string filled(const char* pattern, const std::string& first, const std::str
   return toCp866(text);
 }
 
+// A message on row 25 with a beep; it goes at the next key.
+void complain(Screen& screen, const std::string& cp866) {
+  screen.showMessage(cp866);
+  screen.beep();
+}
+
 enum class NameAnswer { kWrite, kAskAgain };
 
 // The questions about a name before anything is written: a folder in its place is refused,
@@ -39,7 +45,7 @@ NameAnswer checkName(Screen& screen, FileStore& files, const std::string& path) 
     case PathKind::kMissing:
       return NameAnswer::kWrite;
     case PathKind::kFolder:
-      screen.showMessage(filled(kNotWritten, path, kFolderInTheWay));
+      complain(screen, filled(kNotWritten, path, kFolderInTheWay));
       return NameAnswer::kAskAgain;
     case PathKind::kFile: {
       const std::string answer = screen.promptText(filled(kReplaceQuestion, path), false);
@@ -68,7 +74,7 @@ void writeDataFile(Screen& screen, const NetworkEntry& entry, FileStore& files) 
   for (;;) {
     const std::string typed = screen.promptText(toCp866(kFileNamePrompt), false);
     if (typed.empty()) {
-      screen.showMessage(toCp866(kNoName));
+      complain(screen, toCp866(kNoName));
       continue;
     }
     name = dataFileName(typed);
@@ -76,7 +82,7 @@ void writeDataFile(Screen& screen, const NetworkEntry& entry, FileStore& files) 
     if (checkName(screen, files, path) == NameAnswer::kAskAgain) continue;
     const std::string failure = files.writeWhole(path, bytes);
     if (failure.empty()) break;
-    screen.showMessage(filled(kNotWritten, path, failure));
+    complain(screen, filled(kNotWritten, path, failure));
   }
   screen.writeText(toCp866(kDataWritten), Ending::kStay);
   screen.writeText(name, Ending::kLine);

@@ -1,5 +1,5 @@
 // The variant, gas, supply-point, pipe and consumer screens driven by scripted keys. Whole
-// screens are compared with the goldens of tests/data/screens/, laid out by hand from the
+// screens are compared with the goldens of tests/data/, laid out by hand from the
 // screens' tables of rows, columns and texts.
 #include "entry/screens/network_data_screens.h"
 
@@ -9,6 +9,7 @@
 
 #include "entry/screen/cp866.h"
 #include "tests/entry/screen_fixture.h"
+#include "tests/entry/screen_golden.h"
 
 namespace netin {
 namespace {
@@ -16,14 +17,16 @@ namespace {
 class DataScreensTest : public ::testing::Test, protected testing::ScriptedScreen {
  protected:
   void expectScreen(const char* golden) {
-    keys.then([this, golden] { EXPECT_EQ(dump(), testing::screenGolden(golden)) << golden; });
+    keys.then([this, golden] {
+      EXPECT_EQ(testing::screenText(screen.model()), testing::goldenScreen(golden)) << golden;
+    });
   }
   std::unique_ptr<NetworkEntry> entry = std::make_unique<NetworkEntry>();
 };
 
 TEST_F(DataScreensTest, VariantScreenAndItsAnswer) {
   keys.type("1");
-  expectScreen("variant.txt");
+  expectScreen("netin_variant.txt");
   keys.enter();
   enterCalcVariant(screen, *entry);
   EXPECT_EQ(entry->calcVariant, 1);
@@ -47,9 +50,9 @@ TEST_F(DataScreensTest, NetworkKindTextFromField6) {
 
 TEST_F(DataScreensTest, GasDefaultsShownAndKeptOnlyAfterN) {
   keys.type("y");
-  expectScreen("gas_question.txt");
+  expectScreen("netin_gas_question.txt");
   keys.enter().line(".8").line("1.5E-05").type("1.2");
-  expectScreen("gas_values.txt");
+  expectScreen("netin_gas_values.txt");
   keys.enter();
   enterGasProperties(screen, *entry);
   EXPECT_EQ(entry->gasDensity, 0.8f);
@@ -86,7 +89,7 @@ TEST_F(DataScreensTest, EachSupplyPointOnAClearedScreenOneRowLower) {
   keys.then([&] { EXPECT_EQ(row(3), std::string(80, ' ')); });
   keys.line("10").line("0").line("320");
   keys.line("40").line("500").type("300");
-  expectScreen("supply_point_2.txt");
+  expectScreen("netin_supply_point_2.txt");
   keys.enter();
   enterSupplyPoints(screen, *entry);
   EXPECT_EQ(entry->sourceNode[1], 10);
@@ -132,8 +135,9 @@ TEST_F(DataScreensTest, PipeSizesFromRow6WithTwoNumbersOnALine) {
   EXPECT_EQ(entry->pipeWall[2], 4);
 
   ScriptedScreen fresh;
-  fresh.keys.line("57,3").type("108,4").then(
-      [&] { EXPECT_EQ(fresh.dump(), testing::screenGolden("pipes.txt")); });
+  fresh.keys.line("57,3").type("108,4").then([&] {
+    EXPECT_EQ(testing::screenText(fresh.screen.model()), testing::goldenScreen("netin_pipes.txt"));
+  });
   fresh.keys.enter();
   entry->pipeSizeCount = 2;
   enterPipeAssortment(fresh.screen, *entry);
@@ -144,11 +148,11 @@ TEST_F(DataScreensTest, SixteenConsumersToAScreenTheSeventeenthAtRow4) {
   entry->consumerCount = 17;
   for (int i = 1; i <= 16; ++i) {
     keys.type(std::to_string(100 + i) + "," + std::to_string(i));
-    if (i == 16) expectScreen("consumers_1_16.txt");
+    if (i == 16) expectScreen("netin_consumers_1_16.txt");
     keys.enter();
   }
   keys.type("117,17");
-  expectScreen("consumer_17.txt");
+  expectScreen("netin_consumer_17.txt");
   keys.enter();
   enterConsumers(screen, *entry);
   EXPECT_TRUE(keys.finished());
