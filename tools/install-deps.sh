@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
-# cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), tmux and python3 (netin's terminal
-# test). Prints what it installs; installs nothing when all is there.
+# cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), tmux and
+# python3 (netin's terminal test). Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
