@@ -8,6 +8,8 @@
 #include "entry/screens/characteristics_form.h"
 #include "entry/screens/entry_texts.h"
 #include "entry/screens/network_data_screens.h"
+#include "entry/screens/section_grid.h"
+#include "entry/screens/section_review.h"
 #include "entry/writer/data_file_writer.h"
 
 namespace netin {
@@ -71,6 +73,8 @@ void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
 int runEntry(Screen& screen, NetworkEntry& entry, FileStore& files) {
   enterGeneralCharacteristics(screen, entry);
   enterNetworkData(screen, entry);
+  enterSections(screen, entry);
+  reviewSections(screen, entry);
   writeDataFile(screen, entry, files);
   return 0;
 }

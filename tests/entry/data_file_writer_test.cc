@@ -7,46 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 
 #include "entry/writer/data_file.h"
+#include "tests/entry/fake_files.h"
 #include "tests/entry/screen_fixture.h"
 
 namespace netin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FakeFiles;
 using ::testing::StartsWith;
-
-// Files in memory; writeWhole fails with the queued reasons first.
-class FakeFiles : public FileStore {
- public:
-  PathKind kindOf(const std::string& path) override {
-    if (folders.count(path) > 0) return PathKind::kFolder;
-    return files.count(path) > 0 ? PathKind::kFile : PathKind::kMissing;
-  }
-  std::string writeWhole(const std::string& path, std::string_view bytes) override {
-    ++writes;
-    if (!failures.empty()) {
-      const std::string reason = failures.front();
-      failures.pop_front();
-      return reason;
-    }
-    files[path] = std::string(bytes);
-    return "";
-  }
-
-  std::map<std::string, std::string> files;
-  std::set<std::string> folders;
-  std::deque<std::string> failures;
-  int writes = 0;
-};
 
 TEST(DataFileName, DatIsAddedUnlessTheNameEndsInItInAnyCase) {
   const std::pair<const char*, const char*> cases[] = {
