@@ -61,7 +61,7 @@ python3 tests/windows/compare_netcalc.py build/netcalc build-windows/netcalc.exe
 echo "== netin.exe and netcalc.exe in Wine's console"
 status=0
 bash tests/windows/wine_console_test.sh build-windows/netin.exe build-windows/netcalc.exe \
-  "$wine" build/netcalc || status=$?
+  "$wine" build/netcalc build/netin || status=$?
 if [ "$status" = 77 ]; then
   echo "(skipped)"
 elif [ "$status" != 0 ]; then

@@ -2,18 +2,21 @@
 # The Windows programs in Wine's console, shown in an 80 x 25 pseudo-terminal (a detached tmux
 # pane) and typed at with real keys.
 # netin.exe: the form typed (arrows, Backspace, Cyrillic letters through the console's key
-# events), the screen read back, the check question answered; Ctrl+C ends the run with status
-# 130 and its message; without a console netin refuses to start.
+# events), the screen read back, the check question answered; a whole network typed and saved;
+# Ctrl+C ends the run with status 130 and its message; without a console netin refuses to
+# start.
 # netcalc.exe: the dialogue on the console (its text in UTF-16), the page prompt answered by
 # single keys without Enter, the printer file the same bytes as the Linux netcalc's under the
 # same keys.
-# Usage: wine_console_test.sh NETIN_EXE NETCALC_EXE WINE LINUX_NETCALC. WINEPREFIX must name
-# a prepared Wine prefix. Exits 77 (skipped) when tmux is missing.
+# netin.exe and the Linux netin typed at with the same keys write the same data file.
+# Usage: wine_console_test.sh NETIN_EXE NETCALC_EXE WINE LINUX_NETCALC LINUX_NETIN.
+# WINEPREFIX must name a prepared Wine prefix. Exits 77 (skipped) when tmux is missing.
 set -u
 netin=$(realpath "$1")
 netcalc=$(realpath "$2")
 wine=$3
 linux_netcalc=$(realpath "$4")
+linux_netin=$(realpath "$5")
 examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed: skipped"
@@ -115,14 +118,65 @@ if wait_for form "БЛОК   ВВОДА   ДАННЫХ"; then
     expect_at form 15 60 " 200"
     expect_at form 19 60 " 40"
     expect_at form 22 20 "ПРОВЕРЬТЕ ПРАВИЛЬНОСТЬ ВВОДА ДАНННЫХ"
-    tmx send-keys -t form n Enter
-    if wait_for form "в этой версии netin еще не готовы"; then
-      tmx send-keys -t form Enter
-    fi
+    # Y offers the form again.
+    tmx send-keys -t form y Enter
+    becomes_inverse form 8 || fail "form: Y did not offer the form again"
   fi
+  tmx send-keys -t form C-c
 fi
-status=$(wait_status form)
-[ "$status" = 0 ] || fail "form: status $status, not 0"
+wait_status form >/dev/null
+
+# --- A whole network typed into netin.exe and into the Linux netin with the same keys (a
+# looped low-pressure network: path loads, one consumer, two supply points): the data files
+# must be the same bytes, and netcalc.exe's report of it the Linux netcalc's.
+# line NAME TEXT...: each TEXT typed and ended with Enter (an empty TEXT is Enter alone).
+line() {
+  local name=$1
+  shift
+  for text in "$@"; do
+    [ -n "$text" ] && tmx send-keys -t "$name" -l "$text"
+    tmx send-keys -t "$name" Enter
+    sleep 0.05
+  done
+}
+type_looped() {
+  wait_for "$1" "БЛОК   ВВОДА   ДАННЫХ" || return 1
+  line "$1" Gorgaz "Иванов" 7 Kvartal 30.12.2026 N 6 150 2 1 2 0
+  wait_for "$1" "ЕСТЬ ОШИБКИ?-  Y/N  ?" || return 1
+  line "$1" n
+  wait_for "$1" "Выбеpите ваpиант pасчета" && line "$1" 0 n
+  line "$1" 1 0 300 4 200 290
+  line "$1" 57,3 76,3
+  line "$1" 3,20
+  wait_for "$1" "Пеpемещение куpсоpа" || return 1
+  line "$1" 1 2 100 10 0 0 2 3 120 15 0 0 3 4 80 5 0 0 4 5 90 8 0 0 5 6 110 12 0 0 6 1 70 6 0 0
+  wait_for "$1" "Пpовеpьте исходные данные" && line "$1" ""
+  wait_for "$1" "Укажите имя файла для сохранения данных" && line "$1" quarter
+  wait_for "$1" "нажмите ENTER" && line "$1" ""
+}
+start network
+type_looped network
+status=$(wait_status network)
+[ "$status" = 0 ] || fail "network: netin.exe ended with status $status, not 0"
+mkdir -p "$work/linux-network"
+tmx new-session -d -s linux-network -x 80 -y 25 -c "$work/linux-network" \
+  "TERM=xterm '$linux_netin'; echo \$? >'$work/linux-network.status'; sleep 60"
+type_looped linux-network
+wait_status linux-network >/dev/null
+if [ ! -s "$work/network/quarter.dat" ]; then
+  fail "network: netin.exe wrote no quarter.dat"
+elif ! cmp -s "$work/network/quarter.dat" "$work/linux-network/quarter.dat"; then
+  fail "network: netin.exe's quarter.dat differs from the Linux netin's"
+else
+  mkdir -p "$work/network/calc/out.dat" "$work/linux-network/calc/out.dat"
+  cp "$work/network/quarter.dat" "$work/network/calc/"
+  cp "$work/network/quarter.dat" "$work/linux-network/calc/"
+  (cd "$work/network/calc" && "$wine" "$netcalc" quarter >/dev/null 2>&1) ||
+    fail "network: netcalc.exe ended with status $? on netin.exe's file"
+  (cd "$work/linux-network/calc" && setsid -w "$linux_netcalc" quarter >/dev/null 2>&1)
+  cmp -s "$work/network/calc/quarter.out" "$work/linux-network/calc/quarter.out" ||
+    fail "network: netcalc.exe's report of netin.exe's file differs from the Linux one's"
+fi
 
 # --- Ctrl+C: status 130, the message, nothing saved.
 start interrupt
