@@ -21,34 +21,59 @@ std::size_t lastPoint(const std::string& path) {
 }
 
 enum class OutputChoice {
-  kFile,          // the output file is open
+  kFile,          // the output file is open (under its temporary name)
   kPrinter,       // the report goes to the printer
   kEndOfInput,    // the output prompt met end of input: the run ends normally
   kCannotCreate,  // batch mode: the output file cannot be created, the run ends
 };
 
+// The console without its output, for a quiet run's banner and progress lines.
+class SilentConsole : public Console {
+ public:
+  explicit SilentConsole(Console& console) : console_(console) {}
+  void write(std::string_view) override {}
+  bool readLine(std::string& line) override { return console_.readLine(line); }
+  int readKey() override { return console_.readKey(); }
+
+ private:
+  Console& console_;
+};
+
 class RunDriver {
  public:
-  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases)
-      : args_(args), host_(host), phases_(phases) {}
+  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+            const RunOptions& options)
+      : args_(args),
+        host_(host),
+        phases_(phases),
+        options_(options),
+        silent_(host.console),
+        progress_(options.quiet ? silent_ : host.console) {}
 
   int run();
 
  private:
   bool nextDataFile(std::string& name);
   OutputChoice openOutput(const std::string& dataFileName);
+  bool createOutput(const std::string& dataFileName);
+  void requireReadable(const std::string& dataFileName);
+  void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
   void endRun();
 
   const std::vector<std::string>& args_;
   NetcalcHost& host_;
   CalculationPhases& phases_;
+  RunOptions options_;
+  SilentConsole silent_;
+  Console& progress_;  // banner and progress lines
+  int status_ = kStatusOk;
   std::size_t nextArgument_ = 0;
   bool interactive_ = false;
   std::unique_ptr<SwapFileHost> swapHost_;
   std::unique_ptr<SwapStore> store_;
   std::unique_ptr<NetworkModel> model_ = std::make_unique<NetworkModel>();
-  std::unique_ptr<std::ostream> reportFile_;  // null: the printer
+  std::unique_ptr<OutputFile> reportFile_;  // null: the printer
   std::string outputName_;
 };
 
@@ -61,21 +86,26 @@ int RunDriver::run() {
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
   interactive_ = nextArgument_ == args_.size();
-  host_.console.write(msg::kBanner);
+  progress_.write(msg::kBanner);
   try {
     std::string dataFileName;
     while (nextDataFile(dataFileName)) {
       OutputChoice choice = openOutput(dataFileName);
-      if (choice == OutputChoice::kEndOfInput || choice == OutputChoice::kCannotCreate) break;
+      if (choice == OutputChoice::kEndOfInput) break;
+      if (choice == OutputChoice::kCannotCreate) {
+        status_ = kStatusDataFault;
+        break;
+      }
       calculate(dataFileName);
     }
   } catch (const FatalError& fault) {
+    reportFile_.reset();  // the results of a failed calculation never take the file's name
     host_.errors << fault.message();
     host_.errors.flush();
     return fault.status();
   }
   endRun();
-  return kStatusOk;
+  return status_;
 }
 
 // The next data-file name with the ".dat" rule applied; false when the run is over.
@@ -99,18 +129,45 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
       if (!host_.console.readLine(answer)) return OutputChoice::kEndOfInput;
       if (answer.empty()) {
         reportFile_.reset();
+        requireReadable(dataFileName);
         return OutputChoice::kPrinter;
       }
       outputName_ = interactiveOutputNameFor(answer);
     } else {
       outputName_ = batchOutputNameFor(dataFileName);
     }
-    reportFile_ = host_.files.createFile(outputName_);
-    if (reportFile_) return OutputChoice::kFile;
-    host_.errors << formatText(msg::kCannotOpenFile, outputName_.c_str());
-    host_.errors.flush();
+    if (createOutput(dataFileName)) return OutputChoice::kFile;
     if (!interactive_) return OutputChoice::kCannotCreate;
   }
+}
+
+// The results file under its temporary name, once the data file is known to be readable and
+// not to be the results file itself; false, with the message written, when it cannot be.
+bool RunDriver::createOutput(const std::string& dataFileName) {
+  requireReadable(dataFileName);
+  if (host_.files.sameFile(outputName_, dataFileName)) {
+    complain(formatText(msg::kReportIsDataFile, outputName_.c_str()));
+    return false;
+  }
+  std::error_code error;
+  reportFile_ = host_.files.replaceFile(outputName_, error);
+  if (reportFile_) return true;
+  complain(formatText(msg::kCannotOpenFile, outputName_.c_str()) +
+           formatText(msg::kSystemReason, outputName_.c_str(), error.message().c_str()));
+  return false;
+}
+
+// A data file that is not a readable regular file ends the run as the reader would end it,
+// before any results file is made.
+void RunDriver::requireReadable(const std::string& dataFileName) {
+  if (host_.files.checkReadable(dataFileName)) {
+    fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+  }
+}
+
+void RunDriver::complain(const std::string& text) {
+  host_.errors << text;
+  host_.errors.flush();
 }
 
 // The road of one data file: read, analyse, form loops, size, balance and refine, report.
@@ -118,23 +175,25 @@ void RunDriver::calculate(const std::string& dataFileName) {
   NetworkModel& model = *model_;
   SwapStore& store = *store_;
   model = NetworkModel{};
-  phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
-  host_.console.write(msg::kAnalysing);
+  phases_.readNetwork(model, store, progress_, host_.files, dataFileName);
+  progress_.write(msg::kAnalysing);
   phases_.analyseGraph(model, store);
   if (phases_.formLoops(model, store) != 0) {
-    host_.console.write(msg::kInitialSizing);
+    progress_.write(msg::kInitialSizing);
     phases_.distributeInitialFlows(model, store);
     phases_.chooseInitialPipes(model, store);
   }
-  phases_.refineDiameters(model, store, host_.console);
-  if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
+  phases_.refineDiameters(model, store, progress_);
+  if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
+  target.utf8 = options_.utf8Report;
   target.files = &host_.files;
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
   phases_.writeReport(model, store, target, dataFileName);
+  if (target.printerFailed) status_ = kStatusDataFault;
 }
 
 // A normal end: the swap file (and its folder) go; a missing one is no error.
@@ -145,8 +204,9 @@ void RunDriver::endRun() {
 
 }  // namespace
 
-int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases) {
-  RunDriver driver(args, host, phases);
+int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+               const RunOptions& options) {
+  RunDriver driver(args, host, phases, options);
   return driver.run();
 }
 

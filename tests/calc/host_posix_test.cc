@@ -183,23 +183,28 @@ TEST(PrinterTest, OpenedOnceEmptiedAndKeptOpen) {
   {
     PosixPrinter printer(path);
     EXPECT_EQ(printer.name(), path);
-    std::ostream* first = printer.open();
+    std::error_code error;
+    std::ostream* first = printer.open(error);
     ASSERT_NE(first, nullptr);
     *first << "page 1\f";
-    EXPECT_EQ(printer.open(), first);  // the second report of the run goes on the same stream
+    EXPECT_EQ(printer.open(error), first);  // the second report of the run goes on the same stream
     *first << "page 2\f";
   }
   EXPECT_EQ(fileBytes(path), "page 1\fpage 2\f");
 
   PosixPrinter missing(scratch.path() + "/no/such/device");
-  EXPECT_EQ(missing.open(), nullptr);
+  std::error_code error;
+  EXPECT_EQ(missing.open(error), nullptr);
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 TEST(PrinterTest, MissingDefaultDeviceIsNotCreated) {
   if (exists(PosixPrinter::kDefaultDevice)) GTEST_SKIP() << "a printer device exists here";
   PosixPrinter printer;
   EXPECT_EQ(printer.name(), "/dev/lp0");
-  EXPECT_EQ(printer.open(), nullptr);
+  std::error_code error;
+  EXPECT_EQ(printer.open(error), nullptr);
+  EXPECT_EQ(error.message(), "No such file or directory");
   EXPECT_FALSE(exists(PosixPrinter::kDefaultDevice));
 }
 

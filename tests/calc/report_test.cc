@@ -12,7 +12,7 @@
 namespace netcalc {
 namespace {
 
-using testing::AppendStream;
+using testing::MemoryOutputFile;
 using testing::expectFatal;
 using testing::MemoryFileSystem;
 using testing::MemoryPrinter;
@@ -121,7 +121,7 @@ struct ReportRun {
   ReportTarget target;
 
   explicit ReportRun(bool toPrinter) {
-    if (!toPrinter) target.reportFile = std::make_unique<AppendStream>(reportBytes);
+    if (!toPrinter) target.reportFile = std::make_unique<MemoryOutputFile>("net1.out", reportBytes);
     target.files = &files;
     target.console = &console;
     target.printer = &printer;
