@@ -394,12 +394,16 @@ void Reader::fail(const std::string& message, int field) const {
   if (fileName_.empty() || field < 0 || field >= scanner_.notedFields()) {
     fatalText(kStatusDataFault, message);
   }
-  // The field's text: up to the next white space, at most a line's worth.
+  // The field's text: the whole word it lies in (a field that fails after a number that
+  // the previous field took, such as the "OO" of "2OO", is shown with it), at most a line's
+  // worth.
   constexpr std::size_t kLongestShown = 40;
-  const std::size_t start = scanner_.fieldStart(field);
+  constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+  std::size_t start = scanner_.fieldStart(field);
+  while (start > 0 && kWhiteSpace.find(text_[start - 1]) == std::string_view::npos) --start;
   std::size_t end = start;
   while (end < text_.size() && end - start < kLongestShown &&
-         std::string_view(" \t\n\v\f\r").find(text_[end]) == std::string_view::npos) {
+         kWhiteSpace.find(text_[end]) == std::string_view::npos) {
     ++end;
   }
   int line = 1;

@@ -54,18 +54,22 @@ class AppendStream : public std::ostream {
 // commit; with `failure` set the commit fails with it and the target stays as it was.
 class MemoryOutputFile : public OutputFile {
  public:
+  using Put = std::function<void(const std::string& bytes)>;
+  MemoryOutputFile(std::string name, Put put, std::error_code failure = {})
+      : name_(std::move(name)), put_(std::move(put)), failure_(failure), stream_(pending_) {}
   MemoryOutputFile(std::string name, std::string& target, std::error_code failure = {})
-      : name_(std::move(name)), target_(target), failure_(failure), stream_(pending_) {}
+      : MemoryOutputFile(
+            std::move(name), [&target](const std::string& bytes) { target = bytes; }, failure) {}
   std::ostream& stream() override { return stream_; }
   const std::string& name() const override { return name_; }
   std::error_code commit() override {
-    if (!failure_) target_ = pending_;
+    if (!failure_) put_(pending_);
     return failure_;
   }
 
  private:
   std::string name_;
-  std::string& target_;
+  Put put_;
   std::error_code failure_;
   std::string pending_;
   AppendStream stream_;
@@ -121,7 +125,9 @@ class MemoryFileSystem : public FileSystem {
     if (error) return nullptr;
     std::error_code failure;
     if (fullDisk.count(path)) failure = std::make_error_code(std::errc::no_space_on_device);
-    return std::make_unique<MemoryOutputFile>(path, files[resolve(path)], failure);
+    const std::string target = resolve(path);
+    return std::make_unique<MemoryOutputFile>(
+        path, [this, target](const std::string& bytes) { files[target] = bytes; }, failure);
   }
   std::error_code renameFile(const std::string& from, const std::string& to) override {
     auto it = files.find(from);
