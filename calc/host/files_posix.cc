@@ -232,7 +232,8 @@ std::error_code PosixFileSystem::checkReadable(const std::string& path) {
 }
 
 bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -264,8 +265,8 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
     std::vector<char> resolved(PATH_MAX + 1);
     if (realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
   }
-  const std::string stem = folderOf(target) + "/." + lastPartOf(target) + "-" +
-                           std::to_string(getpid()) + "-";
+  const std::string stem =
+      folderOf(target) + "/." + lastPartOf(target) + "-" + std::to_string(getpid()) + "-";
   const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
   for (int attempt = 0;; ++attempt) {
     std::string temporary = stem + std::to_string(attempt) + ".tmp";

@@ -59,7 +59,8 @@ std::size_t FieldScanner::skipDigits(std::size_t at) const {
 }
 
 void FieldScanner::noteField() {
-  if (notedFields_ < kNotedFields) fieldStarts_[static_cast<std::size_t>(notedFields_++)] = position_;
+  if (notedFields_ < kNotedFields)
+    fieldStarts_[static_cast<std::size_t>(notedFields_++)] = position_;
 }
 
 // A number that ends at `at` with a digit, followed by "," and a digit.

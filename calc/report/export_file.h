@@ -29,8 +29,8 @@ struct ExportResult {
     kFailed,      // the data file could not be read again, or the copy not written whole
   };
   Status status = Status::kWritten;
-  std::string path;         // the export path
-  std::error_code error;    // for kFailed: the system's reason
+  std::string path;       // the export path
+  std::error_code error;  // for kFailed: the system's reason
 };
 
 // REQUIRES: the data file is the one the reader accepted; exportSizes[k] is the chosen

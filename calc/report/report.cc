@@ -61,7 +61,9 @@ using MetalTable = std::array<MetalRow, kPipeSizeCapacity + 1>;
 // printer's control bytes.
 class ReportText {
  public:
-  ReportText(std::size_t expectedBytes, bool plain) : plain_(plain) { bytes_.reserve(expectedBytes); }
+  ReportText(std::size_t expectedBytes, bool plain) : plain_(plain) {
+    bytes_.reserve(expectedBytes);
+  }
 
   // The system's own text (UTF-8).
   void text(std::string_view utf8) {
@@ -293,7 +295,8 @@ std::string keptSpoolPath(const std::string& swapPath, const std::string& dataFi
   const std::size_t baseStart = dataFileName.find_last_of("/\\");
   const std::string base =
       baseStart == std::string::npos ? dataFileName : dataFileName.substr(baseStart + 1);
-  const std::string folder = folderEnd == std::string::npos ? "" : swapPath.substr(0, folderEnd + 1);
+  const std::string folder =
+      folderEnd == std::string::npos ? "" : swapPath.substr(0, folderEnd + 1);
   return folder + base + ".prn";
 }
 

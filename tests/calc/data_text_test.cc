@@ -38,9 +38,13 @@ TEST(DataTextTest, WhichFilesAreTakenForUtf8) {
 TEST(DataTextTest, Utf8BecomesCp866CharacterForCharacter) {
   // Every character keeps its place: a line has as many bytes afterwards as it had
   // characters, also where CP866 lacks the character ('?').
-  EXPECT_EQ(dataFileCp866("\xEF\xBB\xBF" "Отдел «5»\r\n№ 1"), "\x8e\xe2\xa4\xa5\xab ?5?\r\n\xfc 1");
+  EXPECT_EQ(dataFileCp866("\xEF\xBB\xBF"
+                          "Отдел «5»\r\n№ 1"),
+            "\x8e\xe2\xa4\xa5\xab ?5?\r\n\xfc 1");
   EXPECT_EQ(dataFileCp866("\x8e\xe2\xa4\xa5\xab\r\n"), "\x8e\xe2\xa4\xa5\xab\r\n");
-  EXPECT_EQ(dataFileText("Район\r\n1\x1a" "junk"), utf8ToCp866("Район\n1"));
+  EXPECT_EQ(dataFileText("Район\r\n1\x1a"
+                         "junk"),
+            utf8ToCp866("Район\n1"));
 }
 
 // Every bundled example, saved as UTF-8 the way an editor would (with and without the
@@ -49,8 +53,7 @@ TEST(DataTextTest, Utf8TwinsOfTheExamplesGiveTheSameText) {
   namespace fs = std::filesystem;
   for (const char* name : {"tree.dat", "quarter.dat", "medium.dat"}) {
     SCOPED_TRACE(name);
-    const std::string cp866 =
-        testing::readBytes(fs::path(GASNET_SOURCE_DIR) / "examples" / name);
+    const std::string cp866 = testing::readBytes(fs::path(GASNET_SOURCE_DIR) / "examples" / name);
     ASSERT_FALSE(cp866.empty());
     const std::string utf8 = cp866ToUtf8(cp866);
     ASSERT_NE(utf8, cp866);  // the examples hold Cyrillic

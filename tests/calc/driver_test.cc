@@ -297,32 +297,60 @@ TEST_F(DriverTest, FailuresLeaveThePreviousResultsInPlace) {
   };
   const std::string old = "results of an earlier run";
   const Case cases[] = {
-      {"data file missing", [](DriverRig& t) { t.files.files.erase("net.dat"); }, {"net", "b"},
-       1, "Не могу открыть файл 'net.dat'\n", {}},
-      {"data file unreadable", [](DriverRig& t) { t.files.unreadable.insert("net.dat"); },
-       {"net"}, 1, "Не могу открыть файл 'net.dat'\n", {}},
+      {"data file missing",
+       [](DriverRig& t) { t.files.files.erase("net.dat"); },
+       {"net", "b"},
+       1,
+       "Не могу открыть файл 'net.dat'\n",
+       {}},
+      {"data file unreadable",
+       [](DriverRig& t) { t.files.unreadable.insert("net.dat"); },
+       {"net"},
+       1,
+       "Не могу открыть файл 'net.dat'\n",
+       {}},
       {"data file a folder",
        [](DriverRig& t) {
          t.files.files.erase("net.dat");
          t.files.folders.insert("net.dat");
        },
-       {"net"}, 1, "Не могу открыть файл 'net.dat'\n", {}},
-      {"results file is the data file", [](DriverRig&) {}, {"net.out", "b"}, 1,
-       "Файл результатов 'net.out' - это файл с данными\n", {}},
+       {"net"},
+       1,
+       "Не могу открыть файл 'net.dat'\n",
+       {}},
+      {"results file is the data file",
+       [](DriverRig&) {},
+       {"net.out", "b"},
+       1,
+       "Файл результатов 'net.out' - это файл с данными\n",
+       {}},
       {"results file a link to the data file",
-       [](DriverRig& t) { t.files.links["net.out"] = "net.dat"; }, {"net", "b"}, 1,
-       "Файл результатов 'net.out' - это файл с данными\n", {}},
-      {"results file a folder", [](DriverRig& t) { t.files.folders.insert("net.out"); },
-       {"net", "b"}, 1, "Не могу открыть файл 'net.out'\nnet.out: Is a directory\n", {}},
+       [](DriverRig& t) { t.files.links["net.out"] = "net.dat"; },
+       {"net", "b"},
+       1,
+       "Файл результатов 'net.out' - это файл с данными\n",
+       {}},
+      {"results file a folder",
+       [](DriverRig& t) { t.files.folders.insert("net.out"); },
+       {"net", "b"},
+       1,
+       "Не могу открыть файл 'net.out'\nnet.out: Is a directory\n",
+       {}},
       {"fault in a phase",
        [](DriverRig& t) {
          t.phases.faultIn = "refine";
          t.phases.fault = FatalError(kStatusDataFault, "Увязка потоков не сходится\n");
        },
-       {"net", "b"}, 1, "Увязка потоков не сходится\n",
+       {"net", "b"},
+       1,
+       "Увязка потоков не сходится\n",
        {"read net.dat", "analyse", "loops", "flows", "pipes", "refine"}},
-      {"results not written whole", [](DriverRig& t) { t.files.fullDisk.insert("net.out"); },
-       {"net", "b"}, 1, "cannot write: No space left on device", fullRun("net.dat", "to file")},
+      {"results not written whole",
+       [](DriverRig& t) { t.files.fullDisk.insert("net.out"); },
+       {"net", "b"},
+       1,
+       "cannot write: No space left on device",
+       fullRun("net.dat", "to file")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -427,7 +455,8 @@ TEST(OptionsTest, LeadingOptions) {
       {{"--printerx"}, Action::kUsageError, "", {}, "--printerx"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " ... (" + std::to_string(c.args.size()) + ")");
+    SCOPED_TRACE(c.args.empty() ? "(none)"
+                                : c.args[0] + " ... (" + std::to_string(c.args.size()) + ")");
     CommandLine line = parseCommandLine(c.args);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.printer, c.printer);

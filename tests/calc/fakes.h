@@ -105,7 +105,8 @@ class MemoryFileSystem : public FileSystem {
   void removeFile(const std::string& path) override { files.erase(path); }
   std::error_code checkReadable(const std::string& path) override {
     if (folders.count(path)) return std::make_error_code(std::errc::is_a_directory);
-    if (!files.count(resolve(path))) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!files.count(resolve(path)))
+      return std::make_error_code(std::errc::no_such_file_or_directory);
     if (unreadable.count(path)) return std::make_error_code(std::errc::permission_denied);
     return {};
   }

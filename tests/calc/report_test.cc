@@ -12,9 +12,9 @@
 namespace netcalc {
 namespace {
 
-using testing::MemoryOutputFile;
 using testing::expectFatal;
 using testing::MemoryFileSystem;
+using testing::MemoryOutputFile;
 using testing::MemoryPrinter;
 using testing::MemorySwapHost;
 using testing::ScriptedConsole;
