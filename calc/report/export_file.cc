@@ -28,15 +28,12 @@ int fixingFlag(int16_t flag) {
   }
 }
 
-// Whether the file's section records begin with a district number: variants 1 and 2 with a
-// district count other than 1. For a medium/high-pressure network given as variant 1 or 2
-// (codes 11, 12) graph analysis has replaced calcVariant by 3, so the file's own variant is
-// told by the district count: the reader keeps it only for variants 1 and 2 and sets it to
-// 1 for every other variant.
-bool recordsCarryDistrict(const NetworkModel& model) {
-  if (model.districtCountRead == 1) return false;
-  if (model.networkKind == kMediumOrHigh) return model.districtCount != 1;
-  return model.calcVariant == kReducedLengths || model.calcVariant == kBuildingDensity;
+// Whether the file's section records begin with a district number: variants 1 and 2 (also
+// codes 11 and 12) with a district count other than 1.
+bool recordsCarryDistrict(const NetworkResults& results) {
+  const int variant = results.calcCode % 10;
+  return (variant == kReducedLengths || variant == kBuildingDensity) &&
+         results.districtCountRead != 1;
 }
 
 }  // namespace
@@ -47,6 +44,8 @@ std::string exportPath(const std::string& dataFileName) {
       separator == std::string::npos ? dataFileName : dataFileName.substr(separator + 1);
   return "out.dat/" + base;
 }
+
+namespace {
 
 // Where the copied part ends: after the parameter record and the rest of its line when that
 // holds only blanks and the line end; else just after the record (the section records then
@@ -60,8 +59,10 @@ std::size_t copiedPartEnd(std::string_view text, bool& lineEnded) {
   return at < text.size() ? at + 1 : at;
 }
 
-ExportResult writeExportFile(FileSystem& files, const NetworkModel& model,
-                             const std::string& dataFileName, const ExportSizes& exportSizes) {
+}  // namespace
+
+ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
+                             const std::string& dataFileName) {
   ExportResult result;
   result.path = exportPath(dataFileName);
   const auto failed = [&](ExportResult::Status status, std::error_code error = {}) {
@@ -90,13 +91,14 @@ ExportResult writeExportFile(FileSystem& files, const NetworkModel& model,
   // The records were accepted by the reader; a field that fails to convert leaves its value
   // and the rest of that record as they were, as a scanf would.
   FieldScanner in(text, copied);
-  const bool district = recordsCarryDistrict(model);
+  const bool district = recordsCarryDistrict(results);
   SectionRecord r;
-  for (int k = 1; k < model.lastSection; ++k) {
+  for (const SectionResult& section : results.sections) {
     scanSectionRecord(in, district, r);
     if (district) out.writeBytes(formatText(kDistrictField, r.district));
     out.writeBytes(formatText(kSectionRecord, r.start, r.end, static_cast<double>(r.loadValue),
-                              r.length, static_cast<int>(exportSizes[k]), fixingFlag(r.flag)));
+                              r.length, static_cast<int>(static_cast<uint8_t>(section.pipe)),
+                              fixingFlag(r.flag)));
   }
   // The rest, beginning with what follows the last section record on its line.
   out.writeBytes(std::string_view(text).substr(in.position()));

@@ -3,18 +3,13 @@
 #ifndef CALC_REPORT_EXPORT_FILE_H_
 #define CALC_REPORT_EXPORT_FILE_H_
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <system_error>
 
 #include "calc/host/files.h"
-#include "calc/model/network_model.h"
+#include "calc/results/results.h"
 
 namespace netcalc {
-
-// The chosen size number of every section in file order: entry k for file record k.
-using ExportSizes = std::array<uint8_t, kSectionCapacity>;
 
 // "out.dat/" and the base name of the data file (what follows its last "/" or "\"); the
 // export goes below the current directory, whatever directory the data file is in.
@@ -33,17 +28,17 @@ struct ExportResult {
   std::error_code error;  // for kFailed: the system's reason
 };
 
-// REQUIRES: the data file is the one the reader accepted; exportSizes[k] is the chosen
-// size of file record k. Reads the data file's text as the reader did (a UTF-8 file turned
-// into CP866), copies the seven header lines and the whole parameter record as they stand
-// (however many lines the record spans, with the rest of its last line when that holds
+// REQUIRES: the data file is the one the reader accepted; results.sections holds its
+// records in file order with their chosen sizes. Reads the data file's text as the reader did (a
+// UTF-8 file turned into CP866), copies the seven header lines and the whole parameter record as
+// they stand (however many lines the record spans, with the rest of its last line when that holds
 // nothing but blanks), rewrites every section record on a line of its own with its chosen
 // size and a fixing flag, and copies the rest from the end of the last section record on.
 // The copy is written under a temporary name and takes the export path only when complete,
 // so that a failure leaves an older copy as it was. The out.dat directory is never created.
 // Failures come back in the result; the run goes on.
-ExportResult writeExportFile(FileSystem& files, const NetworkModel& model,
-                             const std::string& dataFileName, const ExportSizes& exportSizes);
+ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
+                             const std::string& dataFileName);
 
 // The console line that says why no export copy was written; empty for a written one.
 std::string exportConsoleLine(const ExportResult& result);

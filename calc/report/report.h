@@ -11,8 +11,8 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
-#include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/results/results.h"
 
 namespace netcalc {
 
@@ -33,19 +33,19 @@ struct ReportTarget {
   bool printerFailed = false;
 };
 
-// REQUIRES: refinement has run; target.files, console, printer and errors are set.
-// Loads blocks 5, 6, 10, 11, 12, 15, 16, 17, 18 and 21, closes the swap store and writes the
-// report into target.reportFile, or, when that is null, into a spool file at the swap path.
-// Then, after a design (minPressure not 0), writes the export file (a console line says
-// when it was not written, and why); for the printer, pages the spool file out. Fills the
-// export's chosen sizes in file order while it writes.
+// REQUIRES: results gathered after refinement (gatherResults); target.files, console,
+// printer and errors are set.
+// Closes the swap store and writes the report into target.reportFile, or, when that is
+// null, into a spool file at the swap path. Then, after a design (minimum pressure not 0),
+// writes the export file (a console line says when it was not written, and why); for the
+// printer, pages the spool file out.
 // Failures: the spool file cannot be created, the run ends (FatalError, status 4, "Не могу
 // открыть временный файл '%s'\n" with the path); the results file cannot be written whole,
 // the run ends (FatalError, status 1, "Ошибка записи в файл '%s'\n" and the reason) and
 // the old file of that name stays; the printer cannot be opened, its message and the
 // reason go to target.errors, the spooled text is kept beside the swap file under the data
 // file's name with ".prn" (the message says where), printerFailed is set and the run goes on.
-void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName);
 
 }  // namespace netcalc
