@@ -412,15 +412,8 @@ TEST_F(ProgramTest, Utf8DataFilesGiveTheReportsOfTheirCp866Twins) {
     EXPECT_EQ(readBytes(work_ / "marked.out"), golden);
 
     ASSERT_EQ(run({"-q", "--utf8", "plain"}).status, 0);
-    std::string expected;
-    for (std::size_t i = 0; i < golden.size(); ++i) {
-      if (golden[i] == '\x1b') {
-        ++i;
-      } else if (golden[i] != '\r' && golden[i] != '\x0f' && golden[i] != '\x12') {
-        expected += golden[i];
-      }
-    }
-    EXPECT_EQ(readBytes(work_ / "plain.out"), iconv(expected, "CP866", "UTF-8"));
+    EXPECT_EQ(readBytes(work_ / "plain.out"),
+              iconv(testing::withoutPrinterBytes(golden), "CP866", "UTF-8"));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "calc/host/dos_text.h"
 #include "calc/model/messages.h"
 #include "tests/calc/fakes.h"
+#include "tests/calc/file_bytes.h"
 
 namespace netcalc {
 namespace {
@@ -241,15 +242,7 @@ TEST(ReportTest, PrinterThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
 // The golden report as plain text, by a transformation of its own: CP866 to UTF-8, CR LF to
 // LF, and the printer's bytes (ESC M, ESC P, SI, DC2) dropped.
 std::string plainText(const std::string& dos) {
-  std::string kept;
-  for (std::size_t i = 0; i < dos.size(); ++i) {
-    if (dos[i] == '\033') {
-      ++i;
-    } else if (dos[i] != '\r' && dos[i] != '\017' && dos[i] != '\022') {
-      kept += dos[i];
-    }
-  }
-  return cp866ToUtf8(kept);
+  return cp866ToUtf8(testing::withoutPrinterBytes(dos));
 }
 
 TEST(ReportTest, Utf8ReportHoldsTheSameLinesWithoutPrinterBytes) {
