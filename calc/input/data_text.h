@@ -11,8 +11,9 @@ namespace netcalc {
 
 // Whether the bytes are taken for UTF-8: they begin with the byte-order mark EF BB BF, or
 // they are valid UTF-8 and hold at least one Cyrillic letter (U+0400 to U+04FF). A CP866
-// file practically never passes: its letters are lone bytes 80 to AF and E0 to F7, which
-// UTF-8 never has outside a sequence.
+// text practically never passes: its letters (bytes 80 to AF and E0 to F1) follow blanks
+// and ASCII, where UTF-8 allows no such byte, and a Cyrillic letter in UTF-8 would need the
+// lead bytes D0 to D3, which CP866 uses only for box drawing.
 bool isUtf8DataFile(std::string_view raw);
 
 // The bytes in CP866: for a UTF-8 file (isUtf8DataFile) the byte-order mark dropped and
