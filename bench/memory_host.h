@@ -72,8 +72,8 @@ class MemoryFileSystem : public FileSystem {
   bool sameFile(const std::string& a, const std::string& b) override {
     return a == b && files.count(a);
   }
-  std::unique_ptr<OutputFile> replaceFile(const std::string& path,
-                                          std::error_code& error) override {
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override {
     error.clear();
     return std::make_unique<StringFile>(path, files[path]);
   }
@@ -84,7 +84,7 @@ class MemoryFileSystem : public FileSystem {
   }
 
   // A replacement that lands in its string at commit.
-  class StringFile : public OutputFile {
+  class StringFile : public ReplacementFile {
    public:
     StringFile(std::string name, std::string& target) : name_(std::move(name)), target_(target) {}
     std::ostream& stream() override { return stream_; }

@@ -76,7 +76,7 @@ class RunDriver {
   std::unique_ptr<SwapFileHost> swapHost_;
   std::unique_ptr<SwapStore> store_;
   std::unique_ptr<NetworkModel> model_ = std::make_unique<NetworkModel>();
-  std::unique_ptr<OutputFile> reportFile_;  // null: the printer
+  std::unique_ptr<ReplacementFile> reportFile_;  // null: the printer
   std::string outputName_;
 };
 

@@ -17,10 +17,10 @@ namespace netcalc {
 // A file written under a temporary name in the folder of its final name and put in place
 // only by commit(), so that a run that fails half way never leaves a short file under the
 // final name nor destroys the file that was there.
-class OutputFile {
+class ReplacementFile {
  public:
   // A file that was not committed is removed; the file under the final name stays as it was.
-  virtual ~OutputFile() = default;
+  virtual ~ReplacementFile() = default;
   // The binary stream to write into.
   virtual std::ostream& stream() = 0;
   // The final name, as given.
@@ -48,11 +48,11 @@ class FileSystem {
   virtual std::error_code checkReadable(const std::string& path) = 0;
   // Whether both paths name the same existing file, also through links.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
-  // A new version of the file at path (see OutputFile). A path that names a device is
+  // A new version of the file at path (see ReplacementFile). A path that names a device is
   // written directly. Null, with the reason in error, when the temporary file cannot be
   // made in path's folder, path names a folder, or an existing file may not be written.
-  virtual std::unique_ptr<OutputFile> replaceFile(const std::string& path,
-                                                  std::error_code& error) = 0;
+  virtual std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                                       std::error_code& error) = 0;
   // Gives the file at from the name to (replacing a file there).
   virtual std::error_code renameFile(const std::string& from, const std::string& to) = 0;
 };

@@ -86,20 +86,20 @@ std::string lastPartOf(const std::string& path) {
 
 // A replacement being written: the temporary file, renamed over the final name by
 // commit(). For a device there is no temporary file and commit() closes the device.
-class PosixOutputFile : public OutputFile {
+class PosixReplacementFile : public ReplacementFile {
  public:
-  PosixOutputFile(int fd, std::string name, std::string temporary, std::string target)
+  PosixReplacementFile(int fd, std::string name, std::string temporary, std::string target)
       : stream_(fd),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
         target_(std::move(target)) {}
-  ~PosixOutputFile() override {
+  ~PosixReplacementFile() override {
     if (committed_) return;
     stream_.close();
     if (!temporary_.empty()) unlink(temporary_.c_str());
   }
-  PosixOutputFile(const PosixOutputFile&) = delete;
-  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+  PosixReplacementFile(const PosixReplacementFile&) = delete;
+  PosixReplacementFile& operator=(const PosixReplacementFile&) = delete;
 
   std::ostream& stream() override { return stream_; }
   const std::string& name() const override { return name_; }
@@ -238,8 +238,8 @@ bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path,
-                                                         std::error_code& error) {
+std::unique_ptr<ReplacementFile> PosixFileSystem::replaceFile(const std::string& path,
+                                                              std::error_code& error) {
   error.clear();
   struct stat status {};
   const bool exists = stat(path.c_str(), &status) == 0;
@@ -253,7 +253,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
       error = lastError();
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(fd, path, "", path);
+    return std::make_unique<PosixReplacementFile>(fd, path, "", path);
   }
   // A file that may not be written is not replaced behind its owner's back.
   if (exists && access(path.c_str(), W_OK) != 0) {
@@ -280,7 +280,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
         umask(mask);
         fchmod(fd, mode & ~mask);
       }
-      return std::make_unique<PosixOutputFile>(fd, path, std::move(temporary), target);
+      return std::make_unique<PosixReplacementFile>(fd, path, std::move(temporary), target);
     }
     if (errno != EEXIST || attempt >= 100) {
       error = lastError();

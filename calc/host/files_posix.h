@@ -23,7 +23,8 @@ class PosixFileSystem : public FileSystem {
   // The temporary file is ".NAME-PID-N.tmp" in the folder of the final name (of the file a
   // link points to, so that the link stays), made with the old file's permissions. A
   // device (such as /dev/null) is written directly, and commit only closes it.
-  std::unique_ptr<OutputFile> replaceFile(const std::string& path, std::error_code& error) override;
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override;
   std::error_code renameFile(const std::string& from, const std::string& to) override;
 };
 

@@ -74,7 +74,7 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
   const std::optional<std::string> raw = files.readFile(dataFileName);
   if (!raw) return failed(ExportResult::Status::kFailed, std::make_error_code(std::errc::io_error));
   std::error_code error;
-  std::unique_ptr<OutputFile> file = files.replaceFile(result.path, error);
+  std::unique_ptr<ReplacementFile> file = files.replaceFile(result.path, error);
   if (!file) {
     return error == std::errc::no_such_file_or_directory
                ? failed(ExportResult::Status::kNoFolder)

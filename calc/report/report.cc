@@ -191,7 +191,7 @@ void printSpooledReport(SwapStore& store, ReportTarget& target, const std::strin
 }
 
 // Puts the results file in place; a file that could not be written whole ends the run.
-void commitReportFile(OutputFile& file) {
+void commitReportFile(ReplacementFile& file) {
   if (const std::error_code error = file.commit()) {
     fatalText(kStatusDataFault,
               formatText(msg::kCannotWriteFile, file.name().c_str()) +

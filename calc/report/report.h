@@ -20,7 +20,7 @@ namespace netcalc {
 struct ReportTarget {
   // The results file (the report writes DOS text into it), or null for the printer. The
   // report commits it, putting it in place, when the text is complete.
-  std::unique_ptr<OutputFile> reportFile;
+  std::unique_ptr<ReplacementFile> reportFile;
   // The results file as plain UTF-8 text: LF line ends, no printer control bytes. The
   // printer always gets the DOS text.
   bool utf8 = false;

@@ -52,13 +52,13 @@ class AppendStream : public std::ostream {
 
 // A results file in memory: written into a pending string that replaces the target only at
 // commit; with `failure` set the commit fails with it and the target stays as it was.
-class MemoryOutputFile : public OutputFile {
+class MemoryReplacementFile : public ReplacementFile {
  public:
   using Put = std::function<void(const std::string& bytes)>;
-  MemoryOutputFile(std::string name, Put put, std::error_code failure = {})
+  MemoryReplacementFile(std::string name, Put put, std::error_code failure = {})
       : name_(std::move(name)), put_(std::move(put)), failure_(failure), stream_(pending_) {}
-  MemoryOutputFile(std::string name, std::string& target, std::error_code failure = {})
-      : MemoryOutputFile(
+  MemoryReplacementFile(std::string name, std::string& target, std::error_code failure = {})
+      : MemoryReplacementFile(
             std::move(name), [&target](const std::string& bytes) { target = bytes; }, failure) {}
   std::ostream& stream() override { return stream_; }
   const std::string& name() const override { return name_; }
@@ -113,8 +113,8 @@ class MemoryFileSystem : public FileSystem {
   bool sameFile(const std::string& a, const std::string& b) override {
     return files.count(resolve(a)) && resolve(a) == resolve(b);
   }
-  std::unique_ptr<OutputFile> replaceFile(const std::string& path,
-                                          std::error_code& error) override {
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override {
     error.clear();
     if (folders.count(path)) {
       error = std::make_error_code(std::errc::is_a_directory);
@@ -127,7 +127,7 @@ class MemoryFileSystem : public FileSystem {
     std::error_code failure;
     if (fullDisk.count(path)) failure = std::make_error_code(std::errc::no_space_on_device);
     const std::string target = resolve(path);
-    return std::make_unique<MemoryOutputFile>(
+    return std::make_unique<MemoryReplacementFile>(
         path, [this, target](const std::string& bytes) { files[target] = bytes; }, failure);
   }
   std::error_code renameFile(const std::string& from, const std::string& to) override {

@@ -15,8 +15,8 @@ namespace {
 
 using testing::expectFatal;
 using testing::MemoryFileSystem;
-using testing::MemoryOutputFile;
 using testing::MemoryPrinter;
+using testing::MemoryReplacementFile;
 using testing::MemorySwapHost;
 using testing::ScriptedConsole;
 
@@ -122,7 +122,8 @@ struct ReportRun {
   ReportTarget target;
 
   explicit ReportRun(bool toPrinter) {
-    if (!toPrinter) target.reportFile = std::make_unique<MemoryOutputFile>("net1.out", reportBytes);
+    if (!toPrinter)
+      target.reportFile = std::make_unique<MemoryReplacementFile>("net1.out", reportBytes);
     target.files = &files;
     target.console = &console;
     target.printer = &printer;
@@ -267,7 +268,7 @@ TEST(ReportTest, ResultsFileNotWrittenWholeEndsTheRunAndKeepsTheOldFile) {
   NetworkState n = loopedNetwork();
   ReportRun run(false);
   run.reportBytes = "the previous report";
-  run.target.reportFile = std::make_unique<MemoryOutputFile>(
+  run.target.reportFile = std::make_unique<MemoryReplacementFile>(
       "net1.out", run.reportBytes, std::make_error_code(std::errc::no_space_on_device));
   expectFatal([&] { run.run(n); }, kStatusDataFault,
               "Ошибка записи в файл 'net1.out'\nnet1.out: No space left on device\n");
