@@ -69,6 +69,7 @@ class MemoryFileSystem : public FileSystem {
     return files.count(path) ? std::error_code()
                              : std::make_error_code(std::errc::no_such_file_or_directory);
   }
+  bool isDevice(const std::string&) override { return false; }
   bool sameFile(const std::string& a, const std::string& b) override {
     return a == b && files.count(a);
   }

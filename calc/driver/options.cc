@@ -34,10 +34,9 @@ constexpr char kVersion[] = "netcalc 1.3\n";
 
 bool looksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-CommandLine usageError(CommandLine line, const std::string& option, bool misplaced) {
+CommandLine usageError(CommandLine line, const std::string& option) {
   line.action = CommandLine::Action::kUsageError;
   line.badOption = option;
-  line.misplaced = misplaced;
   return line;
 }
 
@@ -56,7 +55,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    if (!line.operands.empty()) return usageError(line, arg, true);
+    if (!line.operands.empty()) return usageError(line, arg);
     if (arg == "--help" || arg == "-h") {
       line.action = CommandLine::Action::kHelp;
     } else if (arg == "--version" || arg == "-V") {
@@ -67,13 +66,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       line.utf8Report = true;
     } else if (arg == kPrinterOption) {
       // The path is the next argument, whatever it looks like.
-      if (k + 1 == args.size() || args[k + 1].empty()) return usageError(line, arg, false);
+      if (k + 1 == args.size() || args[k + 1].empty()) return usageError(line, arg);
       line.printer = args[++k];
     } else if (arg.starts_with(kPrinterOption) && arg[kPrinterOption.size()] == '=' &&
                arg.size() > kPrinterOption.size() + 1) {
       line.printer = arg.substr(kPrinterOption.size() + 1);
     } else {
-      return usageError(line, arg, false);
+      return usageError(line, arg);
     }
   }
   return line;
@@ -88,9 +87,7 @@ int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
       out << kVersion;
       return 0;
     case CommandLine::Action::kUsageError:
-      errors << formatText(line.misplaced ? msg::kMisplacedOption : msg::kBadOption,
-                           line.badOption.c_str())
-             << msg::kUsage;
+      errors << formatText(msg::kBadOption, line.badOption.c_str()) << msg::kUsage;
       return kStatusUsage;
     case CommandLine::Action::kRun:
       break;

@@ -135,7 +135,9 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
         requireReadable(dataFileName);
         return OutputChoice::kPrinter;
       }
-      outputName_ = interactiveOutputNameFor(answer);
+      // A device is used as typed, as DOS took NUL or PRN whatever their extension: the
+      // answer /dev/null discards the report instead of making /dev/null.out.
+      outputName_ = host_.files.isDevice(answer) ? answer : interactiveOutputNameFor(answer);
     } else {
       outputName_ = batchOutputNameFor(dataFileName);
     }

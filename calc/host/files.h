@@ -46,6 +46,9 @@ class FileSystem {
   // Nothing when path names a regular file that can be opened for reading; otherwise the
   // reason (missing, no permission, a folder or a device).
   virtual std::error_code checkReadable(const std::string& path) = 0;
+  // Whether path names an existing device or named pipe (neither a regular file nor a
+  // folder), also through a link.
+  virtual bool isDevice(const std::string& path) = 0;
   // Whether both paths name the same existing file, also through links.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   // A new version of the file at path (see ReplacementFile). A path that names a device is

@@ -231,6 +231,11 @@ std::error_code PosixFileSystem::checkReadable(const std::string& path) {
   return error;
 }
 
+bool PosixFileSystem::isDevice(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
   struct stat first {
   }, second{};

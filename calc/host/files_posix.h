@@ -19,6 +19,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<std::ostream> createFile(const std::string& path) override;
   void removeFile(const std::string& path) override;
   std::error_code checkReadable(const std::string& path) override;
+  bool isDevice(const std::string& path) override;
   bool sameFile(const std::string& a, const std::string& b) override;
   // The temporary file is ".NAME-PID-N.tmp" in the folder of the final name (of the file a
   // link points to, so that the link stays), made with the old file's permissions. A

@@ -29,7 +29,6 @@ inline constexpr char kExportIsDataFile[] =
 
 // Standard error stream: the command line (unknown, malformed or misplaced option, status 2).
 inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
-inline constexpr char kMisplacedOption[] = "Параметр '%s' должен стоять перед именами файлов\n";
 inline constexpr char kUsage[] =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
 

@@ -186,7 +186,8 @@ TEST_F(DriverTest, InteractiveOutputAnswers) {
     std::string answer;
     std::string output;  // empty: the printer
   };
-  const Case cases[] = {{"res", "res.out"}, {"res.lst", "res.lst"}, {"", ""}};
+  const Case cases[] = {
+      {"res", "res.out"}, {"res.lst", "res.lst"}, {"", ""}, {"/dev/null", "/dev/null"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     phases.calls.clear();
@@ -194,6 +195,7 @@ TEST_F(DriverTest, InteractiveOutputAnswers) {
     console.output.clear();
     console.lines = {"net", c.answer, ""};
     giveData({"net.dat"});
+    files.devices = {"/dev/null"};
     ASSERT_EQ(run({}), kStatusOk);
     const std::string target = c.output.empty() ? "to printer" : "to file";
     EXPECT_EQ(phases.calls, fullRun("net.dat", target));
@@ -428,7 +430,6 @@ TEST(OptionsTest, LeadingOptions) {
     std::string badOption;
     bool quiet = false;
     bool utf8 = false;
-    bool misplaced = false;
   };
   const Case cases[] = {
       {{}, Action::kRun, "", {}, ""},
@@ -446,9 +447,9 @@ TEST(OptionsTest, LeadingOptions) {
       {{"--", "--help"}, Action::kRun, "", {"--help"}, ""},
       {{"--", "a", "-q"}, Action::kRun, "", {"a", "-q"}, ""},
       {{"-", "x"}, Action::kRun, "", {"-", "x"}, ""},
-      {{"net", "--help"}, Action::kUsageError, "", {}, "--help", false, false, true},
-      {{"quarter", "--printer=x"}, Action::kUsageError, "", {}, "--printer=x", false, false, true},
-      {{"D:", "-q"}, Action::kUsageError, "", {}, "-q", false, false, true},
+      {{"net", "--help"}, Action::kUsageError, "", {}, "--help"},
+      {{"quarter", "--printer=x"}, Action::kUsageError, "", {}, "--printer=x"},
+      {{"D:", "-q"}, Action::kUsageError, "", {}, "-q"},
       {{"--colour"}, Action::kUsageError, "", {}, "--colour"},
       {{"-x", "net"}, Action::kUsageError, "", {}, "-x"},
       {{"--printer="}, Action::kUsageError, "", {}, "--printer="},
@@ -467,7 +468,6 @@ TEST(OptionsTest, LeadingOptions) {
     EXPECT_EQ(line.badOption, c.badOption);
     EXPECT_EQ(line.quiet, c.quiet);
     EXPECT_EQ(line.utf8Report, c.utf8);
-    EXPECT_EQ(line.misplaced, c.misplaced);
   }
 }
 
@@ -482,7 +482,7 @@ TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
 
   std::ostringstream lateOut, lateErrors;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"net", "-q"}), lateOut, lateErrors), 2);
-  EXPECT_EQ(lateErrors.str(), "Параметр '-q' должен стоять перед именами файлов\n" + kUsageLine);
+  EXPECT_EQ(lateErrors.str(), "Неверный параметр '-q'\n" + kUsageLine);
 
   // The help names every option.
   std::ostringstream helpOut, helpErrors;

@@ -76,7 +76,8 @@ class MemoryReplacementFile : public ReplacementFile {
 };
 
 // Files as a map from path to bytes. Paths in `unwritable` cannot be created, those in
-// `unreadable` cannot be read, those in `folders` are folders, a replacement of one in
+// `unreadable` cannot be read, those in `folders` are folders, those in `devices` are devices,
+// a replacement of one in
 // `fullDisk` fails at its commit (no space left), and `links` maps a path to the file it
 // names. Folders are the prefixes of the files and those in `folders`; a replacement in
 // a folder that does not exist fails as it would on a disk.
@@ -88,6 +89,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> folders;
   std::set<std::string> fullDisk;
   std::map<std::string, std::string> links;
+  std::set<std::string> devices;
   // Whether a replacement needs its folder to exist (the export's out.dat does).
   bool foldersMatter = false;
 
@@ -110,6 +112,7 @@ class MemoryFileSystem : public FileSystem {
     if (unreadable.count(path)) return std::make_error_code(std::errc::permission_denied);
     return {};
   }
+  bool isDevice(const std::string& path) override { return devices.count(resolve(path)) > 0; }
   bool sameFile(const std::string& a, const std::string& b) override {
     return files.count(resolve(a)) && resolve(a) == resolve(b);
   }

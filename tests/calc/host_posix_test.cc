@@ -248,6 +248,12 @@ TEST(FileSystemTest, OnlyReadableRegularFilesAreDataFiles) {
             std::errc::no_such_file_or_directory);
   EXPECT_TRUE(files.checkReadable(fifo));  // and it does not wait for a writer
   EXPECT_TRUE(files.checkReadable("/dev/null"));
+  // Devices and pipes, which an interactive answer names as typed.
+  EXPECT_TRUE(files.isDevice("/dev/null"));
+  EXPECT_TRUE(files.isDevice(fifo));
+  EXPECT_FALSE(files.isDevice(data));
+  EXPECT_FALSE(files.isDevice(scratch.path()));
+  EXPECT_FALSE(files.isDevice(scratch.path() + "/missing.out"));
 }
 
 TEST(PrinterTest, OpenedOnceEmptiedAndKeptOpen) {

@@ -472,7 +472,7 @@ TEST_F(ProgramTest, Options) {
   copyExample("quarter.dat");
   outcome = run({"quarter", "--printer=x"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.error, "Параметр '--printer=x' должен стоять перед именами файлов\n" + usage);
+  EXPECT_EQ(outcome.error, "Неверный параметр '--printer=x'\n" + usage);
   EXPECT_FALSE(fs::exists(work_ / "quarter.out"));
 
   // --printer with the path as the next argument; -q leaves the banner and progress out.
