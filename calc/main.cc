@@ -19,5 +19,6 @@ int main(int argc, char** argv) {
   NetcalcHost host{real.console(), real.files(), real.printer(), real.errors(),
                    [&real](char drive) { return real.swapHostForDrive(drive); }};
   RealPhases phases;
-  return runNetcalc(line.operands, host, phases);
+  return runNetcalc(line.operands, host, phases,
+                    RunOptions{.quiet = line.quiet, .utf8Report = line.utf8Report});
 }

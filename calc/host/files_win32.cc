@@ -128,7 +128,162 @@ std::string randomFolderName() {
   return name;
 }
 
+// Writes all of size bytes; 0 or the error code of the write that failed.
+DWORD writeAll(HANDLE file, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    bytes += written;
+    size -= written;
+  }
+  return 0;
+}
+
+// A handle for asking about a file or folder without reading or writing it.
+HANDLE openForQuery(const std::string& path) {
+  return CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Where a path's folder part ends: after its last "\", "/" or drive colon.
+std::size_t lastPartStart(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
+// A replacement being written: the temporary file, put in place by commit(). For a device
+// there is no temporary file and commit() closes the device.
+class Win32ReplacementFile : public ReplacementFile {
+ public:
+  Win32ReplacementFile(HANDLE file, std::string name, std::string temporary, bool replaces)
+      : stream_(file),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        replaces_(replaces) {}
+  ~Win32ReplacementFile() override {
+    if (committed_) return;
+    stream_.close();
+    if (!temporary_.empty()) DeleteFileW(wide(temporary_).c_str());
+  }
+  Win32ReplacementFile(const Win32ReplacementFile&) = delete;
+  Win32ReplacementFile& operator=(const Win32ReplacementFile&) = delete;
+
+  std::ostream& stream() override { return stream_; }
+  const std::string& name() const override { return name_; }
+
+  std::error_code commit() override {
+    std::error_code error = stream_.error();
+    // On the disk before it takes the name, so that a crash leaves the old file or the new.
+    if (!error && !temporary_.empty() && !FlushFileBuffers(static_cast<HANDLE>(stream_.handle()))) {
+      error = win32ErrorCode(GetLastError());
+    }
+    const std::error_code closed = stream_.close();
+    if (!error) error = closed;
+    if (!error && !temporary_.empty()) {
+      const std::wstring target = wide(name_), temporary = wide(temporary_);
+      bool placed = replaces_ && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      // No file to replace (any more): the new one takes the name.
+      if (!placed) {
+        placed = MoveFileExW(temporary.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      }
+      if (!placed) error = win32ErrorCode(GetLastError());
+    }
+    if (error && !temporary_.empty()) DeleteFileW(wide(temporary_).c_str());
+    committed_ = true;
+    return error;
+  }
+
+ private:
+  HandleStream stream_;
+  std::string name_;
+  std::string temporary_;  // empty for a device
+  bool replaces_;          // a file was there
+  bool committed_ = false;
+};
+
 }  // namespace
+
+std::error_code win32ErrorCode(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return std::make_error_code(std::errc::permission_denied);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return std::make_error_code(std::errc::no_space_on_device);
+    case ERROR_WRITE_PROTECT:
+      return std::make_error_code(std::errc::read_only_file_system);
+    case ERROR_FILENAME_EXCED_RANGE:
+      return std::make_error_code(std::errc::filename_too_long);
+    case ERROR_DIRECTORY:
+      return std::make_error_code(std::errc::is_a_directory);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return std::make_error_code(std::errc::file_exists);
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      return std::make_error_code(std::errc::invalid_argument);
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+      return std::make_error_code(std::errc::io_error);
+    default:
+      return std::error_code(static_cast<int>(error), std::system_category());
+  }
+}
+
+class HandleStream::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(HANDLE handle) : handle_(handle) {}
+  HANDLE handle_;
+  std::error_code error_;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (error_ || handle_ == INVALID_HANDLE_VALUE) return 0;
+    if (const DWORD failure = writeAll(handle_, s, static_cast<std::size_t>(n)); failure != 0) {
+      error_ = win32ErrorCode(failure);
+      return 0;
+    }
+    return n;
+  }
+};
+
+HandleStream::HandleStream(void* handle)
+    : std::ostream(nullptr), buffer_(std::make_unique<Buffer>(static_cast<HANDLE>(handle))) {
+  rdbuf(buffer_.get());
+}
+
+HandleStream::~HandleStream() { close(); }
+
+std::error_code HandleStream::close() {
+  if (buffer_->handle_ != INVALID_HANDLE_VALUE) {
+    if (!CloseHandle(buffer_->handle_) && !buffer_->error_) {
+      buffer_->error_ = win32ErrorCode(GetLastError());
+    }
+    buffer_->handle_ = INVALID_HANDLE_VALUE;
+  }
+  return buffer_->error_;
+}
+
+std::error_code HandleStream::error() const { return buffer_->error_; }
+void* HandleStream::handle() const { return buffer_->handle_; }
 
 std::optional<std::string> Win32FileSystem::readFile(const std::string& path) {
   HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -164,6 +319,105 @@ std::unique_ptr<std::ostream> Win32FileSystem::createFile(const std::string& pat
 }
 
 void Win32FileSystem::removeFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
+
+std::error_code Win32FileSystem::checkReadable(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return win32ErrorCode(GetLastError());
+  std::error_code error;
+  if (GetFileType(file) != FILE_TYPE_DISK)
+    error = std::make_error_code(std::errc::invalid_argument);
+  CloseHandle(file);
+  return error;
+}
+
+bool Win32FileSystem::isDevice(const std::string& path) {
+  HANDLE file = openForQuery(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+bool Win32FileSystem::sameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  const auto describe = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = openForQuery(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known =
+        GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return known;
+  };
+  return describe(a, first) && describe(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+std::unique_ptr<ReplacementFile> Win32FileSystem::replaceFile(const std::string& path,
+                                                              std::error_code& error) {
+  error.clear();
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = std::make_error_code(std::errc::is_a_directory);
+    return nullptr;
+  }
+  if (isDevice(path)) {
+    HANDLE device =
+        CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+      error = win32ErrorCode(GetLastError());
+      return nullptr;
+    }
+    return std::make_unique<Win32ReplacementFile>(device, path, "", false);
+  }
+  // A file that may not be written is not replaced behind its owner's back.
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    error = std::make_error_code(std::errc::permission_denied);
+    return nullptr;
+  }
+  if (exists) {
+    HANDLE old = CreateFileW(wide(path).c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) {
+      error = win32ErrorCode(GetLastError());
+      return nullptr;
+    }
+    CloseHandle(old);
+  }
+  const std::size_t cut = lastPartStart(path);
+  const std::string stem = path.substr(0, cut) + "." + path.substr(cut) + "-" +
+                           std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = stem + std::to_string(attempt) + ".tmp";
+    HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      return std::make_unique<Win32ReplacementFile>(file, path, std::move(temporary), exists);
+    }
+    const DWORD failure = GetLastError();
+    if ((failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) || attempt >= 100) {
+      error = win32ErrorCode(failure);
+      return nullptr;
+    }
+  }
+}
+
+std::error_code Win32FileSystem::renameFile(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return win32ErrorCode(GetLastError());
+  }
+  return {};
+}
 
 std::string win32DriveDirectory(char drive, const std::string& temporaryFolder) {
   if (drive == 'C' || drive == 'c') {
@@ -226,18 +480,18 @@ void Win32SwapFileHost::removeSwapFile() {
   folder_.clear();
 }
 
-std::ostream* Win32Printer::open() {
+std::ostream* Win32Printer::open(std::error_code& error) {
+  error.clear();
   if (stream_) return stream_.get();
-  if (!mayCreate_) {
-    // The default device must be there: see whether it opens without creating anything.
-    HANDLE device = CreateFileW(wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (device == INVALID_HANDLE_VALUE) return nullptr;
-    CloseHandle(device);
+  // Only a path the user named is created; the default device must be there.
+  HANDLE printer =
+      CreateFileW(wide(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  mayCreate_ ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (printer == INVALID_HANDLE_VALUE) {
+    error = win32ErrorCode(GetLastError());
+    return nullptr;
   }
-  auto out = std::make_unique<std::ofstream>(hostPath(path_), std::ios::binary | std::ios::trunc);
-  if (!out->is_open()) return nullptr;
-  stream_ = std::move(out);
+  stream_ = std::make_unique<HandleStream>(printer);
   return stream_.get();
 }
 

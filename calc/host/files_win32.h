@@ -9,16 +9,53 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "calc/host/files.h"
 
 namespace netcalc {
 
+// Failures are reported as the portable error numbers (std::errc) that the Windows error
+// codes stand for, so that a message names the same reason in the same words as on Linux.
 class Win32FileSystem : public FileSystem {
  public:
   std::optional<std::string> readFile(const std::string& path) override;
   std::unique_ptr<std::ostream> createFile(const std::string& path) override;
   void removeFile(const std::string& path) override;
+  std::error_code checkReadable(const std::string& path) override;
+  // A character device (PRN, LPT1, COM1, NUL, CON) or a named pipe.
+  bool isDevice(const std::string& path) override;
+  // The same volume and file index.
+  bool sameFile(const std::string& a, const std::string& b) override;
+  // The temporary file is ".NAME-PID-N.tmp" in the folder of the final name; commit puts it
+  // in place with ReplaceFile, which keeps the old file's attributes and access list (or moves
+  // it there when there was no file). A read-only file is not replaced. A device is written
+  // directly, and commit only closes it.
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override;
+  std::error_code renameFile(const std::string& from, const std::string& to) override;
+};
+
+// The portable error number (std::errc, generic category) of a Windows error code; codes
+// without one keep the system's category.
+std::error_code win32ErrorCode(unsigned long error);
+
+// An output stream on a file handle that it owns. Every write goes straight to the handle;
+// the first failure is kept (error()) and leaves the stream bad.
+class HandleStream : public std::ostream {
+ public:
+  explicit HandleStream(void* handle);
+  ~HandleStream() override;
+  HandleStream(const HandleStream&) = delete;
+  HandleStream& operator=(const HandleStream&) = delete;
+  // Closes the handle; the first failure of a write or of the close, if any.
+  std::error_code close();
+  std::error_code error() const;
+  void* handle() const;
+
+ private:
+  class Buffer;
+  std::unique_ptr<Buffer> buffer_;
 };
 
 // The directory that stands for a DOS drive: drive C (either case) is the user's temporary
@@ -60,13 +97,13 @@ class Win32Printer : public Printer {
   static constexpr char kDefaultDevice[] = "PRN";
   Win32Printer() : path_(kDefaultDevice), mayCreate_(false) {}
   explicit Win32Printer(std::string path) : path_(std::move(path)), mayCreate_(true) {}
-  std::ostream* open() override;
+  std::ostream* open(std::error_code& error) override;
   std::string name() const override { return path_; }
 
  private:
   std::string path_;
   bool mayCreate_;
-  std::unique_ptr<std::ostream> stream_;
+  std::unique_ptr<HandleStream> stream_;
 };
 
 }  // namespace netcalc

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "calc/host/console_win32.h"
@@ -190,15 +191,96 @@ TEST(Win32PrinterTest, ANamedFileIsCreatedEmptiedAndKeptOpen) {
     old << "old contents";
   }
   Win32Printer printer(utf8(path));
-  std::ostream* out = printer.open();
+  std::error_code error;
+  std::ostream* out = printer.open(error);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(printer.open(), out);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(printer.open(error), out);
   *out << "page\r\n";
   out->flush();
   EXPECT_EQ(fs::file_size(path), 6u);
   Win32Printer none(utf8(scratch.path() / "none" / "lp.txt"));
-  EXPECT_EQ(none.open(), nullptr);
+  EXPECT_EQ(none.open(error), nullptr);
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
   EXPECT_EQ(Win32Printer().name(), "PRN");
+}
+
+TEST(Win32FileSystemTest, AReplacementTakesTheNameOnlyAtCommit) {
+  ScratchFolder scratch;
+  Win32FileSystem files;
+  const std::string path = utf8(scratch.path() / "net.out");
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& item : fs::directory_iterator(scratch.path())) {
+      found.insert(item.path().filename().string());
+    }
+    return found;
+  };
+  std::error_code error;
+  {
+    std::unique_ptr<ReplacementFile> file = files.replaceFile(path, error);
+    ASSERT_NE(file, nullptr) << error.message();
+    file->stream() << "first\r\n";
+    EXPECT_FALSE(fs::exists(scratch.path() / "net.out"));  // not before the commit
+    EXPECT_FALSE(file->commit());
+  }
+  EXPECT_EQ(files.readFile(path), "first\r\n");
+  {
+    std::unique_ptr<ReplacementFile> file = files.replaceFile(path, error);
+    ASSERT_NE(file, nullptr);
+    file->stream() << "half";
+  }  // not committed: the old file stays, the temporary one goes
+  EXPECT_EQ(files.readFile(path), "first\r\n");
+  EXPECT_EQ(names(), std::set<std::string>{"net.out"});
+  {
+    std::unique_ptr<ReplacementFile> file = files.replaceFile(path, error);
+    ASSERT_NE(file, nullptr);
+    file->stream() << "2";
+    EXPECT_FALSE(file->commit());
+  }
+  EXPECT_EQ(files.readFile(path), "2");
+  EXPECT_EQ(names(), std::set<std::string>{"net.out"});
+
+  // A read-only file is not replaced; a folder, or a folder that is missing, cannot be.
+  SetFileAttributesW(fs::path(scratch.path() / "net.out").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(files.replaceFile(path, error), nullptr);
+  EXPECT_EQ(error, std::errc::permission_denied);
+  SetFileAttributesW(fs::path(scratch.path() / "net.out").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(files.replaceFile(utf8(scratch.path()), error), nullptr);
+  EXPECT_EQ(error, std::errc::is_a_directory);
+  EXPECT_EQ(files.replaceFile(utf8(scratch.path() / "none" / "x.out"), error), nullptr);
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(error.message(), std::make_error_code(std::errc::no_such_file_or_directory).message());
+
+  // A device is written directly.
+  EXPECT_TRUE(files.isDevice("NUL"));
+  EXPECT_FALSE(files.isDevice(path));
+  EXPECT_FALSE(files.isDevice(utf8(scratch.path())));
+  std::unique_ptr<ReplacementFile> device = files.replaceFile("NUL", error);
+  ASSERT_NE(device, nullptr) << error.message();
+  device->stream() << "gone";
+  EXPECT_FALSE(device->commit());
+  EXPECT_EQ(names(), std::set<std::string>{"net.out"});
+}
+
+TEST(Win32FileSystemTest, ReadableFilesAndTheSameFile) {
+  ScratchFolder scratch;
+  Win32FileSystem files;
+  const std::string path = utf8(scratch.path() / "net.dat");
+  files.createFile(path).reset();
+  EXPECT_FALSE(files.checkReadable(path));
+  EXPECT_EQ(files.checkReadable(utf8(scratch.path() / "none.dat")),
+            std::errc::no_such_file_or_directory);
+  EXPECT_EQ(files.checkReadable(utf8(scratch.path())), std::errc::is_a_directory);
+  EXPECT_TRUE(files.checkReadable("NUL"));  // a device is no data file
+  EXPECT_TRUE(files.sameFile(path, utf8(scratch.path()) + "/net.dat"));
+  EXPECT_TRUE(files.sameFile(path, utf8(scratch.path() / "NET.DAT")));  // names ignore case
+  files.createFile(utf8(scratch.path() / "other.dat")).reset();
+  EXPECT_FALSE(files.sameFile(path, utf8(scratch.path() / "other.dat")));
+  EXPECT_FALSE(files.sameFile(path, utf8(scratch.path() / "none.dat")));
+  std::error_code renamed = files.renameFile(path, utf8(scratch.path() / "other.dat"));
+  EXPECT_FALSE(renamed);
+  EXPECT_FALSE(fs::exists(scratch.path() / "net.dat"));
 }
 
 // A file that stands in for a piped standard input.

@@ -38,8 +38,8 @@ def dat(text):
     return text.encode('cp866')
 
 
-# Faulty data files: name, content, the last line of the standard error stream and status.
-# The texts are those of the README's table of messages.
+# Faulty data files: name, content, the message that follows the progress line, and the
+# status. The texts are those of the README's table of messages.
 FAULTS = [
     ('code4', HEAD + ' 1  4  .73  .0000145  1.1  0  1  0  1  1 \r\n'
      ' 1  2  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n', 'Ошибка в параметрах\n', 1),
@@ -124,7 +124,7 @@ class Runner:
                     len(windows[3].get(path, b'')) if path in windows[3] else 'no'))
         if expect is not None:
             message, status = expect
-            if windows[0] != status or not windows[2].endswith(message.encode()):
+            if windows[0] != status or message.encode() not in windows[2]:
                 self.fail(name, 'expected status %d and %r, got %d and %r' % (
                     status, message, windows[0], windows[2][-200:].decode(errors='replace')))
         return windows
@@ -177,6 +177,12 @@ def main():
     jobs.append(('option-bad', tree, ['--colour', 'tree'], b'', None))
     jobs.append(('option-version', {}, ['--version'], b'', None))
     jobs.append(('option-dashes', tree, ['--', 'c:', 'tree'], b'', None))
+    jobs.append(('option-quiet', bundled, ['-q'] + names, b'', None))
+    jobs.append(('option-utf8', bundled, ['--utf8'] + names, b'', None))
+    jobs.append(('option-printer-apart', tree, ['--printer', 'lp.txt'], b'tree\n\n\r\n', None))
+    jobs.append(('output-is-data', tree, ['--printer=lp.txt'], b'tree\ntree.dat\n\n\r\n', None))
+    jobs.append(('output-old-kept', dict(tree, **{'x.out': b'old report'}),
+                 ['tree', 'missing', 'x'], b'', None))
 
     rng = random.Random(seed)
     made = 0
@@ -211,6 +217,20 @@ def main():
     expected = ("Не могу открыть временный файл 'Q:\\netcalc-XXXXXX\\netcalc.$$$'\n").encode()
     if windows[0] != 4 or not windows[2].endswith(expected):
         runner.fail('fault-drive', 'status %d, %r' % (windows[0], windows[2][-120:]))
+
+    # A printer that cannot be opened (Wine has no PRN): the report stays beside the swap file,
+    # named after the data file, the run goes on and ends with status 1 (as on Linux).
+    runner.cases += 1
+    windows = runner.run_one('windows', 'printer-missing', tree, [], b'tree\n\n\n')
+    kept = [os.path.join(f, 'tree.dat.prn') for f in runner.swap_folders()]
+    kept = [k for k in kept if os.path.exists(k)]
+    ending = "\\tree.dat.prn'\n\n\rИмя файла с данными ? "
+    if windows[0] != 1 or "Не могу открыть принтер 'PRN'\n".encode() not in windows[2] or \
+            len(kept) != 1 or not windows[2].decode().endswith(ending):
+        runner.fail('printer-missing', 'status %d, %r, kept %r' % (
+            windows[0], windows[2][-300:].decode(errors='replace'), kept))
+    for folder in runner.swap_folders():
+        shutil.rmtree(folder, ignore_errors=True)
 
     # The help names the Windows printer device.
     runner.cases += 1
