@@ -30,7 +30,7 @@ for option in "$@"; do
       [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
       ;;
     --windows)
-      command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 || need+=(g++-mingw-w64-x86-64)
+      command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-x86-64-posix)
       command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
       command -v wine >/dev/null 2>&1 || need+=(wine)
       [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)  # built for the cross build

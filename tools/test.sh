@@ -21,7 +21,7 @@ cmake --build build-sanitize -j "$jobs"
 
 # The Windows programs under Wine, when the cross compiler and Wine are installed
 # (tools/install-deps.sh --windows; CI installs them).
-if command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 &&
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 &&
   { command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || command -v wine >/dev/null 2>&1; }; then
   tools/test-windows.sh
 else

@@ -182,6 +182,9 @@ fi
 start interrupt
 if wait_for interrupt "БЛОК   ВВОДА   ДАННЫХ"; then
   tmx send-keys -t interrupt -l "Gorgaz"
+  # Once the typed name shows, Wine's console has the keyboard mode that netin set (no Ctrl+C
+  # signal from the terminal), so Ctrl+C arrives as netin's key.
+  wait_for interrupt "Gorgaz"
   tmx send-keys -t interrupt C-c
 fi
 status=$(wait_status interrupt)
