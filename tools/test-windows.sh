@@ -55,8 +55,21 @@ DISPLAY="" "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
 echo "== the unit tests under Wine"
 (cd build-windows && "$wine" netcalc_tests.exe --gtest_brief=1 && "$wine" netin_tests.exe --gtest_brief=1)
 
+# The benchmark networks (up to 1798 sections and 650 loops), written by the benchmarks'
+# generator, built here without Google Benchmark.
+networks=build-windows/bench-networks
+mkdir -p "$networks"
+g++ -std=c++20 -O2 -I. bench/generate_network.cc bench/network_generator.cc \
+  calc/host/dos_text.cc -o "$networks/generate_network"
+for network in grid100 grid400 grid1798 tree1798; do
+  for kind in design check; do
+    "$networks/generate_network" "$network" "$kind" "$networks/$network-$kind.dat"
+  done
+done
+
 echo "== netcalc.exe under Wine against build/netcalc"
-python3 tests/windows/compare_netcalc.py build/netcalc build-windows/netcalc.exe "$wine" 60
+python3 tests/windows/compare_netcalc.py build/netcalc build-windows/netcalc.exe "$wine" 60 16 \
+  "$networks"
 
 echo "== netin.exe and netcalc.exe in Wine's console"
 status=0

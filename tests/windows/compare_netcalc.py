@@ -13,7 +13,10 @@ printer output under keys, the options, and random networks of every calculation
 differ by design: those are checked against the Windows form directly. A normal end must
 leave no private swap folder in the Windows temporary folder; a fault leaves it.
 
-Usage: compare_netcalc.py LINUX_NETCALC WINDOWS_NETCALC_EXE WINE [RANDOM_COUNT [SEED]]
+Usage: compare_netcalc.py LINUX_NETCALC WINDOWS_NETCALC_EXE WINE [RANDOM_COUNT [SEED
+                          [FOLDER]]]
+FOLDER: further data files (*.dat) to compare, each in a run of its own (the benchmark
+networks).
 WINEPREFIX must name a prepared Wine prefix; WINEDEBUG=-all keeps Wine quiet.
 """
 import concurrent.futures
@@ -127,6 +130,9 @@ class Runner:
             if windows[0] != status or message.encode() not in windows[2]:
                 self.fail(name, 'expected status %d and %r, got %d and %r' % (
                     status, message, windows[0], windows[2][-200:].decode(errors='replace')))
+            if status == 0 and not any(path.endswith('.out') and windows[3][path]
+                                       for path in windows[3]):
+                self.fail(name, 'no report written')
         return windows
 
 
@@ -145,6 +151,7 @@ def main():
     wine = sys.argv[3]
     count = int(sys.argv[4]) if len(sys.argv) > 4 else 60
     seed = int(sys.argv[5]) if len(sys.argv) > 5 else 16
+    further = sorted(glob.glob(os.path.join(sys.argv[6], '*.dat'))) if len(sys.argv) > 6 else []
     scratch = tempfile.mkdtemp(prefix='netcalc-windows-')
     runner = Runner(linux, windows, wine, scratch)
     for folder in runner.swap_folders():
@@ -183,6 +190,11 @@ def main():
     jobs.append(('output-is-data', tree, ['--printer=lp.txt'], b'tree\ntree.dat\n\n\r\n', None))
     jobs.append(('output-old-kept', dict(tree, **{'x.out': b'old report'}),
                  ['tree', 'missing', 'x'], b'', None))
+
+    for path in further:
+        with open(path, 'rb') as f:
+            base = os.path.basename(path)
+            jobs.append(('network-' + base[:-4], {base: f.read()}, [base[:-4]], b'', ('', 0)))
 
     rng = random.Random(seed)
     made = 0
@@ -240,8 +252,8 @@ def main():
 
     for failure in runner.failures:
         print('FAIL ' + failure)
-    print('%d cases (%d random networks), %d failures; files in %s' % (
-        runner.cases, count, len(runner.failures), scratch))
+    print('%d cases (%d random networks, %d further data files), %d failures; files in %s' % (
+        runner.cases, count, len(further), len(runner.failures), scratch))
     if not runner.failures:
         shutil.rmtree(scratch, ignore_errors=True)
     sys.exit(1 if runner.failures else 0)
