@@ -193,6 +193,15 @@ grep -qxF "netin: ввод прерван, данные не сохранены"
   fail "interrupt: message '$(cat "$work/interrupt.stderr")'"
 [ -z "$(ls -A "$work/interrupt")" ] || fail "interrupt: files were left: $(ls "$work/interrupt")"
 
+# --- A console that cannot show 80 x 25 cells: the message with its size, status 1.
+mkdir -p "$work/small"
+tmx new-session -d -s small -x 60 -y 20 -c "$work/small" \
+  "'$wine' '$netin' 2>'$work/small.stderr'; echo \$? >'$work/small.status'; sleep 60"
+status=$(wait_status small)
+[ "$status" = 1 ] || fail "small: status $status, not 1"
+grep -qxF "netin: окно терминала слишком мало (60 x 20), нужно не меньше 80 x 25" \
+  "$work/small.stderr" || fail "small: message '$(cat "$work/small.stderr")'"
+
 # --- Without a console (input and output redirected) netin refuses to start.
 "$wine" "$netin" </dev/null >"$work/none.out" 2>"$work/none.stderr"
 status=$?
