@@ -3,8 +3,8 @@
 # pane) and typed at with real keys.
 # netin.exe: the form typed (arrows, Backspace, Cyrillic letters through the console's key
 # events), the screen read back, the check question answered; a whole network typed and saved;
-# Ctrl+C ends the run with status 130 and its message; without a console netin refuses to
-# start.
+# Ctrl+C ends the run with status 130 and its message; a console smaller than 80 x 25, or
+# none at all, is refused with its message and status 1.
 # netcalc.exe: the dialogue on the console (its text in UTF-16), the page prompt answered by
 # single keys without Enter, the printer file the same bytes as the Linux netcalc's under the
 # same keys.
