@@ -13,6 +13,7 @@
 #include "calc/analysis/loop_formation.h"
 #include "calc/input/reader.h"
 #include "calc/report/report.h"
+#include "calc/results/results.h"
 #include "calc/solve/balancing.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/loss_law.h"
@@ -121,7 +122,7 @@ struct Calc {
         target.console = &console;
         target.printer = &printer;
         target.errors = &errors;
-        writeReport(model, store, target, dataFileName);
+        writeReport(gatherResults(model, store), store, target, dataFileName);
         break;
       }
       case Phase::kEnd:

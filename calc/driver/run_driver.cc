@@ -1,5 +1,8 @@
 #include "calc/driver/run_driver.h"
 
+#include <chrono>
+#include <utility>
+
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
@@ -113,20 +116,54 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
   }
 }
 
-// The road of one data file: read, analyse, form loops, size, balance and refine, report.
+// Times the phases of one data file on a steady clock.
+class PhaseTimer {
+ public:
+  explicit PhaseTimer(RunFigures& figures) : figures_(figures) {}
+  // Ends the phase under way (the time since the last mark) under this name.
+  void mark(const char* phase) {
+    const auto now = std::chrono::steady_clock::now();
+    figures_.phaseTimes.push_back({phase, std::chrono::duration<double>(now - last_).count()});
+    last_ = now;
+  }
+
+ private:
+  RunFigures& figures_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// The road of one data file: read, analyse, form loops, size, balance and refine, gather
+// the results, report.
 void RunDriver::calculate(const std::string& dataFileName) {
   NetworkModel& model = *model_;
   SwapStore& store = *store_;
   model = NetworkModel{};
+  RunFigures figures;
+  PhaseTimer timer(figures);
   phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
+  timer.mark("read");
   host_.console.write(msg::kAnalysing);
   phases_.analyseGraph(model, store);
-  if (phases_.formLoops(model, store) != 0) {
+  timer.mark("analyse");
+  const bool sizing = phases_.formLoops(model, store) != 0;
+  timer.mark("loops");
+  if (sizing) {
     host_.console.write(msg::kInitialSizing);
     phases_.distributeInitialFlows(model, store);
     phases_.chooseInitialPipes(model, store);
+    timer.mark("initial_sizing");
   }
-  phases_.refineDiameters(model, store, host_.console);
+  RefinementStats stats;
+  phases_.refineDiameters(model, store, host_.console, stats);
+  timer.mark("refine");
+  NetworkResults results = phases_.gatherResults(model, store);
+  timer.mark("results");
+  figures.refinementPasses = stats.passes;
+  figures.balancings = stats.balancing.balancings;
+  figures.balancingSweeps = stats.balancing.sweeps;
+  figures.loadScale = results.figures.loadScale;
+  results.figures = std::move(figures);
+
   if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
@@ -134,7 +171,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
-  phases_.writeReport(model, store, target, dataFileName);
+  phases_.writeReport(results, store, target, dataFileName);
 }
 
 // A normal end: the swap file (and its folder) go; a missing one is no error.

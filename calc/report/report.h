@@ -11,8 +11,8 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
-#include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/results/results.h"
 
 namespace netcalc {
 
@@ -27,15 +27,15 @@ struct ReportTarget {
   std::ostream* errors = nullptr;  // the standard error stream (a printer that cannot be opened)
 };
 
-// REQUIRES: refinement has run; target.files, console, printer and errors are set.
-// Loads blocks 5, 6, 10, 11, 12, 15, 16, 17, 18 and 21, closes the swap store and writes the
-// report into target.reportFile, or, when that is null, into a spool file at the swap path.
-// Then, after a design (minPressure not 0), writes the export file; for the printer, pages
-// the spool file out. Fills the export's chosen sizes in file order while it writes.
+// REQUIRES: results gathered after refinement (gatherResults); target.files, console,
+// printer and errors are set.
+// Closes the swap store and writes the report into target.reportFile, or, when that is
+// null, into a spool file at the swap path. Then, after a design (minimum pressure not 0),
+// writes the export file; for the printer, pages the spool file out.
 // Failures: the spool file cannot be created, the run ends (FatalError, status 4, "Не могу
 // открыть временный файл '%s'\n" with the path); the printer cannot be opened, its message
 // goes to target.errors and the run goes on without printing.
-void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName);
 
 }  // namespace netcalc
