@@ -15,7 +15,6 @@
 namespace netcalc {
 namespace {
 
-constexpr float kStepReversal = -0.5f;
 constexpr float kLoopLimit = 9e8f;  // the limit of a loop chain, which never binds
 
 // Bounds against a network that cannot settle. A search moves with a step of constant size

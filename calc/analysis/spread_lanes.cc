@@ -55,6 +55,7 @@ namespace {
 constexpr float kBoundMargin = 1.0f + 0x1p-7f;
 constexpr float kBoundFloor = 0x1p-120f;  // above n x 2^-150 for any chain
 constexpr double kSumMargin = 0x1p-50;
+constexpr float kStepReversal = -0.5f;  // a search turns and halves its step
 
 }  // namespace
 
@@ -175,7 +176,8 @@ int stepPlain(SpreadSearches& searches, const std::array<int8_t, kSpreadLanes>& 
     float& d = searches.d[lane];
     for (;;) {
       remember(searches, lane, t, sign);
-      if (static_cast<double>(d) * sign < 0) d = static_cast<float>(-0.5 * static_cast<double>(d));
+      if (static_cast<double>(d) * sign < 0)
+        d = static_cast<float>(kStepReversal * static_cast<double>(d));
       const float next = static_cast<float>(static_cast<double>(t) - d);
       if (std::fabs(d) <= loadScale) {
         t = next;
@@ -373,7 +375,7 @@ __attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches,
     seenSign[0] = _mm256_blendv_ps(seenSign[0], sign, m);
     const __m256 turn =
         _mm256_and_ps(m, _mm256_cmp_ps(_mm256_mul_ps(d, sign), _mm256_setzero_ps(), _CMP_LT_OQ));
-    d = _mm256_blendv_ps(d, _mm256_mul_ps(d, _mm256_set1_ps(-0.5f)), turn);
+    d = _mm256_blendv_ps(d, _mm256_mul_ps(d, _mm256_set1_ps(kStepReversal)), turn);
     const __m256 next = _mm256_set_m128(
         _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(t, 1)),
                                       _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)))),
