@@ -1,12 +1,13 @@
 // Design and check times over many members of the six-supply-point family, whose design
 // time depends on the seed far more than on the size of the network: one figure from one
 // network says little. For every seed it runs the whole calculation (reader to report and
-// export, in memory) a few times and keeps the fastest run, timing the initial flow
+// export, in memory) a few times and keeps the fastest run (processor time), timing the initial flow
 // distribution inside it; then it gives the median and the worst over the seeds.
 //
 //   family_bench [SEEDS [RUNS]]     seeds 1..SEEDS (default 12), RUNS runs each (default 3)
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,17 @@
 namespace netcalc::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this (single-threaded) process: on a machine that other work shares,
+// wall-clock time says more about the others than about the calculation.
+struct Clock {
+  using duration = std::chrono::duration<double>;
+  using time_point = double;
+  static double now() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  }
+};
 
 struct Timing {
   double whole = 0;  // s, reader to report
@@ -27,7 +38,7 @@ struct Timing {
   long searchSteps = 0;
 };
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(double d) { return d; }
 
 Timing runOnce(const std::string& name, const std::string& text) {
   Calc calc;

@@ -4,6 +4,7 @@
 #include "calc/analysis/initial_flows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -38,6 +39,8 @@ constexpr int kSweepLimit = 50000;
 struct ChainPlan {
   std::vector<int16_t> section;  // the entries of every chain, chain after chain
   std::vector<int8_t> sign;
+  std::vector<float> entryLength;  // the section's length and sign, as the lanes take them
+  std::vector<float> entrySign;
   std::vector<int> first;  // chain c is entries first[c] .. first[c + 1] - 1
   std::vector<float> limit;
   std::vector<float> bound;          // signBound of the chain's length
@@ -78,6 +81,10 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
     close(kLoopLimit);
   }
 
+  for (std::size_t e = 0; e < plan.section.size(); ++e) {
+    plan.entryLength.push_back(static_cast<float>(model.sectionLength[plan.section[e]]));
+    plan.entrySign.push_back(static_cast<float>(plan.sign[e]));
+  }
   const int chains = plan.chains();
   std::vector<std::vector<int>> after(static_cast<std::size_t>(chains));
   std::array<int, kSectionCapacity> lastOn;
@@ -118,8 +125,7 @@ float firstStep(float s, bool variant3) {
   return static_cast<float>(s > 0 ? root : (s < 0 ? -root : 0.0));
 }
 
-int stepOn(SpreadSearches& searches, const std::array<int8_t, kSpreadLanes>& signs, int lanes,
-           float loadScale) {
+int stepOn(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale) {
   bool stuck = false;
   const int ended = stepSearches(searches, signs, lanes, loadScale,
                                  static_cast<int32_t>(kSearchStepLimit), stuck);
@@ -201,6 +207,7 @@ class Sweeper {
   std::array<int, kSpreadLanes> laneChain_{};
   SpreadSearches laneSearches_;
   int active_ = 0;  // mask of the lanes with a chain
+  int rows_ = 0;    // the longest chain in a lane
   SpreadChain chain_;
   std::vector<float> along_;  // flow, length and sign columns of a chain searched alone
   float largest_ = 0.0f;
@@ -215,6 +222,7 @@ float Sweeper::sweep(long& steps) {
   primedAt_ = 0;
   laneChain_.fill(-1);
   active_ = 0;
+  rows_ = 0;
   largest_ = 0.0f;
   steps_ = 0;
   for (int c = 0; c < plan_.chains(); ++c) {
@@ -249,13 +257,16 @@ void Sweeper::finish(int c, const float* flow, int stride, float t, int32_t step
 // Puts chain c into a lane of a block: its flows now, lengths and signs, padding below it
 // down to the rows the lane held before. Returns the chain's length.
 int Sweeper::load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, int lane, int c) {
-  const int count = plan_.count(c);
+  const int first = plan_.first[c];
+  const int count = plan_.first[c + 1] - first;
+  const int16_t* section = plan_.section.data() + first;
+  const float* length = plan_.entryLength.data() + first;
+  const float* sign = plan_.entrySign.data() + first;
+  float* flow = block.flow.data() + lane;
   for (int k = 0; k < count; ++k) {
-    const int e = plan_.first[c] + k;
-    const int at = k * kSpreadLanes + lane;
-    block.flow[at] = model_.sectionFlow[plan_.section[e]];
-    block.length[at] = static_cast<float>(model_.sectionLength[plan_.section[e]]);
-    block.sign[at] = static_cast<float>(plan_.sign[e]);
+    flow[k * kSpreadLanes] = model_.sectionFlow[section[k]];
+    block.length[k * kSpreadLanes + lane] = length[k];
+    block.sign[k * kSpreadLanes + lane] = sign[k];
   }
   for (int k = count; k < rows[lane]; ++k) {
     const int at = k * kSpreadLanes + lane;
@@ -289,15 +300,15 @@ void Sweeper::prime() {
   if (size == 0) return;
   std::array<float, kSpreadLanes> sums;
   std::array<uint8_t, kSpreadLanes> certain;
-  laneSums(primeBlock_, rows, sums, certain);
-  std::array<int8_t, kSpreadLanes> signs{};
+  laneSums(primeBlock_, rows, (1 << size) - 1, sums, certain);
+  SpreadSigns signs{};
   for (int lane = 0; lane < size; ++lane) {
     const float s = certain[lane] != 0
                         ? sums[lane]
                         : writtenSum(plan_, group[lane], primeBlock_.flow.data() + lane,
                                      kSpreadLanes, 0.0f, chain_, model_);
     startSearch(primeSearches_, lane, firstStep(s, variant3_));
-    signs[lane] = static_cast<int8_t>(signOf(s));
+    signs.set(lane, signOf(s));
   }
   const int ended = stepOn(primeSearches_, signs, (1 << size) - 1, model_.loadScale);
   for (int lane = 0; lane < size; ++lane) {
@@ -319,33 +330,35 @@ void Sweeper::fillLanes() {
     lanes_.t[lane] = next.search.t;
     laneChain_[lane] = next.chain;
     active_ |= 1 << lane;
+    rows_ = std::max(rows_, laneRows_[lane]);
   }
 }
 
 // One point of every lane's search: the signs at their t, then each search steps on; a
 // search that ends applies its correction and frees its lane.
 void Sweeper::stepLanes() {
-  int rows = 0;
-  for (int lane = 0; lane < kSpreadLanes; ++lane) {
-    if (laneChain_[lane] >= 0) rows = std::max(rows, laneRows_[lane]);
-  }
-  std::array<int8_t, kSpreadLanes> signs;
-  laneSigns(lanes_, rows, signs);
-  for (int lane = 0; lane < kSpreadLanes; ++lane) {
-    if (laneChain_[lane] >= 0 && signs[lane] == 0) {
-      signs[lane] = static_cast<int8_t>(
-          signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane, kSpreadLanes,
-                            laneSearches_.t[lane], chain_, model_)));
+  SpreadSigns signs;
+  laneSigns(lanes_, rows_, active_, signs);
+  for (int left = active_; left != 0; left &= left - 1) {
+    const int lane = std::countr_zero(static_cast<unsigned>(left));
+    if (signs.of(lane) == 0) {
+      signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
+                                        kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
     }
   }
   const int ended = stepOn(laneSearches_, signs, active_, model_.loadScale);
   lanes_.t = laneSearches_.t;
-  for (int lane = 0; lane < kSpreadLanes; ++lane) {
-    if (((ended >> lane) & 1) == 0) continue;
+  if (ended == 0) return;
+  for (int left = ended; left != 0; left &= left - 1) {
+    const int lane = std::countr_zero(static_cast<unsigned>(left));
     finish(laneChain_[lane], lanes_.flow.data() + lane, kSpreadLanes, laneSearches_.t[lane],
            laneSearches_.step[lane]);
     laneChain_[lane] = -1;
-    active_ &= ~(1 << lane);
+  }
+  active_ &= ~ended;
+  rows_ = 0;
+  for (int left = active_; left != 0; left &= left - 1) {
+    rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
   }
 }
 
@@ -364,12 +377,12 @@ void Sweeper::runAlone(int c) {
   SpreadSearches search;
   const float s = writtenSum(plan_, c, flow, 1, 0.0f, chain_, model_);
   startSearch(search, 0, firstStep(s, variant3_));
-  std::array<int8_t, kSpreadLanes> signs{};
-  signs[0] = static_cast<int8_t>(signOf(s));
+  SpreadSigns signs{};
+  signs.set(0, signOf(s));
   while (stepOn(search, signs, 1, model_.loadScale) == 0) {
     int next = signAlong(flow, length, sign, count, search.t[0], plan_.bound[c]);
     if (next == 0) next = signOf(writtenSum(plan_, c, flow, 1, search.t[0], chain_, model_));
-    signs[0] = static_cast<int8_t>(next);
+    signs.set(0, next);
   }
   finish(c, flow, 1, search.t[0], search.step[0]);
 }

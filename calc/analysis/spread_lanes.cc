@@ -99,8 +99,10 @@ int certainSign(float sum, float magnitude, float bound) {
 
 }  // namespace
 
-void signsPlain(const SpreadLaneBlock& block, int rows, std::array<int8_t, kSpreadLanes>& signs) {
+void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
   for (int lane = 0; lane < kSpreadLanes; ++lane) {
+    signs.set(lane, 0);
+    if (((lanes >> lane) & 1) == 0) continue;
     float sum = 0.0f;
     float magnitude = 0.0f;
     for (int r = 0; r < rows; ++r) {
@@ -110,13 +112,15 @@ void signsPlain(const SpreadLaneBlock& block, int rows, std::array<int8_t, kSpre
       sum += signedFloatTerm(y, block.length[at], block.sign[at], p);
       magnitude += p;
     }
-    signs[lane] = static_cast<int8_t>(certainSign(sum, magnitude, block.bound[lane]));
+    signs.set(lane, certainSign(sum, magnitude, block.bound[lane]));
   }
 }
 
-void sumsPlain(const SpreadLaneBlock& block, int rows, std::array<float, kSpreadLanes>& sums,
-               std::array<uint8_t, kSpreadLanes>& certain) {
+void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
+               std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
   for (int lane = 0; lane < kSpreadLanes; ++lane) {
+    certain[lane] = 0;
+    if (((lanes >> lane) & 1) == 0) continue;
     float sum = 0.0f;
     bool sure = true;
     for (int r = 0; r < rows; ++r) {
@@ -166,12 +170,12 @@ void remember(SpreadSearches& searches, int lane, float t, float sign) {
 
 }  // namespace
 
-int stepPlain(SpreadSearches& searches, const std::array<int8_t, kSpreadLanes>& signs, int lanes,
-              float loadScale, int32_t stepLimit, bool& stuck) {
+int stepPlain(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
+              int32_t stepLimit, bool& stuck) {
   int ended = 0;
   for (int lane = 0; lane < kSpreadLanes; ++lane) {
     if (((lanes >> lane) & 1) == 0) continue;
-    float sign = signs[lane];
+    float sign = static_cast<float>(signs.of(lane));
     float& t = searches.t[lane];
     float& d = searches.d[lane];
     for (;;) {
@@ -239,27 +243,32 @@ __attribute__((target("avx2"), always_inline)) inline void certainSigns(__m256 s
 }
 
 __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block, int rows,
-                                                   std::array<int8_t, kSpreadLanes>& signs) {
-  const __m256 t = _mm256_load_ps(block.t.data());
-  __m256 sum = _mm256_setzero_ps();
-  __m256 magnitude = _mm256_setzero_ps();
-  for (int r = 0; r < rows; ++r) {
-    const int at = r * kSpreadLanes;
-    const __m256 sign = _mm256_load_ps(block.sign.data() + at);
-    const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
-    __m256 term;
-    __m256 p;
-    floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
-    sum = _mm256_add_ps(sum, term);
-    magnitude = _mm256_add_ps(magnitude, p);
-  }
-  int positive;
-  int sure;
-  certainSigns(sum, magnitude, _mm256_load_ps(block.bound.data()), positive, sure);
-  for (int lane = 0; lane < kSpreadLanes; ++lane) {
-    signs[lane] = static_cast<int8_t>(((sure >> lane) & 1) == 0       ? 0
-                                      : ((positive >> lane) & 1) != 0 ? 1
-                                                                      : -1);
+                                                   int lanes, SpreadSigns& signs) {
+  signs = SpreadSigns{};
+  // Groups of eight lanes, independent of one another.
+  for (int g = 0; g < kSpreadLanes; g += 8) {
+    if (((lanes >> g) & 0xff) == 0) {
+      continue;
+    }
+    const __m256 t = _mm256_load_ps(block.t.data() + g);
+    __m256 sum = _mm256_setzero_ps();
+    __m256 magnitude = _mm256_setzero_ps();
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * kSpreadLanes + g;
+      const __m256 sign = _mm256_load_ps(block.sign.data() + at);
+      const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
+      __m256 term;
+      __m256 p;
+      floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
+      sum = _mm256_add_ps(sum, term);
+      magnitude = _mm256_add_ps(magnitude, p);
+    }
+    int positive;
+    int sure;
+    certainSigns(sum, magnitude, _mm256_load_ps(block.bound.data() + g), positive, sure);
+    // A certain sum is not 0: the lanes not positive are negative.
+    signs.positive |= (sure & positive) << g;
+    signs.negative |= (sure & ~positive) << g;
   }
 }
 
@@ -298,11 +307,15 @@ __attribute__((target("avx2"), always_inline)) inline void sumsFourLanes(
   sure = same;
 }
 
-__attribute__((target("avx2"))) void sumsAvx2Form(const SpreadLaneBlock& block, int rows,
+__attribute__((target("avx2"))) void sumsAvx2Form(const SpreadLaneBlock& block, int rows, int lanes,
                                                   std::array<float, kSpreadLanes>& sums,
                                                   std::array<uint8_t, kSpreadLanes>& certain) {
   for (int first = 0; first < kSpreadLanes; first += 4) {
-    int sure;
+    int sure = 0;
+    if (((lanes >> first) & 0xf) == 0) {
+      for (int lane = 0; lane < 4; ++lane) certain[first + lane] = 0;
+      continue;
+    }
     sumsFourLanes(block, rows, first, sums.data() + first, sure);
     for (int lane = 0; lane < 4; ++lane) certain[first + lane] = (sure >> lane) & 1;
   }
@@ -344,26 +357,27 @@ __attribute__((target("avx2"), always_inline)) inline __m256 laneMask(int bits) 
       _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), laneBits), laneBits));
 }
 
-// stepPlain on eight lanes at once, lane by lane the same operations: the halving
+// stepPlain on eight lanes g..g + 7 at once, lane by lane the same operations: the halving
 // -0.5f x D is exact in float as in double, and t - D is formed in double and rounded.
-__attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches,
-                                                 const std::array<int8_t, kSpreadLanes>& signs,
-                                                 int lanes, float loadScale, int32_t stepLimit,
-                                                 bool& stuck) {
+__attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearches& searches,
+                                                                    const SpreadSigns& signs, int g,
+                                                                    int lanes, float loadScale,
+                                                                    int32_t stepLimit,
+                                                                    bool& stuck) {
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 scale = _mm256_set1_ps(loadScale);
-  __m256 t = _mm256_load_ps(searches.t.data());
-  __m256 d = _mm256_load_ps(searches.d.data());
-  __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(searches.step.data()));
+  __m256 t = _mm256_load_ps(searches.t.data() + g);
+  __m256 d = _mm256_load_ps(searches.d.data() + g);
+  __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(searches.step.data() + g));
   __m256 seenAt[kSpreadRemembered];
   __m256 seenSign[kSpreadRemembered];
   for (int k = 0; k < kSpreadRemembered; ++k) {
-    seenAt[k] = _mm256_load_ps(searches.seenAt[k].data());
-    seenSign[k] = _mm256_load_ps(searches.seenSign[k].data());
+    seenAt[k] = _mm256_load_ps(searches.seenAt[k].data() + g);
+    seenSign[k] = _mm256_load_ps(searches.seenSign[k].data() + g);
   }
-  int64_t signBytes;
-  std::memcpy(&signBytes, signs.data(), sizeof signBytes);
-  __m256 sign = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_cvtsi64_si128(signBytes)));
+  __m256 sign = _mm256_blendv_ps(_mm256_setzero_ps(), _mm256_set1_ps(-1.0f),
+                                 laneMask((signs.negative >> g) & 0xff));
+  sign = _mm256_blendv_ps(sign, _mm256_set1_ps(1.0f), laneMask((signs.positive >> g) & 0xff));
   int ended = 0;
   for (int moving = lanes; moving != 0;) {
     const __m256 m = laneMask(moving);
@@ -385,8 +399,7 @@ __attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches,
         _mm256_and_ps(m, _mm256_cmp_ps(_mm256_andnot_ps(signBit, d), scale, _CMP_LE_OQ));
     const __m256 going = _mm256_andnot_ps(done, m);
     ended |= _mm256_movemask_ps(done);
-    const __m256i goingInts = _mm256_castps_si256(going);
-    step = _mm256_sub_epi32(step, goingInts);  // +1 where going (all ones is -1)
+    step = _mm256_sub_epi32(step, _mm256_castps_si256(going));  // +1 where going (all ones is -1)
     const int still = _mm256_movemask_ps(_mm256_and_ps(going, _mm256_cmp_ps(next, t, _CMP_EQ_OQ)));
     const int limit = _mm256_movemask_ps(_mm256_and_ps(
         going, _mm256_castsi256_ps(_mm256_cmpeq_epi32(step, _mm256_set1_epi32(stepLimit)))));
@@ -403,12 +416,25 @@ __attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches,
     }
     moving = _mm256_movemask_ps(_mm256_and_ps(going, known));
   }
-  _mm256_store_ps(searches.t.data(), t);
-  _mm256_store_ps(searches.d.data(), d);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(searches.step.data()), step);
+  _mm256_store_ps(searches.t.data() + g, t);
+  _mm256_store_ps(searches.d.data() + g, d);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(searches.step.data() + g), step);
   for (int k = 0; k < kSpreadRemembered; ++k) {
-    _mm256_store_ps(searches.seenAt[k].data(), seenAt[k]);
-    _mm256_store_ps(searches.seenSign[k].data(), seenSign[k]);
+    _mm256_store_ps(searches.seenAt[k].data() + g, seenAt[k]);
+    _mm256_store_ps(searches.seenSign[k].data() + g, seenSign[k]);
+  }
+  return ended;
+}
+
+__attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches, const SpreadSigns& signs,
+                                                 int lanes, float loadScale, int32_t stepLimit,
+                                                 bool& stuck) {
+  int ended = 0;
+  for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
+    const int group = (lanes >> g) & 0xff;
+    if (group != 0) {
+      ended |= stepEight(searches, signs, g, group, loadScale, stepLimit, stuck) << g;
+    }
   }
   return ended;
 }
@@ -436,17 +462,17 @@ StepForm stepAvx2() { return nullptr; }
 
 }  // namespace spread_lanes
 
-void laneSigns(const SpreadLaneBlock& block, int rows, std::array<int8_t, kSpreadLanes>& signs) {
+void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
   static const spread_lanes::SignForm form =
       spread_lanes::signsAvx2() != nullptr ? spread_lanes::signsAvx2() : spread_lanes::signsPlain;
-  form(block, rows, signs);
+  form(block, rows, lanes, signs);
 }
 
-void laneSums(const SpreadLaneBlock& block, int rows, std::array<float, kSpreadLanes>& sums,
-              std::array<uint8_t, kSpreadLanes>& certain) {
+void laneSums(const SpreadLaneBlock& block, int rows, int lanes,
+              std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
   static const spread_lanes::SumForm form =
       spread_lanes::sumsAvx2() != nullptr ? spread_lanes::sumsAvx2() : spread_lanes::sumsPlain;
-  form(block, rows, sums, certain);
+  form(block, rows, lanes, sums, certain);
 }
 
 void startSearch(SpreadSearches& searches, int lane, float d) {
@@ -478,8 +504,8 @@ void restoreSearch(SpreadSearches& searches, int lane, const SpreadSearch& searc
   }
 }
 
-int stepSearches(SpreadSearches& searches, const std::array<int8_t, kSpreadLanes>& signs, int lanes,
-                 float loadScale, int32_t stepLimit, bool& stuck) {
+int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
+                 int32_t stepLimit, bool& stuck) {
   static const spread_lanes::StepForm form =
       spread_lanes::stepAvx2() != nullptr ? spread_lanes::stepAvx2() : spread_lanes::stepPlain;
   return form(searches, signs, lanes, loadScale, stepLimit, stuck);

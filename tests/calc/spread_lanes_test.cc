@@ -138,11 +138,12 @@ struct Tally {
 void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
   int rows;
   const SpreadLaneBlock block = laneBlock(chains, rows);
+  const int used = (1 << chains.size()) - 1;
   std::array<float, kSpreadLanes> plainSums;
   std::array<uint8_t, kSpreadLanes> plainCertain;
-  std::array<int8_t, kSpreadLanes> plainSigns;
-  spread_lanes::sumsPlain(block, rows, plainSums, plainCertain);
-  spread_lanes::signsPlain(block, rows, plainSigns);
+  SpreadSigns plainSigns;
+  spread_lanes::sumsPlain(block, rows, used, plainSums, plainCertain);
+  spread_lanes::signsPlain(block, rows, used, plainSigns);
   for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
     const float written = chains[lane].sum();
     const int kind = chains[lane].cancels ? 1 : 0;
@@ -153,9 +154,9 @@ void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
     } else {
       ++sums.uncertain[kind];
     }
-    if (plainSigns[lane] != 0) {
+    if (plainSigns.of(lane) != 0) {
       ++signs.certain[kind];
-      EXPECT_EQ(plainSigns[lane], signOf(written)) << "lane " << lane << ": sum " << written;
+      EXPECT_EQ(plainSigns.of(lane), signOf(written)) << "lane " << lane << ": sum " << written;
     } else {
       ++signs.uncertain[kind];
     }
@@ -163,9 +164,9 @@ void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
   if (spread_lanes::SumForm form = spread_lanes::sumsAvx2()) {
     std::array<float, kSpreadLanes> vectorSums;
     std::array<uint8_t, kSpreadLanes> vectorCertain;
-    form(block, rows, vectorSums, vectorCertain);
-    EXPECT_EQ(vectorCertain, plainCertain);
-    for (int lane = 0; lane < kSpreadLanes; ++lane) {
+    form(block, rows, used, vectorSums, vectorCertain);
+    for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
+      EXPECT_EQ(vectorCertain[lane], plainCertain[lane]) << "lane " << lane;
       if (plainCertain[lane] != 0) {
         EXPECT_EQ(std::bit_cast<uint32_t>(vectorSums[lane]),
                   std::bit_cast<uint32_t>(plainSums[lane]));
@@ -173,9 +174,11 @@ void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
     }
   }
   if (spread_lanes::SignForm form = spread_lanes::signsAvx2()) {
-    std::array<int8_t, kSpreadLanes> vectorSigns;
-    form(block, rows, vectorSigns);
-    EXPECT_EQ(vectorSigns, plainSigns);
+    SpreadSigns vectorSigns;
+    form(block, rows, used, vectorSigns);
+    for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
+      EXPECT_EQ(vectorSigns.of(lane), plainSigns.of(lane)) << "lane " << lane;
+    }
   }
 }
 
@@ -200,7 +203,7 @@ TEST(SpreadLanesTest, CertifiedSumsAndSignsAreThoseOfTheWrittenArithmetic) {
   Tally signs;
   for (int round = 0; round < 4000; ++round) {
     std::vector<Chain> chains;
-    const int lanes = 1 + round % kSpreadLanes;
+    const int lanes = 1 + round % kSpreadLanes;  // every number of lanes, a group short
     for (int lane = 0; lane < lanes; ++lane) chains.push_back(random.next(1 + (round + lane) % 16));
     checkLanes(chains, sums, signs);
   }
@@ -266,9 +269,9 @@ TEST(SpreadLanesTest, VectorStepsAreThePlainSteps) {
     int lanes = (1 << kSpreadLanes) - 1;
     const float loadScale = 0.01f * static_cast<float>(1 + round % 7);
     for (int step = 0; lanes != 0 && step < 400; ++step) {
-      std::array<int8_t, kSpreadLanes> signs;
+      SpreadSigns signs;
       for (int lane = 0; lane < kSpreadLanes; ++lane) {
-        signs[lane] = static_cast<int8_t>(signOf(plain.t[lane] - zero[lane]));
+        signs.set(lane, signOf(plain.t[lane] - zero[lane]));
       }
       bool plainStuck = false;
       bool fastStuck = false;
