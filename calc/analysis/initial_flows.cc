@@ -193,15 +193,15 @@ class Sweeper {
   std::vector<int> waits_;
   std::vector<int> ready_;
   std::size_t readyAt_ = 0;
-  struct Primed {
+  struct Primed {  // a chain past the first point of its search
     int chain;
-    SpreadSearch search;
+    float t, d;
+    float firstSign;  // of spreadSum at t = 0
   };
   std::vector<Primed> primed_;
   std::size_t primedAt_ = 0;
   SpreadLaneBlock primeBlock_;
   std::array<int, kSpreadLanes> primeRows_{};
-  SpreadSearches primeSearches_;
   SpreadLaneBlock lanes_;
   std::array<int, kSpreadLanes> laneRows_{};
   std::array<int, kSpreadLanes> laneChain_{};
@@ -301,22 +301,21 @@ void Sweeper::prime() {
   std::array<float, kSpreadLanes> sums;
   std::array<uint8_t, kSpreadLanes> certain;
   laneSums(primeBlock_, rows, (1 << size) - 1, sums, certain);
-  SpreadSigns signs{};
   for (int lane = 0; lane < size; ++lane) {
+    const int c = group[lane];
+    const float* flow = primeBlock_.flow.data() + lane;
     const float s = certain[lane] != 0
                         ? sums[lane]
-                        : writtenSum(plan_, group[lane], primeBlock_.flow.data() + lane,
-                                     kSpreadLanes, 0.0f, chain_, model_);
-    startSearch(primeSearches_, lane, firstStep(s, variant3_));
-    signs.set(lane, signOf(s));
-  }
-  const int ended = stepOn(primeSearches_, signs, (1 << size) - 1, model_.loadScale);
-  for (int lane = 0; lane < size; ++lane) {
-    if (((ended >> lane) & 1) != 0) {
-      finish(group[lane], primeBlock_.flow.data() + lane, kSpreadLanes, primeSearches_.t[lane],
-             primeSearches_.step[lane]);
+                        : writtenSum(plan_, c, flow, kSpreadLanes, 0.0f, chain_, model_);
+    // The first step of the search, from t = 0, as stepSearches takes it; it never turns,
+    // D having the sign of S.
+    const float d = firstStep(s, variant3_);
+    const float next = static_cast<float>(0.0 - static_cast<double>(d));
+    if (std::fabs(d) <= model_.loadScale) {
+      finish(c, flow, kSpreadLanes, next, 0);
     } else {
-      primed_.push_back({group[lane], saveSearch(primeSearches_, lane)});
+      if (next == 0.0f) sizingDiverges();
+      primed_.push_back({c, next, d, static_cast<float>(signOf(s))});
     }
   }
 }
@@ -326,8 +325,8 @@ void Sweeper::fillLanes() {
     if (laneChain_[lane] >= 0) continue;
     const Primed& next = primed_[primedAt_++];
     load(lanes_, laneRows_, lane, next.chain);
-    restoreSearch(laneSearches_, lane, next.search);
-    lanes_.t[lane] = next.search.t;
+    resumeSearch(laneSearches_, lane, next.t, next.d, next.firstSign);
+    lanes_.t[lane] = next.t;
     laneChain_[lane] = next.chain;
     active_ |= 1 << lane;
     rows_ = std::max(rows_, laneRows_[lane]);

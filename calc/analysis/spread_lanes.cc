@@ -485,23 +485,12 @@ void startSearch(SpreadSearches& searches, int lane, float d) {
   }
 }
 
-SpreadSearch saveSearch(const SpreadSearches& searches, int lane) {
-  SpreadSearch search{searches.t[lane], searches.d[lane], searches.step[lane], {}, {}};
-  for (int k = 0; k < kSpreadRemembered; ++k) {
-    search.seenAt[k] = searches.seenAt[k][lane];
-    search.seenSign[k] = searches.seenSign[k][lane];
-  }
-  return search;
-}
-
-void restoreSearch(SpreadSearches& searches, int lane, const SpreadSearch& search) {
-  searches.t[lane] = search.t;
-  searches.d[lane] = search.d;
-  searches.step[lane] = search.step;
-  for (int k = 0; k < kSpreadRemembered; ++k) {
-    searches.seenAt[k][lane] = search.seenAt[k];
-    searches.seenSign[k][lane] = search.seenSign[k];
-  }
+void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign) {
+  startSearch(searches, lane, d);
+  searches.t[lane] = t;
+  searches.step[lane] = 1;
+  searches.seenAt[0][lane] = 0.0f;
+  searches.seenSign[0][lane] = firstSign;
 }
 
 int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,

@@ -80,14 +80,9 @@ struct SpreadSearches {
 // Starts lane l's search at t = 0 with the step d and nothing passed yet.
 void startSearch(SpreadSearches& searches, int lane, float d);
 
-// One lane's search, to move it from one set of lanes to another.
-struct SpreadSearch {
-  float t, d;
-  int32_t step;
-  std::array<float, kSpreadRemembered> seenAt, seenSign;
-};
-SpreadSearch saveSearch(const SpreadSearches& searches, int lane);
-void restoreSearch(SpreadSearches& searches, int lane, const SpreadSearch& search);
+// Lane l's search after its first point: at t = 0 spreadSum had the sign firstSign, the
+// search has stepped once, to t with the step d.
+void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign);
 
 // Steps on every search of the lanes in the mask `lanes` (bit l for lane l) from its t,
 // where spreadSum has the sign signs[l]: D x S < 0 turns and halves D (D = -0.5 D), then
