@@ -165,11 +165,11 @@ float applyCorrection(NetworkModel& model, const ChainPlan& plan, int c, const f
 }
 
 // The sweeps: every chain corrected once a sweep, each as soon as the chains it waits for
-// are done. Chains of up to kSpreadRows entries are searched side by side, one per lane: a
-// group of ready chains gets its first sums at once (the exact sums in double), then the
-// lanes step their searches together on certified signs, and a lane whose search has ended
-// takes the next primed chain at once. Longer chains (the source paths, which may run the
-// length of the network) are searched alone.
+// are done. Chains of up to kSpreadRows entries are searched side by side, one per lane:
+// the chains that enter free lanes get their first sums together (exact, in double), then
+// the lanes step their searches together on certified signs, and a lane whose search has
+// ended takes the next ready chain at once. Longer chains (the source paths, which may run
+// the length of the network) are searched alone.
 class Sweeper {
  public:
   Sweeper(NetworkModel& model, const ChainPlan& plan)
@@ -181,8 +181,7 @@ class Sweeper {
  private:
   void release(int c);
   void runAlone(int c);
-  void prime();
-  void fillLanes();
+  void refill();
   void stepLanes();
   int load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, int lane, int c);
   void finish(int c, const float* flow, int stride, float t, int32_t step);
@@ -193,15 +192,6 @@ class Sweeper {
   std::vector<int> waits_;
   std::vector<int> ready_;
   std::size_t readyAt_ = 0;
-  struct Primed {  // a chain past the first point of its search
-    int chain;
-    float t, d;
-    float firstSign;  // of spreadSum at t = 0
-  };
-  std::vector<Primed> primed_;
-  std::size_t primedAt_ = 0;
-  SpreadLaneBlock primeBlock_;
-  std::array<int, kSpreadLanes> primeRows_{};
   SpreadLaneBlock lanes_;
   std::array<int, kSpreadLanes> laneRows_{};
   std::array<int, kSpreadLanes> laneChain_{};
@@ -218,8 +208,6 @@ float Sweeper::sweep(long& steps) {
   waits_ = plan_.waits;
   ready_.clear();
   readyAt_ = 0;
-  primed_.clear();
-  primedAt_ = 0;
   laneChain_.fill(-1);
   active_ = 0;
   rows_ = 0;
@@ -229,13 +217,9 @@ float Sweeper::sweep(long& steps) {
     if (waits_[c] == 0) ready_.push_back(c);
   }
   for (;;) {
-    const bool freeLane = active_ != (1 << kSpreadLanes) - 1;
-    if (ready_.size() - readyAt_ >= kSpreadLanes || (freeLane && primedAt_ == primed_.size())) {
-      prime();
-    }
-    fillLanes();
-    if (active_ == 0 && readyAt_ == ready_.size() && primedAt_ == primed_.size()) break;
-    if (active_ != 0) stepLanes();
+    refill();
+    if (active_ == 0) break;  // nothing running, nothing ready: every chain is done
+    stepLanes();
   }
   steps += steps_;
   return largest_;
@@ -280,56 +264,55 @@ int Sweeper::load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, i
   return count;
 }
 
-// Gives up to kSpreadLanes ready chains their first point, at t = 0 with the exact sums;
-// a chain whose first step already ends its search is done, the others wait for a lane.
-// Long chains met on the way are searched alone at once.
-void Sweeper::prime() {
-  std::array<int, kSpreadLanes> group;
-  int size = 0;
-  int rows = 0;
-  while (readyAt_ < ready_.size() && size < kSpreadLanes) {
-    const int c = ready_[readyAt_++];
-    if (plan_.count(c) > kSpreadRows || plan_.count(c) == 0) {
-      runAlone(c);
-      continue;
+// Puts ready chains into the free lanes and gives them their first point, at t = 0 with
+// the exact sums, taking the first step there; a chain whose search already ends there is
+// done and frees its lane again. Long chains met on the way are searched alone at once.
+void Sweeper::refill() {
+  constexpr int kAll = (1 << kSpreadLanes) - 1;
+  while (active_ != kAll && readyAt_ < ready_.size()) {
+    int fresh = 0;
+    int rows = 0;
+    for (int free = kAll & ~active_; free != 0 && readyAt_ < ready_.size();) {
+      const int c = ready_[readyAt_++];
+      if (plan_.count(c) > kSpreadRows || plan_.count(c) == 0) {
+        runAlone(c);
+        continue;
+      }
+      const int lane = std::countr_zero(static_cast<unsigned>(free));
+      free &= free - 1;
+      rows = std::max(rows, load(lanes_, laneRows_, lane, c));
+      laneChain_[lane] = c;
+      fresh |= 1 << lane;
     }
-    group[size] = c;
-    rows = std::max(rows, load(primeBlock_, primeRows_, size, c));
-    ++size;
-  }
-  if (size == 0) return;
-  std::array<float, kSpreadLanes> sums;
-  std::array<uint8_t, kSpreadLanes> certain;
-  laneSums(primeBlock_, rows, (1 << size) - 1, sums, certain);
-  for (int lane = 0; lane < size; ++lane) {
-    const int c = group[lane];
-    const float* flow = primeBlock_.flow.data() + lane;
-    const float s = certain[lane] != 0
-                        ? sums[lane]
-                        : writtenSum(plan_, c, flow, kSpreadLanes, 0.0f, chain_, model_);
-    // The first step of the search, from t = 0, as stepSearches takes it; it never turns,
-    // D having the sign of S.
-    const float d = firstStep(s, variant3_);
-    const float next = static_cast<float>(0.0 - static_cast<double>(d));
-    if (std::fabs(d) <= model_.loadScale) {
-      finish(c, flow, kSpreadLanes, next, 0);
-    } else {
-      if (next == 0.0f) sizingDiverges();
-      primed_.push_back({c, next, d, static_cast<float>(signOf(s))});
+    if (fresh == 0) continue;
+    std::array<float, kSpreadLanes> sums;
+    std::array<uint8_t, kSpreadLanes> certain;
+    laneSums(lanes_, rows, fresh, sums, certain);
+    for (int left = fresh; left != 0; left &= left - 1) {
+      const int lane = std::countr_zero(static_cast<unsigned>(left));
+      const int c = laneChain_[lane];
+      const float* flow = lanes_.flow.data() + lane;
+      const float s = certain[lane] != 0
+                          ? sums[lane]
+                          : writtenSum(plan_, c, flow, kSpreadLanes, 0.0f, chain_, model_);
+      // The first step of the search, from t = 0, as stepSearches takes it; it never turns,
+      // D having the sign of S.
+      const float d = firstStep(s, variant3_);
+      const float next = static_cast<float>(0.0 - static_cast<double>(d));
+      if (std::fabs(d) <= model_.loadScale) {
+        finish(c, flow, kSpreadLanes, next, 0);
+        laneChain_[lane] = -1;
+      } else {
+        if (next == 0.0f) sizingDiverges();
+        resumeSearch(laneSearches_, lane, next, d, static_cast<float>(signOf(s)));
+        lanes_.t[lane] = next;
+        active_ |= 1 << lane;
+      }
     }
   }
-}
-
-void Sweeper::fillLanes() {
-  for (int lane = 0; lane < kSpreadLanes && primedAt_ < primed_.size(); ++lane) {
-    if (laneChain_[lane] >= 0) continue;
-    const Primed& next = primed_[primedAt_++];
-    load(lanes_, laneRows_, lane, next.chain);
-    resumeSearch(laneSearches_, lane, next.t, next.d, next.firstSign);
-    lanes_.t[lane] = next.t;
-    laneChain_[lane] = next.chain;
-    active_ |= 1 << lane;
-    rows_ = std::max(rows_, laneRows_[lane]);
+  rows_ = 0;
+  for (int left = active_; left != 0; left &= left - 1) {
+    rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
   }
 }
 
@@ -355,10 +338,6 @@ void Sweeper::stepLanes() {
     laneChain_[lane] = -1;
   }
   active_ &= ~ended;
-  rows_ = 0;
-  for (int left = active_; left != 0; left &= left - 1) {
-    rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
-  }
 }
 
 void Sweeper::runAlone(int c) {
