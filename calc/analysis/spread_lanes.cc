@@ -35,7 +35,9 @@ namespace netcalc {
 //    |y_k|))), P_k = float(L_k a_k), A = the float sum of +-P_k (any order) and
 //    M = the float sum of P_k (the same order). With u = 2^-24, rho_k = |y_k|^(1/8) and
 //    n <= 2^15 (so that (1 + u)^n < 1.002):
-//    - the three float roots and the product: P_k = L_k rho_k (1 + e), |e| <= 2.77 u;
+//    - the three float roots and the product: P_k = L_k rho_k (1 + e), |e| <= 2.77 u (a
+//      length is a whole number: 0 gives an exact 0, any other P_k is at least 2^-19, a
+//      normal float, and so is every non-zero partial sum of such terms);
 //    - the float sum: |A - sum(+-P_k)| <= (n - 1) u 1.0021 sum(P_k), since every addition
 //      of two non-zero values errs by at most u of a partial sum (additions of a zero are
 //      exact, so padding costs nothing);
@@ -61,17 +63,6 @@ constexpr float kStepReversal = -0.5f;  // a search turns and halves its step
 
 float signBound(int n) {
   return static_cast<float>((2.0 * n + 4.0) * static_cast<double>(kBoundMargin) * 0x1p-24);
-}
-
-void clearLane(SpreadLaneBlock& block, int lane) {
-  for (int r = 0; r < kSpreadRows; ++r) {
-    const int at = r * kSpreadLanes + lane;
-    block.flow[at] = 0.0f;
-    block.length[at] = 0.0f;
-    block.sign[at] = 0.0f;
-  }
-  block.t[lane] = 0.0f;
-  block.bound[lane] = 0.0f;
 }
 
 namespace spread_lanes {

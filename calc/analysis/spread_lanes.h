@@ -12,13 +12,14 @@
 
 namespace netcalc {
 
-constexpr int kSpreadLanes = 16;  // chains side by side
+constexpr int kSpreadLanes = 16;  // chains side by side, a multiple of 8
 constexpr int kSpreadRows = 16;   // the longest chain a lane carries
 constexpr int kAlongSlack = 7;    // values past the last that signAlong may read
 
-// Up to kSpreadLanes chains, entry r of the chain in lane l at r x kSpreadLanes + l. A lane
-// without a chain, and the rows past a chain's last entry, hold padding: flow 0, length 0,
-// sign 0, whose term is 0 in every form.
+// Up to kSpreadLanes chains, entry r of the chain in lane l at r x kSpreadLanes + l. The
+// rows past a chain's last entry hold padding: flow 0, length 0, sign 0, whose term is 0 in
+// every form. A lane without a chain holds whatever it held; the forms below are asked
+// only about the lanes of a mask.
 struct SpreadLaneBlock {
   alignas(32) std::array<float, kSpreadRows * kSpreadLanes> flow{};    // m3/h, before the search
   alignas(32) std::array<float, kSpreadRows * kSpreadLanes> length{};  // m, a whole number
@@ -44,13 +45,10 @@ struct SpreadSigns {
 // The factor of the error bound of a chain of n entries (see spread_lanes.cc).
 float signBound(int n);
 
-// Clears lane l (padding in every row).
-void clearLane(SpreadLaneBlock& block, int lane);
-
 // Only the lanes in the mask `lanes` (bit l for lane l) are answered; the answers of the
 // others mean nothing.
 //
-// For every lane: +1 or -1 where the sign of spreadSum(chain, t) is certainly that (the
+// For every lane asked: +1 or -1 where the sign of spreadSum(chain, t) is certainly that (the
 // sum is then also not 0 and finite), 0 where it is not certain.
 // REQUIRES: rows <= kSpreadRows, every lane's chain within the first `rows` rows.
 void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs);
