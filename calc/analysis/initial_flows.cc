@@ -196,8 +196,9 @@ class Sweeper {
   std::array<int, kSpreadLanes> laneRows_{};
   std::array<int, kSpreadLanes> laneChain_{};
   SpreadSearches laneSearches_;
-  int active_ = 0;  // mask of the lanes with a chain
-  int rows_ = 0;    // the longest chain in a lane
+  int active_ = 0;          // mask of the lanes with a chain
+  int rows_ = 0;            // the longest chain in a lane
+  bool rowsStale_ = false;  // lanes have changed chains since rows_ was found
   SpreadChain chain_;
   std::vector<float> along_;  // flow, length and sign columns of a chain searched alone
   float largest_ = 0.0f;
@@ -211,6 +212,7 @@ float Sweeper::sweep(long& steps) {
   laneChain_.fill(-1);
   active_ = 0;
   rows_ = 0;
+  rowsStale_ = false;
   largest_ = 0.0f;
   steps_ = 0;
   for (int c = 0; c < plan_.chains(); ++c) {
@@ -283,6 +285,7 @@ void Sweeper::refill() {
       rows = std::max(rows, load(lanes_, laneRows_, lane, c));
       laneChain_[lane] = c;
       fresh |= 1 << lane;
+      rowsStale_ = true;
     }
     if (fresh == 0) continue;
     std::array<float, kSpreadLanes> sums;
@@ -310,9 +313,12 @@ void Sweeper::refill() {
       }
     }
   }
-  rows_ = 0;
-  for (int left = active_; left != 0; left &= left - 1) {
-    rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
+  if (rowsStale_) {
+    rowsStale_ = false;
+    rows_ = 0;
+    for (int left = active_; left != 0; left &= left - 1) {
+      rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
+    }
   }
 }
 
@@ -321,12 +327,10 @@ void Sweeper::refill() {
 void Sweeper::stepLanes() {
   SpreadSigns signs;
   laneSigns(lanes_, rows_, active_, signs);
-  for (int left = active_; left != 0; left &= left - 1) {
+  for (int left = active_ & ~(signs.positive | signs.negative); left != 0; left &= left - 1) {
     const int lane = std::countr_zero(static_cast<unsigned>(left));
-    if (signs.of(lane) == 0) {
-      signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
-                                        kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
-    }
+    signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
+                                      kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
   }
   const int ended = stepOn(laneSearches_, signs, active_, model_.loadScale);
   lanes_.t = laneSearches_.t;
@@ -338,6 +342,7 @@ void Sweeper::stepLanes() {
     laneChain_[lane] = -1;
   }
   active_ &= ~ended;
+  rowsStale_ = true;
 }
 
 void Sweeper::runAlone(int c) {
