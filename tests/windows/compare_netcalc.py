@@ -21,6 +21,7 @@ WINEPREFIX must name a prepared Wine prefix; WINEDEBUG=-all keeps Wine quiet.
 """
 import concurrent.futures
 import glob
+import json
 import os
 import random
 import shutil
@@ -60,6 +61,24 @@ FAULTS = [
      ' 1  2  5  100  1  2 \r\n 5  6  5  100  1  2 \r\n 1  300  100 \r\n 57  3 \r\n',
      'Несвязный граф: точка 5\n', 1),
 ]
+
+
+def comparable(path, content):
+    """A file's bytes as they must agree; in JSON results the measured phase times (which no
+    two runs share) are left out."""
+    if not path.endswith('.json'):
+        return content
+
+    def drop_times(value):
+        if isinstance(value, dict):
+            return {k: drop_times(v) for k, v in value.items() if k != 'phase_seconds'}
+        if isinstance(value, list):
+            return [drop_times(v) for v in value]
+        return value
+    try:
+        return json.dumps(drop_times(json.loads(content)), sort_keys=True).encode()
+    except ValueError:
+        return content
 
 
 class Runner:
@@ -121,7 +140,8 @@ class Runner:
         for path in sorted(set(linux[3]) | set(windows[3])):
             if path in files and linux[3].get(path) == files[path] == windows[3].get(path):
                 continue
-            if linux[3].get(path) != windows[3].get(path):
+            if comparable(path, linux[3].get(path, b'')) != comparable(path, windows[3].get(path, b'')) \
+                    or (path in linux[3]) != (path in windows[3]):
                 self.fail(name, 'file %s differs (Linux %s bytes, Windows %s bytes)' % (
                     path, len(linux[3].get(path, b'')) if path in linux[3] else 'no',
                     len(windows[3].get(path, b'')) if path in windows[3] else 'no'))
