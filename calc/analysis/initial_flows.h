@@ -38,9 +38,16 @@ struct InitialFlowStats {
   long searchSteps = 0;  // spreadSum evaluations over all chains and sweeps
 };
 
+// Most sweeps the distribution may take. The slowest settling networks measured (grids
+// with extra chords and many supply points with limited flows) need about ... sweeps.
+constexpr long kInitialFlowSweepBound = 10000000;
+
 // REQUIRES: loop formation has run. Changes only sectionFlow; saves nothing.
-// A network whose flows become non-finite or that cannot settle ends the run (FatalError,
-// status 1, "Начальный подбор диаметров не сходится\n"). stats, when given, is filled.
+// A network whose flows become non-finite, whose sweeps come back to flows they had
+// before, or that reaches kInitialFlowSweepBound ends the run (FatalError, status 1,
+// "Начальный подбор диаметров не сходится\n"). On long runs the sweep count and the
+// largest correction are shown on the console (sweep_guard.h). stats, when given, is
+// filled.
 void distributeInitialFlows(NetworkModel& model, SwapStore& store,
                             InitialFlowStats* stats = nullptr);
 

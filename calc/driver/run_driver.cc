@@ -1,9 +1,12 @@
 #include "calc/driver/run_driver.h"
 
+#include <chrono>
+
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/model/sweep_guard.h"
 
 namespace netcalc {
 namespace {
@@ -19,6 +22,40 @@ std::size_t lastPoint(const std::string& path) {
   std::size_t point = path.find_last_of('.');
   return point != std::string::npos && point >= baseNameStart(path) ? point : std::string::npos;
 }
+
+// The progress of long iterations goes to the console, timed by the steady clock.
+class ConsoleSweepWatch : public SweepWatch {
+ public:
+  explicit ConsoleSweepWatch(Console& console) : console_(console) {}
+  double seconds() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void show(std::string_view utf8) override { console_.write(utf8); }
+
+ private:
+  Console& console_;
+};
+
+// Installs a watch for the length of the run, unless one is installed already (a test's).
+class RunWatch {
+ public:
+  explicit RunWatch(Console& console) : watch_(console) {
+    if (sweepWatch() == nullptr) {
+      setSweepWatch(&watch_);
+      installed_ = true;
+    }
+  }
+  ~RunWatch() {
+    if (installed_) setSweepWatch(nullptr);
+  }
+  RunWatch(const RunWatch&) = delete;
+  RunWatch& operator=(const RunWatch&) = delete;
+
+ private:
+  ConsoleSweepWatch watch_;
+  bool installed_ = false;
+};
 
 enum class OutputChoice {
   kFile,          // the output file is open
@@ -61,6 +98,7 @@ int RunDriver::run() {
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
   interactive_ = nextArgument_ == args_.size();
+  RunWatch watch(host_.console);
   host_.console.write(msg::kBanner);
   try {
     std::string dataFileName;

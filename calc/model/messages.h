@@ -20,6 +20,11 @@ inline constexpr char kRefinementDone[] = "\n\r";
 inline constexpr char kWritingTo[] = "Вывод в файл %s\n\r";
 inline constexpr char kPagePrompt[] = "Enter - печать, N - пропуск, B - возврат, ESC - отказ\n\r";
 inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
+// Progress of an iteration that runs long, rewritten in place about once a second: the
+// sweep count and the largest correction of the last sweep.
+inline constexpr char kInitialFlowsProgress[] =
+    "Начальный подбор диаметров: итерация %ld, поправка %.3g";
+inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
 
 // Standard error stream: the command line (unknown or malformed option, status 2).
 inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
