@@ -152,12 +152,12 @@ void distributeInitialFlows(NetworkModel& model, SwapStore& store, InitialFlowSt
       float change = correctChain(model, chain, kLoopLimit, steps);
       if (change > largest) largest = change;
     }
+    if (stats != nullptr) {
+      stats->sweeps = sweeps;
+      stats->searchSteps = steps;
+    }
     if (!(largest > model.loadScale)) break;
     guard.afterSweep({stateBytes(model.sectionFlow.data(), model.lastSection + 1)}, largest);
-  }
-  if (stats != nullptr) {
-    stats->sweeps = sweeps;
-    stats->searchSteps = steps;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "calc/host/dos_text.h"
 
-
 namespace netcalc {
 namespace {
 

@@ -19,6 +19,10 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> readFile(const std::string& path) override;
   std::unique_ptr<std::ostream> createFile(const std::string& path) override;
   void removeFile(const std::string& path) override;
+  // Registered as incomplete (process_posix.h) until finished.
+  std::unique_ptr<OutputFile> createOutputFile(const std::string& path) override;
+  ReadStatus readFileUpTo(const std::string& path, std::size_t maxBytes,
+                          std::string& bytes) override;
 };
 
 // The directory that stands for a DOS drive: drive C (either case) is the system's
@@ -53,7 +57,12 @@ class PosixSwapFileHost : public SwapFileHost {
   std::string directory_;
   std::string dosName_;
   std::string folder_;  // the private folder once made, else empty
+  // Their handles with the paths a signal that ends the run removes.
+  int folderHandle_ = -1;
+  int fileHandle_ = -1;
 };
+
+class DescriptorStream;
 
 // The printer: a device (default /dev/lp0) or a file, opened for writing at the first
 // open() of the run, emptied, and kept open for the rest of the run. Only a path the user
@@ -62,16 +71,18 @@ class PosixSwapFileHost : public SwapFileHost {
 class PosixPrinter : public Printer {
  public:
   static constexpr char kDefaultDevice[] = "/dev/lp0";
-  PosixPrinter() : path_(kDefaultDevice), mayCreate_(false) {}
-  explicit PosixPrinter(std::string path) : path_(std::move(path)), mayCreate_(true) {}
+  PosixPrinter();
+  explicit PosixPrinter(std::string path);
+  ~PosixPrinter() override;
   // Null when the device or file cannot be opened (the next call tries again).
   std::ostream* open() override;
   std::string name() const override { return path_; }
+  WriteOutcome outcome() override;
 
  private:
   std::string path_;
   bool mayCreate_;
-  std::unique_ptr<std::ofstream> stream_;
+  std::unique_ptr<DescriptorStream> stream_;
 };
 
 }  // namespace netcalc

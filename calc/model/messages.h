@@ -37,6 +37,16 @@ inline constexpr char kCannotOpenSwap[] = "Не могу открыть врем
 inline constexpr char kSwapTransfer[] = "Ошибка при работе с временным файлом\n";
 inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
+// After kSwapTransfer, when the system gives a reason: the swap file's path and the reason.
+inline constexpr char kSwapFileReason[] = "Временный файл '%s': %s\n";
+// A write or the close of the export copy or the print spool failed: the file, the reason.
+inline constexpr char kWriteFailed[] = "Ошибка записи в файл '%s': %s\n";
+// Not all of a report reached the printer: the printer, bytes that arrived, bytes sent, the
+// reason.
+inline constexpr char kPrintShort[] =
+    "Печать не закончена: на принтер '%s' передано %lld байт из %lld: %s\n";
+// A data file larger than any network can need (kDataFileLimit), refused before it is read.
+inline constexpr char kDataFileTooLarge[] = "Файл '%s' слишком велик для данных сети\n";
 
 // Standard error stream: the data file (three of them end without a line end).
 inline constexpr char kBadParameters[] = "Ошибка в параметрах\n";
@@ -63,6 +73,9 @@ inline constexpr char kTooManyLoops[] = "Слишком много колец в
 inline constexpr char kBalancingDiverges[] = "Увязка потоков не сходится\n";
 inline constexpr char kInitialSizingDiverges[] = "Начальный подбор диаметров не сходится\n";
 inline constexpr char kRefinementDiverges[] = "Уточнение диаметров не сходится\n";
+
+// Standard error stream: a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) ended the run.
+inline constexpr char kInterrupted[] = "Расчет прерван\n";
 
 }  // namespace netcalc::msg
 

@@ -49,17 +49,16 @@ uint64_t stateHash(SweepState state) {
 }
 
 SweepGuard::SweepGuard(const char* fault, long sweepBound, const char* progressPattern)
-    : fault_(fault),
-      sweepBound_(sweepBound),
-      progressPattern_(progressPattern),
-      watch_(theWatch) {
+    : fault_(fault), sweepBound_(sweepBound), progressPattern_(progressPattern), watch_(theWatch) {
   if (watch_ != nullptr) nextShow_ = watch_->seconds() + kProgressInterval;
 }
 
 SweepGuard::~SweepGuard() {
-  if (shownWidth_ > 0) {
-    watch_->show("\r" + std::string(shownWidth_, ' ') + "\r");
-  }
+  if (shownWidth_ == 0) return;
+  std::string wipe(shownWidth_ + 2, ' ');
+  wipe.front() = '\r';
+  wipe.back() = '\r';
+  watch_->show(wipe);
 }
 
 void SweepGuard::afterSweep(SweepState state, double largestStep) {
@@ -95,12 +94,13 @@ void SweepGuard::showProgress(double largestStep) {
   const double now = watch_->seconds();
   if (now < nextShow_ || progressPattern_ == nullptr) return;
   nextShow_ = now + kProgressInterval;
-  std::string line = formatText(progressPattern_, sweeps_, largestStep);
-  const std::size_t width = characters(line);
+  std::string line = "\r";
+  line += formatText(progressPattern_, sweeps_, largestStep);
+  const std::size_t width = characters(line) - 1;
   // Pad over the rest of a longer line shown before.
   if (width < shownWidth_) line.append(shownWidth_ - width, ' ');
   if (width > shownWidth_) shownWidth_ = width;
-  watch_->show("\r" + line);
+  watch_->show(line);
 }
 
 }  // namespace netcalc

@@ -3,6 +3,8 @@
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
 #include "calc/input/field_scanner.h"
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
 
 namespace netcalc {
 namespace {
@@ -51,15 +53,18 @@ std::string exportPath(const std::string& dataFileName) {
 
 void writeExportFile(FileSystem& files, const NetworkModel& model, const std::string& dataFileName,
                      const ExportSizes& exportSizes) {
-  const std::optional<std::string> raw = files.readFile(dataFileName);
-  if (!raw) return;
-  std::unique_ptr<std::ostream> file = files.createFile(exportPath(dataFileName));
+  std::string raw;
+  if (files.readFileUpTo(dataFileName, kDataFileLimit, raw) != FileSystem::ReadStatus::kRead) {
+    return;
+  }
+  const std::string path = exportPath(dataFileName);
+  std::unique_ptr<OutputFile> file = files.createOutputFile(path);
   if (!file) return;
   // The data file read again as the reader read it: as a DOS text stream, lines in pieces
   // of a buffer of 80, fields by the scanf conversions.
-  const std::string text = decodeDosText(*raw);
+  const std::string text = decodeDosText(raw);
   FieldScanner in(text);
-  DosTextWriter out(*file);
+  DosTextWriter out(file->stream());
 
   for (int line = 0; line < kCopiedLines; ++line) {
     if (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
@@ -82,6 +87,14 @@ void writeExportFile(FileSystem& files, const NetworkModel& model, const std::st
   }
 
   while (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
+
+  // A copy that did not reach the disk whole would pass for the result: it goes.
+  const WriteOutcome written = file->finish();
+  if (!written.ok()) {
+    files.removeFile(path);
+    fatalText(kStatusDataFault,
+              formatText(msg::kWriteFailed, path.c_str(), written.reason.c_str()));
+  }
 }
 
 }  // namespace netcalc

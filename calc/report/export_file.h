@@ -22,8 +22,10 @@ std::string exportPath(const std::string& dataFileName);
 // REQUIRES: the data file is the one the reader accepted; exportSizes[k] is the chosen
 // size of file record k. Copies the seven header lines and the parameter record, rewrites
 // every section record with its chosen size and a fixing flag, and copies the rest. The
-// out.dat directory is never created. Every failure is silent: no export file is written and the
-// run goes on.
+// out.dat directory is never created. A data file that cannot be read again or an export
+// file that cannot be created is silent: no export file is written and the run goes on. A
+// write or close that fails removes the half-written export and ends the run (FatalError,
+// status 1, "Ошибка записи в файл '%s': %s\n" with the path and the system's reason).
 void writeExportFile(FileSystem& files, const NetworkModel& model, const std::string& dataFileName,
                      const ExportSizes& exportSizes);
 

@@ -151,9 +151,12 @@ float printedPressure(const NetworkModel& model, float held) {
   return 0;
 }
 
-// The section table in file order; fills exportSizes.
-void writeSectionTable(const NetworkModel& model, const ReportBlocks& b, ReportText& out,
-                       ExportSizes& exportSizes) {
+// The section table in file order; fills exportSizes. Returns the row (file record) of the
+// largest flow, the first of equal ones.
+int16_t writeSectionTable(const NetworkModel& model, const ReportBlocks& b, ReportText& out,
+                          ExportSizes& exportSizes) {
+  int16_t largestRow = 1;
+  float largestFlow = -1;
   // New number of a file node: the first j in 1..nodeCount with nodeNumber[j] equal to it.
   FirstPositions nodeOf;
   for (int j = 1; j <= model.nodeCount; ++j) {
@@ -182,13 +185,23 @@ void writeSectionTable(const NetworkModel& model, const ReportBlocks& b, ReportT
       std::swap(first, second);
       std::swap(ps, pe);
     }
+    const float flow = std::fabs(model.sectionFlow[section]);
+    // A value that is not a number is never printed: the section's data made it.
+    if (!std::isfinite(flow) || !std::isfinite(ps) || !std::isfinite(pe)) {
+      fatalMessage(msg::kBadSection, k);
+    }
+    if (flow > largestFlow) {
+      largestFlow = flow;
+      largestRow = k;
+    }
     const int16_t size = b.chosenPipe[section];
     exportSizes[k] = static_cast<uint8_t>(size);
     const int16_t pipe = size >= 0 && size < kPipeSizeCapacity ? size : 0;
     out.ascii(kSectionRow, k, first, second, model.sectionLength[section],
-              std::fabs(static_cast<double>(model.sectionFlow[section])), static_cast<double>(ps),
-              static_cast<double>(pe), static_cast<double>(b.pipeOuterDiameter[pipe]));
+              static_cast<double>(flow), static_cast<double>(ps), static_cast<double>(pe),
+              static_cast<double>(b.pipeOuterDiameter[pipe]));
   }
+  return largestRow;
 }
 
 // Lengths of one used size by flag group, then weights, both scaled to km and tonnes.
@@ -224,6 +237,13 @@ MetalRow metalRow(const NetworkModel& model, const ReportBlocks& b, int16_t p) {
   return row;
 }
 
+bool allFinite(const MetalRow& row) {
+  for (float value : row) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
 void writeMetalValues(const MetalRow& row, ReportText& out) {
   for (int v = 0; v < kMetalValues; v += 2) {
     out.ascii(kMetalLength, static_cast<double>(row[v]));
@@ -247,6 +267,9 @@ void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, ReportTex
   for (int r = 1; r <= used; ++r) {
     metalTable[r] = metalRow(model, b, usedSizes[r]);
     for (int v = 0; v < kMetalValues; ++v) totals[v] += metalTable[r][v];
+    // A weight beyond the range of the table's numbers comes from the size's record (its
+    // diameter or wall), also where it is the total that overflows.
+    if (!allFinite(metalTable[r]) || !allFinite(totals)) fatalMessage(msg::kBadPipe, usedSizes[r]);
   }
   out.text(kMetalHeading);
   for (int r = 1; r <= used; ++r) {
@@ -268,6 +291,28 @@ void printSpooledReport(SwapStore& store, ReportTarget& target) {
     return;
   }
   printReportPages(*target.files, *target.console, store.path(), *printer);
+  const WriteOutcome printed = target.printer->outcome();
+  if (!printed.ok()) {
+    fatalText(kStatusDataFault,
+              formatText(msg::kPrintShort, target.printer->name().c_str(), printed.delivered,
+                         printed.requested, printed.reason.c_str()));
+  }
+}
+
+// The report text into the spool file at the swap path, checked: a spool that did not
+// reach the disk whole would print a short report.
+void spoolReport(SwapStore& store, ReportTarget& target, const std::string& bytes) {
+  const std::string path = store.path();
+  std::unique_ptr<OutputFile> spool = target.files->createOutputFile(path);
+  if (spool == nullptr)
+    fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, path.c_str()));
+  spool->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const WriteOutcome written = spool->finish();
+  if (!written.ok()) {
+    target.files->removeFile(path);
+    fatalText(kStatusDataFault,
+              formatText(msg::kWriteFailed, path.c_str(), written.reason.c_str()));
+  }
 }
 
 }  // namespace
@@ -281,21 +326,24 @@ void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
   // For the printer the text is spooled to the swap file's path. The report of this data
   // file cannot be produced without it, so that failure ends the run like the swap store's.
   const bool toPrinter = target.reportFile == nullptr;
-  if (toPrinter) {
-    target.reportFile = target.files->createFile(store.path());
-    if (target.reportFile == nullptr)
-      fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, store.path().c_str()));
-  }
 
   ExportSizes exportSizes{};
   {
     // Heading and metal table, and a row of at most about 90 bytes per section.
     ReportText out(4096 + 96 * static_cast<std::size_t>(model.lastSection));
     writeHeader(model, out);
-    writeSectionTable(model, blocks, out, exportSizes);
+    const int16_t largestFlowRow = writeSectionTable(model, blocks, out, exportSizes);
+    // A total flow that is not a number: the sum of the loads overflowed, and the section
+    // with the largest flow is where the loads meet.
+    if (!std::isfinite(model.sectionFlow[1])) fatalMessage(msg::kBadSection, largestFlowRow);
     out.text(formatText(kTotalFlow, static_cast<double>(model.sectionFlow[1])));
     writeMetalTable(model, blocks, out);
-    target.reportFile->write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
+    if (toPrinter) {
+      spoolReport(store, target, out.bytes());
+    } else {
+      target.reportFile->write(out.bytes().data(),
+                               static_cast<std::streamsize>(out.bytes().size()));
+    }
   }
   target.reportFile.reset();
 

@@ -34,7 +34,12 @@ struct ReportTarget {
 // the spool file out. Fills the export's chosen sizes in file order while it writes.
 // Failures: the spool file cannot be created, the run ends (FatalError, status 4, "Не могу
 // открыть временный файл '%s'\n" with the path); the printer cannot be opened, its message
-// goes to target.errors and the run goes on without printing.
+// goes to target.errors and the run goes on without printing. A value that is not a number
+// (it overflowed) is never written: the run ends before anything is written, with the
+// message of the record that made it (the section's, or the pipe size's for the metal
+// table), status 1. A spool or export write that fails, or a print that does not reach the
+// printer whole, ends the run (status 1) with its message naming the file or printer and
+// the system's reason (export_file.h; "Печать не закончена: ..." for the printer).
 void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName);
 
