@@ -70,13 +70,14 @@ def mesh(rows, cols, chords, diagonals, sources, limit, seed, min_pressure):
     return sections, src
 
 
-def write(path, sections, sources, min_pressure):
+def write(path, sections, sources, min_pressure, check):
     pipes = [(57, 3), (76, 3), (89, 3), (108, 4), (133, 4), (159, 4.5), (219, 6), (273, 7),
              (325, 8), (377, 9), (426, 9), (530, 10)]
     lines = [" Генератор сетей", " -", " -", " Сетка", "н/д", " 1 ", " -"]
     lines.append(" %d 0 .73 .0000145 1.1 %g %d 0 1 %d " %
                  (len(sections), min_pressure, len(sources), len(pipes)))
-    lines += [" %d %d %d %d 0 0 " % s for s in sections]
+    size, flag = (6, 2) if check else (0, 0)
+    lines += [" %d %d %g %d %d %d " % (s + (size, flag)) for s in sections]
     lines += [" %d %g %g " % s for s in sources]
     lines += [" %d %g " % p for p in pipes]
     data = "".join(line + "\r\n" for line in lines).encode("cp866")
@@ -94,13 +95,20 @@ def main():
     parser.add_argument("--limit", type=float, default=50.0, help="flow limit of sources 2..")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--min-pressure", type=float, default=150.0)
+    parser.add_argument("--scale-lengths", type=float, default=1.0,
+                        help="lengths times this (at most 32767 m)")
+    parser.add_argument("--scale-loads", type=float, default=1.0, help="loads times this")
+    parser.add_argument("--check", action="store_true",
+                        help="a check (minimum pressure 0) of existing pipes of size 6")
     parser.add_argument("out")
     a = parser.parse_args()
     sections, sources = mesh(a.rows, a.cols, a.chords, a.diagonals, a.sources, a.limit, a.seed,
                              a.min_pressure)
     if len(sections) > 1798 or len(sources) > 59:
         parser.error("the network is larger than netcalc can hold")
-    write(a.out, sections, sources, a.min_pressure)
+    sections = [(s, e, load * a.scale_loads, min(32767, int(length * a.scale_lengths)))
+                for s, e, load, length in sections]
+    write(a.out, sections, sources, 0.0 if a.check else a.min_pressure, a.check)
 
 
 if __name__ == "__main__":
