@@ -130,12 +130,13 @@ struct Calc {
         break;
       case Phase::kReport: {
         ReportTarget target;
-        target.reportFile = std::make_unique<std::ostringstream>();
+        std::string report;
+        target.reportFile = std::make_unique<MemoryFileSystem::StringFile>("bench.out", report);
         target.files = &files;
         target.console = &console;
         target.printer = &printer;
         target.errors = &errors;
-        writeReport(model, store, target, dataFileName);
+        writeReport(gatherResults(model, store), store, target, dataFileName);
         break;
       }
       case Phase::kEnd:

@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
-  return runNetcalc(line.operands, host, phases);
+  return runNetcalc(line.operands, host, phases,
+                    RunOptions{.quiet = line.quiet, .utf8Report = line.utf8Report});
 }

@@ -12,6 +12,8 @@
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/report/report.h"
+#include "calc/results/results.h"
+#include "calc/solve/refinement.h"
 
 namespace netcalc {
 
@@ -26,9 +28,13 @@ class CalculationPhases {
   virtual int16_t formLoops(NetworkModel& model, SwapStore& store) = 0;
   virtual void distributeInitialFlows(NetworkModel& model, SwapStore& store) = 0;
   virtual void chooseInitialPipes(NetworkModel& model, SwapStore& store) = 0;
-  // Balancing and refinement; shows its own progress lines.
-  virtual void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) = 0;
-  virtual void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+  // Balancing and refinement; shows its own progress lines and counts into stats.
+  virtual void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                               RefinementStats& stats) = 0;
+  // The results step, after the calculation: everything the report and the other writers
+  // read.
+  virtual NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) = 0;
+  virtual void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                            const std::string& dataFileName) = 0;
 };
 

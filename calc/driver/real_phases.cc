@@ -30,13 +30,18 @@ void RealPhases::chooseInitialPipes(NetworkModel& model, SwapStore& store) {
   netcalc::chooseInitialPipes(model, store);
 }
 
-void RealPhases::refineDiameters(NetworkModel& model, SwapStore& store, Console& console) {
-  netcalc::refineDiameters(model, store, console);
+void RealPhases::refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                                 RefinementStats& stats) {
+  netcalc::refineDiameters(model, store, console, &stats);
 }
 
-void RealPhases::writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+NetworkResults RealPhases::gatherResults(const NetworkModel& model, SwapStore& store) {
+  return netcalc::gatherResults(model, store);
+}
+
+void RealPhases::writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                              const std::string& dataFileName) {
-  netcalc::writeReport(model, store, target, dataFileName);
+  netcalc::writeReport(results, store, target, dataFileName);
 }
 
 }  // namespace netcalc

@@ -14,8 +14,10 @@ class RealPhases : public CalculationPhases {
   int16_t formLoops(NetworkModel& model, SwapStore& store) override;
   void distributeInitialFlows(NetworkModel& model, SwapStore& store) override;
   void chooseInitialPipes(NetworkModel& model, SwapStore& store) override;
-  void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) override;
-  void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+  void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                       RefinementStats& stats) override;
+  NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) override;
+  void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                    const std::string& dataFileName) override;
 };
 

@@ -1,6 +1,7 @@
 #include "calc/driver/run_driver.h"
 
 #include <chrono>
+#include <utility>
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
@@ -22,6 +23,25 @@ std::size_t lastPoint(const std::string& path) {
   std::size_t point = path.find_last_of('.');
   return point != std::string::npos && point >= baseNameStart(path) ? point : std::string::npos;
 }
+
+enum class OutputChoice {
+  kFile,          // the output file is open (under its temporary name)
+  kPrinter,       // the report goes to the printer
+  kEndOfInput,    // the output prompt met end of input: the run ends normally
+  kCannotCreate,  // batch mode: the output file cannot be created, the run ends
+};
+
+// The console without its output, for a quiet run's banner and progress lines.
+class SilentConsole : public Console {
+ public:
+  explicit SilentConsole(Console& console) : console_(console) {}
+  void write(std::string_view) override {}
+  bool readLine(std::string& line) override { return console_.readLine(line); }
+  int readKey() override { return console_.readKey(); }
+
+ private:
+  Console& console_;
+};
 
 // The progress of long iterations goes to the console, timed by the steady clock.
 class ConsoleSweepWatch : public SweepWatch {
@@ -57,35 +77,41 @@ class RunWatch {
   bool installed_ = false;
 };
 
-enum class OutputChoice {
-  kFile,          // the output file is open
-  kPrinter,       // the report goes to the printer
-  kEndOfInput,    // the output prompt met end of input: the run ends normally
-  kCannotCreate,  // batch mode: the output file cannot be created, the run ends
-};
-
 class RunDriver {
  public:
-  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases)
-      : args_(args), host_(host), phases_(phases) {}
+  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+            const RunOptions& options)
+      : args_(args),
+        host_(host),
+        phases_(phases),
+        options_(options),
+        silent_(host.console),
+        progress_(options.quiet ? silent_ : host.console) {}
 
   int run();
 
  private:
   bool nextDataFile(std::string& name);
   OutputChoice openOutput(const std::string& dataFileName);
+  bool createOutput(const std::string& dataFileName);
+  void requireReadable(const std::string& dataFileName);
+  void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
   void endRun();
 
   const std::vector<std::string>& args_;
   NetcalcHost& host_;
   CalculationPhases& phases_;
+  RunOptions options_;
+  SilentConsole silent_;
+  Console& progress_;  // banner and progress lines
+  int status_ = kStatusOk;
   std::size_t nextArgument_ = 0;
   bool interactive_ = false;
   std::unique_ptr<SwapFileHost> swapHost_;
   std::unique_ptr<SwapStore> store_;
   std::unique_ptr<NetworkModel> model_ = std::make_unique<NetworkModel>();
-  std::unique_ptr<std::ostream> reportFile_;  // null: the printer
+  std::unique_ptr<ReplacementFile> reportFile_;  // null: the printer
   std::string outputName_;
 };
 
@@ -98,22 +124,27 @@ int RunDriver::run() {
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
   interactive_ = nextArgument_ == args_.size();
-  RunWatch watch(host_.console);
-  host_.console.write(msg::kBanner);
+  RunWatch watch(progress_);
+  progress_.write(msg::kBanner);
   try {
     std::string dataFileName;
     while (nextDataFile(dataFileName)) {
       OutputChoice choice = openOutput(dataFileName);
-      if (choice == OutputChoice::kEndOfInput || choice == OutputChoice::kCannotCreate) break;
+      if (choice == OutputChoice::kEndOfInput) break;
+      if (choice == OutputChoice::kCannotCreate) {
+        status_ = kStatusDataFault;
+        break;
+      }
       calculate(dataFileName);
     }
   } catch (const FatalError& fault) {
+    reportFile_.reset();  // the results of a failed calculation never take the file's name
     host_.errors << fault.message();
     host_.errors.flush();
     return fault.status();
   }
   endRun();
-  return kStatusOk;
+  return status_;
 }
 
 // The next data-file name with the ".dat" rule applied; false when the run is over.
@@ -137,42 +168,107 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
       if (!host_.console.readLine(answer)) return OutputChoice::kEndOfInput;
       if (answer.empty()) {
         reportFile_.reset();
+        requireReadable(dataFileName);
         return OutputChoice::kPrinter;
       }
-      outputName_ = interactiveOutputNameFor(answer);
+      // A device is used as typed, as DOS took NUL or PRN whatever their extension: the
+      // answer /dev/null discards the report instead of making /dev/null.out.
+      outputName_ = host_.files.isDevice(answer) ? answer : interactiveOutputNameFor(answer);
     } else {
       outputName_ = batchOutputNameFor(dataFileName);
     }
-    reportFile_ = host_.files.createFile(outputName_);
-    if (reportFile_) return OutputChoice::kFile;
-    host_.errors << formatText(msg::kCannotOpenFile, outputName_.c_str());
-    host_.errors.flush();
+    if (createOutput(dataFileName)) return OutputChoice::kFile;
     if (!interactive_) return OutputChoice::kCannotCreate;
   }
 }
 
-// The road of one data file: read, analyse, form loops, size, balance and refine, report.
+// The results file under its temporary name, once the data file is known to be readable and
+// not to be the results file itself; false, with the message written, when it cannot be.
+bool RunDriver::createOutput(const std::string& dataFileName) {
+  requireReadable(dataFileName);
+  if (host_.files.sameFile(outputName_, dataFileName)) {
+    complain(formatText(msg::kReportIsDataFile, outputName_.c_str()));
+    return false;
+  }
+  std::error_code error;
+  reportFile_ = host_.files.replaceFile(outputName_, error);
+  if (reportFile_) return true;
+  complain(formatText(msg::kCannotOpenFile, outputName_.c_str()) +
+           formatText(msg::kSystemReason, outputName_.c_str(), error.message().c_str()));
+  return false;
+}
+
+// A data file that is not a readable regular file ends the run as the reader would end it,
+// before any results file is made.
+void RunDriver::requireReadable(const std::string& dataFileName) {
+  if (host_.files.checkReadable(dataFileName)) {
+    fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+  }
+}
+
+void RunDriver::complain(const std::string& text) {
+  host_.errors << text;
+  host_.errors.flush();
+}
+
+// Times the phases of one data file on a steady clock.
+class PhaseTimer {
+ public:
+  explicit PhaseTimer(RunFigures& figures) : figures_(figures) {}
+  // Ends the phase under way (the time since the last mark) under this name.
+  void mark(const char* phase) {
+    const auto now = std::chrono::steady_clock::now();
+    figures_.phaseTimes.push_back({phase, std::chrono::duration<double>(now - last_).count()});
+    last_ = now;
+  }
+
+ private:
+  RunFigures& figures_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// The road of one data file: read, analyse, form loops, size, balance and refine, gather
+// the results, report.
 void RunDriver::calculate(const std::string& dataFileName) {
   NetworkModel& model = *model_;
   SwapStore& store = *store_;
   model = NetworkModel{};
-  phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
-  host_.console.write(msg::kAnalysing);
+  RunFigures figures;
+  PhaseTimer timer(figures);
+  phases_.readNetwork(model, store, progress_, host_.files, dataFileName);
+  timer.mark("read");
+  progress_.write(msg::kAnalysing);
   phases_.analyseGraph(model, store);
-  if (phases_.formLoops(model, store) != 0) {
-    host_.console.write(msg::kInitialSizing);
+  timer.mark("analyse");
+  const bool sizing = phases_.formLoops(model, store) != 0;
+  timer.mark("loops");
+  if (sizing) {
+    progress_.write(msg::kInitialSizing);
     phases_.distributeInitialFlows(model, store);
     phases_.chooseInitialPipes(model, store);
+    timer.mark("initial_sizing");
   }
-  phases_.refineDiameters(model, store, host_.console);
-  if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
+  RefinementStats stats;
+  phases_.refineDiameters(model, store, progress_, stats);
+  timer.mark("refine");
+  NetworkResults results = phases_.gatherResults(model, store);
+  timer.mark("results");
+  figures.refinementPasses = stats.passes;
+  figures.balancings = stats.balancing.balancings;
+  figures.balancingSweeps = stats.balancing.sweeps;
+  figures.loadScale = results.figures.loadScale;
+  results.figures = std::move(figures);
+
+  if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
+  target.utf8 = options_.utf8Report;
   target.files = &host_.files;
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
-  phases_.writeReport(model, store, target, dataFileName);
+  phases_.writeReport(results, store, target, dataFileName);
+  if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
 }
 
 // A normal end: the swap file (and its folder) go; a missing one is no error.
@@ -183,8 +279,9 @@ void RunDriver::endRun() {
 
 }  // namespace
 
-int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases) {
-  RunDriver driver(args, host, phases);
+int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+               const RunOptions& options) {
+  RunDriver driver(args, host, phases, options);
   return driver.run();
 }
 

@@ -1,5 +1,6 @@
 #include "calc/host/dos_text.h"
 
+
 namespace netcalc {
 namespace {
 

@@ -10,26 +10,25 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 namespace netcalc {
 
-// How the writing of a file or to the printer went: the system's reason of the first
-// failure (empty when every byte arrived), and how many bytes arrived of those given.
-struct WriteOutcome {
-  std::string reason;
-  long long delivered = 0;
-  long long requested = 0;
-  bool ok() const { return reason.empty(); }
-};
-
-// A file being written, with every write and the close checked.
-class OutputFile {
+// A file written under a temporary name in the folder of its final name and put in place
+// only by commit(), so that a run that fails half way never leaves a short file under the
+// final name nor destroys the file that was there.
+class ReplacementFile {
  public:
-  virtual ~OutputFile() = default;
+  // A file that was not committed is removed; the file under the final name stays as it was.
+  virtual ~ReplacementFile() = default;
+  // The binary stream to write into.
   virtual std::ostream& stream() = 0;
-  // Writes out what is buffered and closes the file; says how that and every write before
-  // it went. Call once.
-  virtual WriteOutcome finish() = 0;
+  // The final name, as given.
+  virtual const std::string& name() const = 0;
+  // Completes the file: every byte written, the file closed and renamed over its final
+  // name. On failure (a write that failed, a full disk) the temporary file is removed, the
+  // old file stays, and the result is the system's reason.
+  virtual std::error_code commit() = 0;
 };
 
 // The largest data file netcalc reads: a network at full capacity is under 100 KB.
@@ -47,11 +46,21 @@ class FileSystem {
   // Removes the file; a missing file is no error.
   virtual void removeFile(const std::string& path) = 0;
 
-  // A file created or emptied whose writes and close are checked; null when it cannot be
-  // created. Until finish() the file is incomplete: a signal that ends the run removes it
-  // (a real file system's business). This default form writes through createFile and
-  // takes the stream's state for the outcome.
-  virtual std::unique_ptr<OutputFile> createOutputFile(const std::string& path);
+  // Nothing when path names a regular file that can be opened for reading; otherwise the
+  // reason (missing, no permission, a folder or a device).
+  virtual std::error_code checkReadable(const std::string& path) = 0;
+  // Whether path names an existing device or named pipe (neither a regular file nor a
+  // folder), also through a link.
+  virtual bool isDevice(const std::string& path) = 0;
+  // Whether both paths name the same existing file, also through links.
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // A new version of the file at path (see ReplacementFile). A path that names a device is
+  // written directly. Null, with the reason in error, when the temporary file cannot be
+  // made in path's folder, path names a folder, or an existing file may not be written.
+  virtual std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                                       std::error_code& error) = 0;
+  // Gives the file at from the name to (replacing a file there).
+  virtual std::error_code renameFile(const std::string& from, const std::string& to) = 0;
 
   enum class ReadStatus { kRead, kCannotRead, kTooLarge };
   // The file's bytes when it holds at most maxBytes; kTooLarge, without reading it whole,
@@ -94,13 +103,18 @@ class SwapFileHost {
 class Printer {
  public:
   virtual ~Printer() = default;
-  // The printer stream, or null when it cannot be opened.
-  virtual std::ostream* open() = 0;
+  // The printer stream, or null, with the system's reason in error, when it cannot be
+  // opened.
+  virtual std::ostream* open(std::error_code& error) = 0;
   // The device or file name, for messages.
   virtual std::string name() const = 0;
-  // Sends out what the stream holds and says how the printing since the printer was
-  // opened went.
-  virtual WriteOutcome outcome() { return {}; }
+  // How the printing since the printer was opened went: the first failure of a write, if
+  // any, and how many bytes reached the printer.
+  struct Outcome {
+    std::error_code error;
+    long long delivered = 0;
+  };
+  virtual Outcome outcome() { return {}; }
 };
 
 }  // namespace netcalc

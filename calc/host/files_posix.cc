@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "calc/host/process_posix.h"
@@ -71,108 +72,137 @@ class PosixBlockFile : public BlockFile {
   int lastError_ = 0;
 };
 
-// A stream buffer over a descriptor that counts the bytes given and those that reached the
-// descriptor, and keeps the first failure. After a failure it takes every further byte
-// without writing it, so that the count of those given stays whole.
-class DescriptorBuffer : public std::streambuf {
- public:
-  explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
-  ~DescriptorBuffer() override { close(); }
-  DescriptorBuffer(const DescriptorBuffer&) = delete;
-  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
-  WriteOutcome outcome() {
-    drain();
-    WriteOutcome result;
-    if (error_ != 0) result.reason = std::strerror(error_);
-    result.delivered = delivered_;
-    result.requested = requested_;
-    return result;
-  }
-  WriteOutcome close() {
-    if (fd_ < 0) return outcome();
-    drain();
-    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
-    fd_ = -1;
-    return outcome();
-  }
-
- protected:
-  int_type overflow(int_type c) override {
-    drain();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
+// Writes all of size bytes; the number written, short of size (errno set) when a write
+// fails.
+std::size_t writeAll(int fd, const char* bytes, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      break;
     }
-    return traits_type::not_eof(c);
+    written += static_cast<std::size_t>(n);
   }
-  int sync() override { return drain() ? 0 : -1; }
+  return written;
+}
 
- private:
-  bool drain() {
-    const char* at = pbase();
-    std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-    requested_ += static_cast<long long>(size);
-    while (size > 0 && error_ == 0 && fd_ >= 0) {
-      const ssize_t n = ::write(fd_, at, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = n < 0 ? errno : EIO;
-        break;
-      }
-      delivered_ += n;
-      at += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    setp(buffer_, buffer_ + sizeof buffer_);
-    return error_ == 0;
+// The folder part of a path ("." when it has none) and the last part.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string lastPartOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A replacement being written: the temporary file, renamed over the final name by
+// commit(). For a device there is no temporary file and commit() closes the device.
+class PosixReplacementFile : public ReplacementFile {
+ public:
+  PosixReplacementFile(int fd, std::string name, std::string temporary, std::string target)
+      : stream_(fd),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        // A signal that ends the run removes the half-written file.
+        handle_(temporary_.empty() ? -1 : registerTemporaryPath(temporary_, TemporaryKind::kFile)) {
   }
-
-  int fd_;
-  int error_ = 0;
-  long long delivered_ = 0;
-  long long requested_ = 0;
-  char buffer_[8192];
-};
-
-}  // namespace
-
-class DescriptorStream : public std::ostream {
- public:
-  explicit DescriptorStream(int fd) : std::ostream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
-  DescriptorBuffer& buffer() { return buffer_; }
-
- private:
-  DescriptorBuffer buffer_;
-};
-
-namespace {
-
-// A file being written, counted as incomplete (removed by a signal that ends the run) until
-// it is finished.
-class PosixOutputFile : public OutputFile {
- public:
-  PosixOutputFile(int fd, const std::string& path)
-      : stream_(fd), handle_(registerTemporaryPath(path, TemporaryKind::kFile)) {}
-  ~PosixOutputFile() override { unregisterTemporaryPath(handle_); }
-  PosixOutputFile(const PosixOutputFile&) = delete;
-  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+  ~PosixReplacementFile() override {
+    if (committed_) return;
+    stream_.close();
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    unregisterTemporaryPath(handle_);
+  }
+  PosixReplacementFile(const PosixReplacementFile&) = delete;
+  PosixReplacementFile& operator=(const PosixReplacementFile&) = delete;
 
   std::ostream& stream() override { return stream_; }
-  WriteOutcome finish() override {
-    stream_.flush();
-    WriteOutcome outcome = stream_.buffer().close();
+  const std::string& name() const override { return name_; }
+
+  std::error_code commit() override {
+    std::error_code error = stream_.error();
+    // On the disk before it takes the name, so that a crash leaves the old file or the new.
+    if (!error && !temporary_.empty() && fsync(stream_.fd()) != 0 && errno != EINVAL) {
+      error = lastError();
+    }
+    const std::error_code closed = stream_.close();
+    if (!error) error = closed;
+    if (!error && !temporary_.empty() && rename(temporary_.c_str(), target_.c_str()) != 0) {
+      error = lastError();
+    }
+    if (error && !temporary_.empty()) unlink(temporary_.c_str());
     unregisterTemporaryPath(handle_);
-    handle_ = -1;
-    return outcome;
+    committed_ = true;
+    return error;
   }
 
  private:
   DescriptorStream stream_;
+  std::string name_;
+  std::string temporary_;  // empty for a device
+  std::string target_;
   int handle_;
+  bool committed_ = false;
 };
 
 }  // namespace
+
+class DescriptorStream::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(int fd) : fd_(fd) {}
+  int fd_;
+  int error_ = 0;
+  long long delivered_ = 0;  // bytes that reached the descriptor
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (error_ != 0 || fd_ < 0) return 0;
+    const std::size_t written = writeAll(fd_, s, static_cast<std::size_t>(n));
+    delivered_ += static_cast<long long>(written);
+    if (written != static_cast<std::size_t>(n)) {
+      error_ = errno != 0 ? errno : EIO;
+      return 0;
+    }
+    return n;
+  }
+};
+
+DescriptorStream::DescriptorStream(int fd)
+    : std::ostream(nullptr), buffer_(std::make_unique<Buffer>(fd)) {
+  rdbuf(buffer_.get());
+}
+
+DescriptorStream::~DescriptorStream() { close(); }
+
+std::error_code DescriptorStream::close() {
+  if (buffer_->fd_ >= 0) {
+    if (::close(buffer_->fd_) != 0 && buffer_->error_ == 0 && errno != EINTR) {
+      buffer_->error_ = errno;
+    }
+    buffer_->fd_ = -1;
+  }
+  return error();
+}
+
+std::error_code DescriptorStream::error() const {
+  return buffer_->error_ == 0 ? std::error_code()
+                              : std::error_code(buffer_->error_, std::generic_category());
+}
+
+int DescriptorStream::fd() const { return buffer_->fd_; }
+
+long long DescriptorStream::delivered() const { return buffer_->delivered_; }
 
 // In one pass of reads into one buffer, as large as the file where its size is known. A
 // file that opens but cannot be read (a directory) is one that cannot be read, not an
@@ -239,12 +269,6 @@ FileSystem::ReadStatus PosixFileSystem::readFileUpTo(const std::string& path, st
   return ReadStatus::kRead;
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::createOutputFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixOutputFile>(fd, path);
-}
-
 std::unique_ptr<std::ostream> PosixFileSystem::createFile(const std::string& path) {
   auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
   if (!out->is_open()) return nullptr;
@@ -252,6 +276,91 @@ std::unique_ptr<std::ostream> PosixFileSystem::createFile(const std::string& pat
 }
 
 void PosixFileSystem::removeFile(const std::string& path) { unlink(path.c_str()); }
+
+std::error_code PosixFileSystem::checkReadable(const std::string& path) {
+  // Non-blocking, so that a named pipe cannot hold the run at the opening.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return lastError();
+  struct stat status {};
+  std::error_code error;
+  if (fstat(fd, &status) != 0) {
+    error = lastError();
+  } else if (S_ISDIR(status.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+  } else if (!S_ISREG(status.st_mode)) {
+    error = std::make_error_code(std::errc::invalid_argument);
+  }
+  close(fd);
+  return error;
+}
+
+bool PosixFileSystem::isDevice(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::unique_ptr<ReplacementFile> PosixFileSystem::replaceFile(const std::string& path,
+                                                              std::error_code& error) {
+  error.clear();
+  struct stat status {};
+  const bool exists = stat(path.c_str(), &status) == 0;
+  if (exists && S_ISDIR(status.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+    return nullptr;
+  }
+  if (exists && !S_ISREG(status.st_mode)) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = lastError();
+      return nullptr;
+    }
+    return std::make_unique<PosixReplacementFile>(fd, path, "", path);
+  }
+  // A file that may not be written is not replaced behind its owner's back.
+  if (exists && access(path.c_str(), W_OK) != 0) {
+    error = lastError();
+    return nullptr;
+  }
+  std::string target = path;
+  if (exists) {
+    std::vector<char> resolved(PATH_MAX + 1);
+    if (realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
+  }
+  const std::string stem =
+      folderOf(target) + "/." + lastPartOf(target) + "-" + std::to_string(getpid()) + "-";
+  const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = stem + std::to_string(attempt) + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The old file's permissions, or those a new file gets (the umask applies).
+      if (exists) {
+        fchmod(fd, mode);
+      } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, mode & ~mask);
+      }
+      return std::make_unique<PosixReplacementFile>(fd, path, std::move(temporary), target);
+    }
+    if (errno != EEXIST || attempt >= 100) {
+      error = lastError();
+      return nullptr;
+    }
+  }
+}
+
+std::error_code PosixFileSystem::renameFile(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return lastError();
+  return {};
+}
 
 std::string driveDirectory(char drive, const char* temporaryDirectory) {
   if (drive == 'C' || drive == 'c') {
@@ -307,24 +416,23 @@ void PosixSwapFileHost::removeSwapFile() {
   folder_.clear();
 }
 
-std::ostream* PosixPrinter::open() {
+std::ostream* PosixPrinter::open(std::error_code& error) {
+  error.clear();
   if (stream_) return stream_.get();
-  struct stat status {};
-  if (!mayCreate_ && stat(path_.c_str(), &status) != 0) return nullptr;
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return nullptr;
+  const int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (mayCreate_ ? O_CREAT : 0);
+  const int fd = ::open(path_.c_str(), flags, 0666);
+  if (fd < 0) {
+    error = lastError();
+    return nullptr;
+  }
   stream_ = std::make_unique<DescriptorStream>(fd);
   return stream_.get();
 }
 
-PosixPrinter::PosixPrinter() : path_(kDefaultDevice), mayCreate_(false) {}
-PosixPrinter::PosixPrinter(std::string path) : path_(std::move(path)), mayCreate_(true) {}
-PosixPrinter::~PosixPrinter() = default;
-
-WriteOutcome PosixPrinter::outcome() {
+Printer::Outcome PosixPrinter::outcome() {
   if (!stream_) return {};
   stream_->flush();
-  return stream_->buffer().outcome();
+  return {stream_->error(), stream_->delivered()};
 }
 
 }  // namespace netcalc

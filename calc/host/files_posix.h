@@ -3,7 +3,6 @@
 #ifndef CALC_HOST_FILES_POSIX_H_
 #define CALC_HOST_FILES_POSIX_H_
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,12 +16,39 @@ namespace netcalc {
 class PosixFileSystem : public FileSystem {
  public:
   std::optional<std::string> readFile(const std::string& path) override;
-  std::unique_ptr<std::ostream> createFile(const std::string& path) override;
-  void removeFile(const std::string& path) override;
-  // Registered as incomplete (process_posix.h) until finished.
-  std::unique_ptr<OutputFile> createOutputFile(const std::string& path) override;
   ReadStatus readFileUpTo(const std::string& path, std::size_t maxBytes,
                           std::string& bytes) override;
+  std::unique_ptr<std::ostream> createFile(const std::string& path) override;
+  void removeFile(const std::string& path) override;
+  std::error_code checkReadable(const std::string& path) override;
+  bool isDevice(const std::string& path) override;
+  bool sameFile(const std::string& a, const std::string& b) override;
+  // The temporary file is ".NAME-PID-N.tmp" in the folder of the final name (of the file a
+  // link points to, so that the link stays), made with the old file's permissions. A
+  // device (such as /dev/null) is written directly, and commit only closes it.
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override;
+  std::error_code renameFile(const std::string& from, const std::string& to) override;
+};
+
+// An output stream on a file descriptor that it owns. Every write goes straight to the
+// descriptor; the first failure is kept (error()) and leaves the stream bad.
+class DescriptorStream : public std::ostream {
+ public:
+  explicit DescriptorStream(int fd);
+  ~DescriptorStream() override;
+  DescriptorStream(const DescriptorStream&) = delete;
+  DescriptorStream& operator=(const DescriptorStream&) = delete;
+  // Closes the descriptor; the first failure of a write or of the close, if any.
+  std::error_code close();
+  std::error_code error() const;
+  int fd() const;
+  // Bytes that reached the descriptor.
+  long long delivered() const;
+
+ private:
+  class Buffer;
+  std::unique_ptr<Buffer> buffer_;
 };
 
 // The directory that stands for a DOS drive: drive C (either case) is the system's
@@ -62,8 +88,6 @@ class PosixSwapFileHost : public SwapFileHost {
   int fileHandle_ = -1;
 };
 
-class DescriptorStream;
-
 // The printer: a device (default /dev/lp0) or a file, opened for writing at the first
 // open() of the run, emptied, and kept open for the rest of the run. Only a path the user
 // named is created when missing: a missing default device is a printer that cannot be
@@ -71,13 +95,12 @@ class DescriptorStream;
 class PosixPrinter : public Printer {
  public:
   static constexpr char kDefaultDevice[] = "/dev/lp0";
-  PosixPrinter();
-  explicit PosixPrinter(std::string path);
-  ~PosixPrinter() override;
+  PosixPrinter() : path_(kDefaultDevice), mayCreate_(false) {}
+  explicit PosixPrinter(std::string path) : path_(std::move(path)), mayCreate_(true) {}
   // Null when the device or file cannot be opened (the next call tries again).
-  std::ostream* open() override;
+  std::ostream* open(std::error_code& error) override;
   std::string name() const override { return path_; }
-  WriteOutcome outcome() override;
+  Outcome outcome() override;
 
  private:
   std::string path_;

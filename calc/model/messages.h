@@ -26,10 +26,16 @@ inline constexpr char kInitialFlowsProgress[] =
     "Начальный подбор диаметров: итерация %ld, поправка %.3g";
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
 
-// Standard error stream: the command line (unknown or malformed option, status 2).
+// Console: the export copy that was not written, and why.
+inline constexpr char kExportNoFolder[] = "Копия данных не записана: нет каталога out.dat\n\r";
+inline constexpr char kExportFailed[] = "Копия данных '%s' не записана: %s\n\r";
+inline constexpr char kExportIsDataFile[] =
+    "Копия данных не записана: '%s' - это сам файл с данными\n\r";
+
+// Standard error stream: the command line (unknown, malformed or misplaced option, status 2).
 inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
 inline constexpr char kUsage[] =
-    "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n";
+    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
 
 // Standard error stream: files and the swap store.
 inline constexpr char kCannotOpenFile[] = "Не могу открыть файл '%s'\n";
@@ -37,16 +43,18 @@ inline constexpr char kCannotOpenSwap[] = "Не могу открыть врем
 inline constexpr char kSwapTransfer[] = "Ошибка при работе с временным файлом\n";
 inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
-// After kSwapTransfer, when the system gives a reason: the swap file's path and the reason.
-inline constexpr char kSwapFileReason[] = "Временный файл '%s': %s\n";
-// A write or the close of the export copy or the print spool failed: the file, the reason.
-inline constexpr char kWriteFailed[] = "Ошибка записи в файл '%s': %s\n";
-// Not all of a report reached the printer: the printer, bytes that arrived, bytes sent, the
-// reason.
-inline constexpr char kPrintShort[] =
-    "Печать не закончена: на принтер '%s' передано %lld байт из %lld: %s\n";
+inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
+inline constexpr char kReportIsDataFile[] = "Файл результатов '%s' - это файл с данными\n";
+inline constexpr char kSpoolKept[] = "Отчет для печати остался в файле '%s'\n";
+// Not all of a report reached the printer: the printer and the bytes that did (then the
+// line with the system's reason).
+inline constexpr char kPrintShort[] = "Печать не закончена: на принтер '%s' передано %lld байт\n";
 // A data file larger than any network can need (kDataFileLimit), refused before it is read.
 inline constexpr char kDataFileTooLarge[] = "Файл '%s' слишком велик для данных сети\n";
+// The line after a host failure: the file and the system's reason.
+inline constexpr char kSystemReason[] = "%s: %s\n";
+// The line after a record's message: the file, the line and the text of the failed field.
+inline constexpr char kFieldLocation[] = "%s:%d: '%s'\n";
 
 // Standard error stream: the data file (three of them end without a line end).
 inline constexpr char kBadParameters[] = "Ошибка в параметрах\n";

@@ -44,7 +44,7 @@ void SwapStore::close() {
 void SwapStore::transferFailed(int error) {
   std::string text = msg::kSwapTransfer;
   if (error != 0)
-    text += formatText(msg::kSwapFileReason, host_.swapPath().c_str(), std::strerror(error));
+    text += formatText(msg::kSystemReason, host_.swapPath().c_str(), std::strerror(error));
   fatalText(kStatusDataFault, text);
 }
 

@@ -2,17 +2,14 @@
 
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
+#include "calc/input/data_text.h"
 #include "calc/input/field_scanner.h"
-#include "calc/model/fatal.h"
+#include "calc/input/reader.h"
 #include "calc/model/messages.h"
 
 namespace netcalc {
 namespace {
 
-// Lines are read as by a buffer of 80 characters: pieces of at most 79.
-constexpr std::size_t kLinePiece = 79;
-// The seven header lines and the parameter record.
-constexpr int kCopiedLines = 8;
 constexpr char kDistrictField[] = "%d ";
 constexpr char kSectionRecord[] = "%d %d %g %d %d %d\n";
 
@@ -31,15 +28,12 @@ int fixingFlag(int16_t flag) {
   }
 }
 
-// Whether the file's section records begin with a district number: variants 1 and 2 with a
-// district count other than 1. For a medium/high-pressure network given as variant 1 or 2
-// (codes 11, 12) graph analysis has replaced calcVariant by 3, so the file's own variant is
-// told by the district count: the reader keeps it only for variants 1 and 2 and sets it to
-// 1 for every other variant.
-bool recordsCarryDistrict(const NetworkModel& model) {
-  if (model.districtCountRead == 1) return false;
-  if (model.networkKind == kMediumOrHigh) return model.districtCount != 1;
-  return model.calcVariant == kReducedLengths || model.calcVariant == kBuildingDensity;
+// Whether the file's section records begin with a district number: variants 1 and 2 (also
+// codes 11 and 12) with a district count other than 1.
+bool recordsCarryDistrict(const NetworkResults& results) {
+  const int variant = results.calcCode % 10;
+  return (variant == kReducedLengths || variant == kBuildingDensity) &&
+         results.districtCountRead != 1;
 }
 
 }  // namespace
@@ -51,50 +45,82 @@ std::string exportPath(const std::string& dataFileName) {
   return "out.dat/" + base;
 }
 
-void writeExportFile(FileSystem& files, const NetworkModel& model, const std::string& dataFileName,
-                     const ExportSizes& exportSizes) {
-  std::string raw;
-  if (files.readFileUpTo(dataFileName, kDataFileLimit, raw) != FileSystem::ReadStatus::kRead) {
-    return;
-  }
-  const std::string path = exportPath(dataFileName);
-  std::unique_ptr<OutputFile> file = files.createOutputFile(path);
-  if (!file) return;
-  // The data file read again as the reader read it: as a DOS text stream, lines in pieces
-  // of a buffer of 80, fields by the scanf conversions.
-  const std::string text = decodeDosText(raw);
-  FieldScanner in(text);
-  DosTextWriter out(file->stream());
+namespace {
 
-  for (int line = 0; line < kCopiedLines; ++line) {
-    if (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
+// Where the copied part ends: after the parameter record and the rest of its line when that
+// holds only blanks and the line end; else just after the record (the section records then
+// start on a line of their own).
+std::size_t copiedPartEnd(std::string_view text, bool& lineEnded) {
+  const std::size_t recordEnd = parameterRecordEnd(text);
+  std::size_t at = recordEnd;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+  lineEnded = at == text.size() || text[at] == '\n';
+  if (!lineEnded) return recordEnd;
+  return at < text.size() ? at + 1 : at;
+}
+
+}  // namespace
+
+ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
+                             const std::string& dataFileName) {
+  ExportResult result;
+  result.path = exportPath(dataFileName);
+  const auto failed = [&](ExportResult::Status status, std::error_code error = {}) {
+    result.status = status;
+    result.error = error;
+    return result;
+  };
+  if (files.sameFile(result.path, dataFileName)) return failed(ExportResult::Status::kIsDataFile);
+  const std::optional<std::string> raw = files.readFile(dataFileName);
+  if (!raw) return failed(ExportResult::Status::kFailed, std::make_error_code(std::errc::io_error));
+  std::error_code error;
+  std::unique_ptr<ReplacementFile> file = files.replaceFile(result.path, error);
+  if (!file) {
+    return error == std::errc::no_such_file_or_directory
+               ? failed(ExportResult::Status::kNoFolder)
+               : failed(ExportResult::Status::kFailed, error);
   }
+  // The data file read again as the reader read it.
+  const std::string text = dataFileText(*raw);
+  DosTextWriter out(file->stream());
+  bool lineEnded = false;
+  const std::size_t copied = copiedPartEnd(text, lineEnded);
+  out.writeBytes(std::string_view(text).substr(0, copied));
+  if (!lineEnded) out.writeBytes("\n");
 
   // The records were accepted by the reader; a field that fails to convert leaves its value
   // and the rest of that record as they were, as a scanf would.
-  const bool district = recordsCarryDistrict(model);
-  int16_t districtNumber = 0, start = 0, end = 0, length = 0, size = 0, flag = 0;
-  float loadValue = 0;
-  for (int k = 1; k < model.lastSection; ++k) {
-    if (district) {
-      in.scanInteger(districtNumber);
-      out.writeBytes(formatText(kDistrictField, districtNumber));
-    }
-    (void)(in.scanInteger(start) && in.scanInteger(end) && in.scanReal(loadValue) &&
-           in.scanInteger(length) && in.scanInteger(size) && in.scanInteger(flag));
-    out.writeBytes(formatText(kSectionRecord, start, end, static_cast<double>(loadValue), length,
-                              static_cast<int>(exportSizes[k]), fixingFlag(flag)));
+  FieldScanner in(text, copied);
+  const bool district = recordsCarryDistrict(results);
+  SectionRecord r;
+  for (const SectionResult& section : results.sections) {
+    scanSectionRecord(in, district, r);
+    if (district) out.writeBytes(formatText(kDistrictField, r.district));
+    out.writeBytes(formatText(kSectionRecord, r.start, r.end, static_cast<double>(r.loadValue),
+                              r.length, static_cast<int>(static_cast<uint8_t>(section.pipe)),
+                              fixingFlag(r.flag)));
   }
-
-  while (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
-
-  // A copy that did not reach the disk whole would pass for the result: it goes.
-  const WriteOutcome written = file->finish();
-  if (!written.ok()) {
-    files.removeFile(path);
-    fatalText(kStatusDataFault,
-              formatText(msg::kWriteFailed, path.c_str(), written.reason.c_str()));
+  // The rest, beginning with what follows the last section record on its line.
+  out.writeBytes(std::string_view(text).substr(in.position()));
+  if (const std::error_code failure = file->commit()) {
+    result.writeFailed = true;
+    return failed(ExportResult::Status::kFailed, failure);
   }
+  return result;
+}
+
+std::string exportConsoleLine(const ExportResult& result) {
+  switch (result.status) {
+    case ExportResult::Status::kWritten:
+      return "";
+    case ExportResult::Status::kNoFolder:
+      return msg::kExportNoFolder;
+    case ExportResult::Status::kIsDataFile:
+      return formatText(msg::kExportIsDataFile, result.path.c_str());
+    case ExportResult::Status::kFailed:
+      break;
+  }
+  return formatText(msg::kExportFailed, result.path.c_str(), result.error.message().c_str());
 }
 
 }  // namespace netcalc

@@ -3,31 +3,47 @@
 #ifndef CALC_REPORT_EXPORT_FILE_H_
 #define CALC_REPORT_EXPORT_FILE_H_
 
-#include <array>
-#include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "calc/host/files.h"
-#include "calc/model/network_model.h"
+#include "calc/results/results.h"
 
 namespace netcalc {
-
-// The chosen size number of every section in file order: entry k for file record k.
-using ExportSizes = std::array<uint8_t, kSectionCapacity>;
 
 // "out.dat/" and the base name of the data file (what follows its last "/" or "\"); the
 // export goes below the current directory, whatever directory the data file is in.
 std::string exportPath(const std::string& dataFileName);
 
-// REQUIRES: the data file is the one the reader accepted; exportSizes[k] is the chosen
-// size of file record k. Copies the seven header lines and the parameter record, rewrites
-// every section record with its chosen size and a fixing flag, and copies the rest. The
-// out.dat directory is never created. A data file that cannot be read again or an export
-// file that cannot be created is silent: no export file is written and the run goes on. A
-// write or close that fails removes the half-written export and ends the run (FatalError,
-// status 1, "Ошибка записи в файл '%s': %s\n" with the path and the system's reason).
-void writeExportFile(FileSystem& files, const NetworkModel& model, const std::string& dataFileName,
-                     const ExportSizes& exportSizes);
+// What became of the export copy.
+struct ExportResult {
+  enum class Status {
+    kWritten,
+    kNoFolder,    // there is no out.dat below the current directory
+    kIsDataFile,  // the export path names the data file itself, which is kept
+    kFailed,      // the data file could not be read again, or the copy not written whole
+  };
+  Status status = Status::kWritten;
+  std::string path;       // the export path
+  std::error_code error;  // for kFailed: the system's reason
+  // kFailed while the copy was written (a full disk): the run must not end as a success.
+  bool writeFailed = false;
+};
+
+// REQUIRES: the data file is the one the reader accepted; results.sections holds its
+// records in file order with their chosen sizes. Reads the data file's text as the reader did (a
+// UTF-8 file turned into CP866), copies the seven header lines and the whole parameter record as
+// they stand (however many lines the record spans, with the rest of its last line when that holds
+// nothing but blanks), rewrites every section record on a line of its own with its chosen
+// size and a fixing flag, and copies the rest from the end of the last section record on.
+// The copy is written under a temporary name and takes the export path only when complete,
+// so that a failure leaves an older copy as it was. The out.dat directory is never created.
+// Failures come back in the result; the run goes on.
+ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
+                             const std::string& dataFileName);
+
+// The console line that says why no export copy was written; empty for a written one.
+std::string exportConsoleLine(const ExportResult& result);
 
 }  // namespace netcalc
 

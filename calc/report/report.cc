@@ -1,13 +1,10 @@
 #include "calc/report/report.h"
 
 #include <array>
-#include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "calc/host/dos_text.h"
 #include "calc/model/fatal.h"
-#include "calc/model/first_position.h"
 #include "calc/model/messages.h"
 #include "calc/report/export_file.h"
 #include "calc/report/paged_output.h"
@@ -44,28 +41,29 @@ constexpr char kMetalWeight[] = " %7.2f";
 constexpr char kMetalTotals[] = "   В С Е Г О    ";
 constexpr char kReportEnd[] = "\n\022";  // DC2 ends condensed print; no line end follows
 
-// Mass of steel pipe per metre and per square millimetre of t x (D - t), kg.
-constexpr double kSteelMassFactor = 0.02466;
-// Metres to kilometres, kilograms to tonnes.
-constexpr double kThousandth = 0.001;
-
-// A metal-table row: designed, first stage, existing kept, existing annulled, designed plus
-// kept; each as a length and its weight. Room for every size of the assortment and the
-// totals row, so that a network using more than 20 sizes is listed whole.
-constexpr int kMetalValues = 10;
-using MetalRow = std::array<float, kMetalValues>;
-using MetalTable = std::array<MetalRow, kPipeSizeCapacity + 1>;
-
 // The report as a DOS text stream writes it (CP866, every LF as CR LF), gathered in memory
-// and written in one go.
+// and written in one go; or, as plain text, in UTF-8 with LF line ends and without the
+// printer's control bytes.
 class ReportText {
  public:
-  explicit ReportText(std::size_t expectedBytes) { bytes_.reserve(expectedBytes); }
+  ReportText(std::size_t expectedBytes, bool plain) : plain_(plain) {
+    bytes_.reserve(expectedBytes);
+  }
 
   // The system's own text (UTF-8).
-  void text(std::string_view utf8) { cp866(utf8ToCp866(utf8)); }
+  void text(std::string_view utf8) {
+    if (plain_) {
+      appendWithoutControlBytes(utf8);
+    } else {
+      cp866(utf8ToCp866(utf8));
+    }
+  }
   // Bytes that already are CP866 (header lines of a data file), or plain ASCII.
   void cp866(std::string_view text) {
+    if (plain_) {
+      bytes_.append(cp866ToUtf8(text));
+      return;
+    }
     for (std::size_t from = 0;;) {
       const std::size_t lineEnd = text.find('\n', from);
       if (lineEnd == std::string_view::npos) {
@@ -91,6 +89,19 @@ class ReportText {
   const std::string& bytes() const { return bytes_; }
 
  private:
+  // ESC and the byte after it (ESC M, ESC P), SI and DC2 are for the printer only.
+  void appendWithoutControlBytes(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const char c = utf8[i];
+      if (c == '\033') {
+        ++i;
+      } else if (c != '\017' && c != '\022') {
+        bytes_ += c;
+      }
+    }
+  }
+
+  bool plain_;
   std::string bytes_;
   std::string line_;
 };
@@ -104,251 +115,148 @@ constexpr bool isAscii(const char* text) {
 static_assert(isAscii(kSectionRow) && isAscii(kMetalRowSize) && isAscii(kMetalLength) &&
               isAscii(kMetalWeight));
 
-// The blocks the report reads.
-struct ReportBlocks {
-  SectionInts givenPipe{};
-  SectionInts diameterFlag{};
-  PipeReals pipeOuterDiameter{};
-  PipeReals pipeWall{};
-  PipeInts pipeMark{};
-  SectionInts fileSectionStart{};
-  SectionInts fileSectionEnd{};
-  SectionInts nodeNumber{};
-  SectionInts chosenPipe{};
-  SectionReals nodePressure{};
-};
-
-void loadBlocks(SwapStore& store, ReportBlocks& b) {
-  store.load<kGivenPipeBlock>(b.givenPipe);
-  store.load<kDiameterFlagBlock>(b.diameterFlag);
-  store.load<kPipeOuterDiameterBlock>(b.pipeOuterDiameter);
-  store.load<kPipeWallBlock>(b.pipeWall);
-  store.load<kPipeMarkBlock>(b.pipeMark);
-  store.load<kFileSectionStartBlock>(b.fileSectionStart);
-  store.load<kFileSectionEndBlock>(b.fileSectionEnd);
-  store.load<kNodeNumberBlock>(b.nodeNumber);
-  store.load<kChosenPipeBlock>(b.chosenPipe);
-  store.load<kNodePressureBlock>(b.nodePressure);
-}
-
-void writeHeader(const NetworkModel& model, ReportText& out) {
+void writeHeader(const NetworkResults& results, ReportText& out) {
   for (int i = 0; i < kHeaderLineCount; ++i) {
-    const auto& line = model.headerLines[i + 1];
     out.text(kHeaderLabels[i]);
     out.text(" ");
-    const void* nul = std::memchr(line.data(), '\0', line.size());
-    const std::size_t size =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
-    out.cp866(std::string_view(line.data(), size));
+    out.cp866(results.headerLines[i]);
   }
 }
 
-// A pressure as printed: medium/high pressure is held as its square.
-float printedPressure(const NetworkModel& model, float held) {
-  if (model.calcVariant != kMediumHighPressure) return held;
-  if (held > 0) return static_cast<float>(std::sqrt(static_cast<double>(held)));
-  if (held < 0) return static_cast<float>(-std::sqrt(-static_cast<double>(held)));
-  return 0;
-}
-
-// The section table in file order; fills exportSizes. Returns the row (file record) of the
-// largest flow, the first of equal ones.
-int16_t writeSectionTable(const NetworkModel& model, const ReportBlocks& b, ReportText& out,
-                          ExportSizes& exportSizes) {
-  int16_t largestRow = 1;
-  float largestFlow = -1;
-  // New number of a file node: the first j in 1..nodeCount with nodeNumber[j] equal to it.
-  FirstPositions nodeOf;
-  for (int j = 1; j <= model.nodeCount; ++j) {
-    nodeOf.add(static_cast<uint16_t>(b.nodeNumber[j]), static_cast<int16_t>(j));
-  }
-  // Section of a pair of new numbers: the first j in 2..lastSection stored either way round.
-  FirstPositions sectionOf;
-  for (int j = 2; j <= model.lastSection; ++j) {
-    sectionOf.add(pairKey(model.sectionStart[j], model.sectionEnd[j]), static_cast<int16_t>(j));
-  }
+// The section table in file order; each row starts at the end with the higher pressure.
+void writeSectionTable(const NetworkResults& results, ReportText& out) {
   out.text(kSectionHeading);
-  for (int i = 2; i <= model.lastSection; ++i) {
-    const int16_t k = static_cast<int16_t>(i - 1);
-    const int16_t fileStart = b.fileSectionStart[i];
-    const int16_t fileEnd = b.fileSectionEnd[i];
-    // New numbers of the two ends; 0 (never used) if a number is missing.
-    const int16_t s = nodeOf.find(static_cast<uint16_t>(fileStart));
-    const int16_t e = nodeOf.find(static_cast<uint16_t>(fileEnd));
-    float ps = printedPressure(model, b.nodePressure[s]);
-    float pe = printedPressure(model, b.nodePressure[e]);
-    // The section in calculation order (entry 0 if none matches).
-    const int16_t section = sectionOf.find(pairKey(s, e));
-    // The row starts at the end with the higher pressure.
-    int16_t first = fileStart, second = fileEnd;
+  int16_t k = 0;
+  for (const SectionResult& row : results.sections) {
+    ++k;
+    int16_t first = row.start, second = row.end;
+    float ps = row.startPressure, pe = row.endPressure;
     if (!(ps >= pe)) {
       std::swap(first, second);
       std::swap(ps, pe);
     }
-    const float flow = std::fabs(model.sectionFlow[section]);
-    // A value that is not a number is never printed: the section's data made it.
-    if (!std::isfinite(flow) || !std::isfinite(ps) || !std::isfinite(pe)) {
-      fatalMessage(msg::kBadSection, k);
-    }
-    if (flow > largestFlow) {
-      largestFlow = flow;
-      largestRow = k;
-    }
-    const int16_t size = b.chosenPipe[section];
-    exportSizes[k] = static_cast<uint8_t>(size);
-    const int16_t pipe = size >= 0 && size < kPipeSizeCapacity ? size : 0;
-    out.ascii(kSectionRow, k, first, second, model.sectionLength[section],
-              static_cast<double>(flow), static_cast<double>(ps), static_cast<double>(pe),
-              static_cast<double>(b.pipeOuterDiameter[pipe]));
+    out.ascii(kSectionRow, k, first, second, row.length, static_cast<double>(row.flow),
+              static_cast<double>(ps), static_cast<double>(pe),
+              static_cast<double>(row.outerDiameter));
   }
-  return largestRow;
 }
 
-// Lengths of one used size by flag group, then weights, both scaled to km and tonnes.
-MetalRow metalRow(const NetworkModel& model, const ReportBlocks& b, int16_t p) {
-  float designed = 0, firstStage = 0, kept = 0, annulled = 0;
-  for (int i = 2; i <= model.lastSection; ++i) {
-    const int16_t f = b.diameterFlag[i], g = b.givenPipe[i], c = b.chosenPipe[i];
-    const float length = model.sectionLength[i];
-    if (f == kNewSection || f == kNewFixed) {
-      if (c == p) firstStage += length;
-    } else if (f == kProspective || f == kProspectiveFixed) {
-      if (c == p) designed += length;
-    } else if (c == p && c == g) {
-      kept += length;
-    } else if (c == p) {
-      designed += length;  // a new pipe in place of the existing one
-    } else if (g == p) {
-      annulled += length;  // the existing pipe of size p that is replaced
-    }
-  }
-  designed += firstStage;
-  MetalRow row{};
-  row[0] = designed;
-  row[2] = firstStage;
-  row[4] = kept;
-  row[6] = annulled;
-  row[8] = designed + kept;
-  const double t = b.pipeWall[p], d = b.pipeOuterDiameter[p];
+void writeMetalValues(const MetalValues& values, ReportText& out) {
   for (int v = 0; v < kMetalValues; v += 2) {
-    row[v + 1] = static_cast<float>(static_cast<double>(row[v]) * kSteelMassFactor * t * (d - t));
-  }
-  for (float& value : row) value = static_cast<float>(static_cast<double>(value) * kThousandth);
-  return row;
-}
-
-bool allFinite(const MetalRow& row) {
-  for (float value : row) {
-    if (!std::isfinite(value)) return false;
-  }
-  return true;
-}
-
-void writeMetalValues(const MetalRow& row, ReportText& out) {
-  for (int v = 0; v < kMetalValues; v += 2) {
-    out.ascii(kMetalLength, static_cast<double>(row[v]));
-    out.ascii(kMetalWeight, static_cast<double>(row[v + 1]));
+    out.ascii(kMetalLength, static_cast<double>(values[v]));
+    out.ascii(kMetalWeight, static_cast<double>(values[v + 1]));
   }
 }
 
-void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, ReportText& out) {
-  std::array<int16_t, kPipeSizeCapacity> usedSizes{};
-  int used = 0;
-  for (int16_t p = 1; p <= model.pipeSizeCount && p < kPipeSizeCapacity; ++p) {
-    for (int i = 2; i <= model.lastSection; ++i) {
-      if (b.chosenPipe[i] == p) {
-        usedSizes[++used] = p;
-        break;
-      }
-    }
-  }
-  MetalTable metalTable{};
-  MetalRow& totals = metalTable[used + 1];
-  for (int r = 1; r <= used; ++r) {
-    metalTable[r] = metalRow(model, b, usedSizes[r]);
-    for (int v = 0; v < kMetalValues; ++v) totals[v] += metalTable[r][v];
-    // A weight beyond the range of the table's numbers comes from the size's record (its
-    // diameter or wall), also where it is the total that overflows.
-    if (!allFinite(metalTable[r]) || !allFinite(totals)) fatalMessage(msg::kBadPipe, usedSizes[r]);
-  }
+void writeMetalTable(const MetalTable& metal, ReportText& out) {
   out.text(kMetalHeading);
-  for (int r = 1; r <= used; ++r) {
-    const int16_t p = usedSizes[r];
-    out.ascii(kMetalRowSize, static_cast<double>(b.pipeOuterDiameter[p]),
-              static_cast<double>(b.pipeWall[p]));
-    writeMetalValues(metalTable[r], out);
+  for (const MetalRow& row : metal.rows) {
+    out.ascii(kMetalRowSize, static_cast<double>(row.outerDiameter), static_cast<double>(row.wall));
+    writeMetalValues(row.values, out);
     out.cp866("\n");
   }
   out.text(kMetalTotals);
-  writeMetalValues(totals, out);
+  writeMetalValues(metal.totals, out);
   out.text(kReportEnd);
 }
 
-void printSpooledReport(SwapStore& store, ReportTarget& target) {
-  std::ostream* printer = target.printer->open();
+// Where the spooled text of a report that could not be printed is kept: beside the swap
+// file, named after the data file with ".prn", so that the next data file's swap file does
+// not overwrite it and the end of the run does not remove it.
+std::string keptSpoolPath(const std::string& swapPath, const std::string& dataFileName) {
+  const std::size_t folderEnd = swapPath.find_last_of('/');
+  const std::size_t baseStart = dataFileName.find_last_of("/\\");
+  const std::string base =
+      baseStart == std::string::npos ? dataFileName : dataFileName.substr(baseStart + 1);
+  const std::string folder =
+      folderEnd == std::string::npos ? "" : swapPath.substr(0, folderEnd + 1);
+  return folder + base + ".prn";
+}
+
+// The spool of a report that was not printed (or not whole) stays, and the run will end
+// with status 1.
+void keepSpool(SwapStore& store, ReportTarget& target, const std::string& dataFileName) {
+  std::string kept = keptSpoolPath(store.path(), dataFileName);
+  if (target.files->renameFile(store.path(), kept)) kept = store.path();
+  *target.errors << formatText(msg::kSpoolKept, kept.c_str());
+  target.errors->flush();
+  target.printerFailed = true;
+}
+
+void printSpooledReport(SwapStore& store, ReportTarget& target, const std::string& dataFileName) {
+  std::error_code error;
+  std::ostream* printer = target.printer->open(error);
   if (printer == nullptr) {
-    *target.errors << formatText(msg::kCannotOpenPrinter, target.printer->name().c_str());
+    const std::string name = target.printer->name();
+    *target.errors << formatText(msg::kCannotOpenPrinter, name.c_str())
+                   << formatText(msg::kSystemReason, name.c_str(), error.message().c_str());
+    keepSpool(store, target, dataFileName);
     return;
   }
   printReportPages(*target.files, *target.console, store.path(), *printer);
-  const WriteOutcome printed = target.printer->outcome();
-  if (!printed.ok()) {
-    fatalText(kStatusDataFault,
-              formatText(msg::kPrintShort, target.printer->name().c_str(), printed.delivered,
-                         printed.requested, printed.reason.c_str()));
+  // A print that did not reach the printer whole is said to be short, and kept for another.
+  const Printer::Outcome printed = target.printer->outcome();
+  if (printed.error) {
+    const std::string name = target.printer->name();
+    *target.errors << formatText(msg::kPrintShort, name.c_str(), printed.delivered)
+                   << formatText(msg::kSystemReason, name.c_str(), printed.error.message().c_str());
+    keepSpool(store, target, dataFileName);
   }
 }
 
-// The report text into the spool file at the swap path, checked: a spool that did not
-// reach the disk whole would print a short report.
-void spoolReport(SwapStore& store, ReportTarget& target, const std::string& bytes) {
-  const std::string path = store.path();
-  std::unique_ptr<OutputFile> spool = target.files->createOutputFile(path);
-  if (spool == nullptr)
-    fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, path.c_str()));
-  spool->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const WriteOutcome written = spool->finish();
-  if (!written.ok()) {
-    target.files->removeFile(path);
+// Puts the results file (or the print spool) in place; a file that could not be written
+// whole ends the run.
+void commitReportFile(ReplacementFile& file) {
+  if (const std::error_code error = file.commit()) {
     fatalText(kStatusDataFault,
-              formatText(msg::kWriteFailed, path.c_str(), written.reason.c_str()));
+              formatText(msg::kCannotWriteFile, file.name().c_str()) +
+                  formatText(msg::kSystemReason, file.name().c_str(), error.message().c_str()));
   }
 }
 
 }  // namespace
 
-void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName) {
-  ReportBlocks blocks;
-  loadBlocks(store, blocks);
   store.close();
 
   // For the printer the text is spooled to the swap file's path. The report of this data
   // file cannot be produced without it, so that failure ends the run like the swap store's.
   const bool toPrinter = target.reportFile == nullptr;
+  std::unique_ptr<ReplacementFile> spool;
+  if (toPrinter) {
+    std::error_code error;
+    spool = target.files->replaceFile(store.path(), error);
+    if (spool == nullptr)
+      fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, store.path().c_str()));
+  }
 
-  ExportSizes exportSizes{};
   {
     // Heading and metal table, and a row of at most about 90 bytes per section.
-    ReportText out(4096 + 96 * static_cast<std::size_t>(model.lastSection));
-    writeHeader(model, out);
-    const int16_t largestFlowRow = writeSectionTable(model, blocks, out, exportSizes);
-    // A total flow that is not a number: the sum of the loads overflowed, and the section
-    // with the largest flow is where the loads meet.
-    if (!std::isfinite(model.sectionFlow[1])) fatalMessage(msg::kBadSection, largestFlowRow);
-    out.text(formatText(kTotalFlow, static_cast<double>(model.sectionFlow[1])));
-    writeMetalTable(model, blocks, out);
-    if (toPrinter) {
-      spoolReport(store, target, out.bytes());
-    } else {
-      target.reportFile->write(out.bytes().data(),
-                               static_cast<std::streamsize>(out.bytes().size()));
-    }
+    ReportText out(4096 + 96 * results.sections.size(), target.utf8 && !toPrinter);
+    writeHeader(results, out);
+    writeSectionTable(results, out);
+    out.text(formatText(kTotalFlow, static_cast<double>(results.totalFlow)));
+    writeMetalTable(results.metal, out);
+    std::ostream& file = toPrinter ? spool->stream() : target.reportFile->stream();
+    file.write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
   }
-  target.reportFile.reset();
+  if (toPrinter) {
+    // A spool that did not reach the disk whole would print a short report.
+    commitReportFile(*spool);
+    spool.reset();
+  } else {
+    commitReportFile(*target.reportFile);
+    target.reportFile.reset();
+  }
 
-  if (model.minPressure != 0) writeExportFile(*target.files, model, dataFileName, exportSizes);
-  if (toPrinter) printSpooledReport(store, target);
+  if (results.design()) {
+    const ExportResult exported = writeExportFile(*target.files, results, dataFileName);
+    const std::string line = exportConsoleLine(exported);
+    if (!line.empty()) target.console->write(line);
+    if (exported.writeFailed) target.exportFailed = true;
+  }
+  if (toPrinter) printSpooledReport(store, target, dataFileName);
 }
 
 }  // namespace netcalc

@@ -222,8 +222,9 @@ TEST_F(FaultsTest, AnExportOnAFullDiskIsRemovedAndSaidToHaveFailed) {
   design.directory = disk;
   const Outcome outcome = run(design);
   EXPECT_EQ(outcome.status, 1);
+  // The console line (the console is the standard error stream here).
   const std::string message =
-      "Ошибка записи в файл 'out.dat/quarter.dat': No space left on device\n";
+      "Копия данных 'out.dat/quarter.dat' не записана: No space left on device\n\r";
   ASSERT_GE(outcome.error.size(), message.size());
   EXPECT_EQ(outcome.error.substr(outcome.error.size() - message.size()), message);
   EXPECT_FALSE(fs::exists(disk / "out.dat/quarter.dat"));
@@ -239,10 +240,9 @@ TEST_F(FaultsTest, ASpoolOnANearlyFullTemporaryFolderIsSaidToHaveFailed) {
   print.temporary = disk;
   const Outcome outcome = run(print);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.error.find("Ошибка записи в файл '" + disk.string() + "/netcalc-"),
-            std::string::npos)
-      << outcome.error;
-  EXPECT_NE(outcome.error.find("/netcalc.$$$': No space left on device\n"), std::string::npos);
+  const std::size_t at = outcome.error.find("Ошибка записи в файл '" + disk.string() + "/netcalc-");
+  ASSERT_NE(at, std::string::npos) << outcome.error;
+  EXPECT_NE(outcome.error.find("/netcalc.$$$: No space left on device\n", at), std::string::npos);
   EXPECT_EQ(readBytes(work_ / "lp.txt"), "");  // nothing of a short report was printed
 }
 
@@ -270,10 +270,10 @@ TEST_F(FaultsTest, ASwapFileOnAFullDiskEndsTheRunNamingItsPathAndTheReason) {
   design.temporary = disk;
   const Outcome outcome = run(design);
   EXPECT_EQ(outcome.status, 1);
-  const std::size_t at = outcome.error.find(
-      "Ошибка при работе с временным файлом\nВременный файл '" + disk.string() + "/netcalc-");
+  const std::size_t at =
+      outcome.error.find("Ошибка при работе с временным файлом\n" + disk.string() + "/netcalc-");
   ASSERT_NE(at, std::string::npos) << outcome.error;
-  EXPECT_NE(outcome.error.find("/netcalc.$$$': No space left on device\n", at), std::string::npos);
+  EXPECT_NE(outcome.error.find("/netcalc.$$$: No space left on device\n", at), std::string::npos);
 }
 
 // --- Endless or huge data files.
@@ -285,11 +285,14 @@ TEST_F(FaultsTest, DataFilesLargerThanAnyNetworkAreRefusedUnread) {
     ASSERT_EQ(ftruncate(fd, 3LL << 30), 0);  // 3 GB, all of it a hole
     close(fd);
   }
-  for (const std::string name : {"zero", "sparse"}) {
+  // A device is not taken for a data file at all; a regular file is refused by its size.
+  const std::pair<std::string, std::string> cases[] = {
+      {"zero", "Не могу открыть файл 'zero.dat'\n"},
+      {"sparse", "Файл 'sparse.dat' слишком велик для данных сети\n"}};
+  for (const auto& [name, message] : cases) {
     SCOPED_TRACE(name);
     const Outcome outcome = run(Invocation({name}));
     EXPECT_EQ(outcome.status, 1);
-    const std::string message = "Файл '" + name + ".dat' слишком велик для данных сети\n";
     ASSERT_GE(outcome.error.size(), message.size());
     EXPECT_EQ(outcome.error.substr(outcome.error.size() - message.size()), message);
   }
@@ -311,9 +314,9 @@ TEST_F(FaultsTest, ASignalDuringALongDesignEndsItCleanly) {
   }
 }
 
-// Enable once the report file replaces the previous one only when it is complete (the
-// change to the report file itself, which registers its temporary file to be removed).
-TEST_F(FaultsTest, DISABLED_ASignalDuringALongDesignKeepsThePreviousReport) {
+// The report is written under a temporary name and takes its own only when complete; the
+// signal removes the temporary file.
+TEST_F(FaultsTest, ASignalDuringALongDesignKeepsThePreviousReport) {
   copyData(kSource / "tests/data/settles_slowly.dat", "slow.dat");
   writeBytes(work_ / "slow.out", "the previous report\r\n");
   EXPECT_EQ(interrupt(SIGTERM).status, 128 + SIGTERM);

@@ -1,0 +1,250 @@
+#include "calc/results/results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "calc/model/fatal.h"
+#include "calc/model/first_position.h"
+#include "calc/model/messages.h"
+
+namespace netcalc {
+namespace {
+
+// Mass of steel pipe per metre and per square millimetre of t x (D - t), kg.
+constexpr double kSteelMassFactor = 0.02466;
+// Metres to kilometres, kilograms to tonnes.
+constexpr double kThousandth = 0.001;
+// Refinement ends when the lowest node pressure reaches this share of the minimum.
+constexpr double kTargetShare = 0.98;
+
+// The blocks the results are gathered from.
+struct ResultBlocks {
+  SectionInts givenPipe{};
+  SectionInts diameterFlag{};
+  PipeReals pipeOuterDiameter{};
+  PipeReals pipeWall{};
+  PipeInts pipeMark{};
+  SectionInts fileSectionStart{};
+  SectionInts fileSectionEnd{};
+  SectionInts nodeNumber{};
+  SectionInts chosenPipe{};
+  SectionReals nodePressure{};
+  SourceInts sourceNode{};
+};
+
+void loadBlocks(SwapStore& store, ResultBlocks& b) {
+  store.load<kGivenPipeBlock>(b.givenPipe);
+  store.load<kDiameterFlagBlock>(b.diameterFlag);
+  store.load<kPipeOuterDiameterBlock>(b.pipeOuterDiameter);
+  store.load<kPipeWallBlock>(b.pipeWall);
+  store.load<kPipeMarkBlock>(b.pipeMark);
+  store.load<kFileSectionStartBlock>(b.fileSectionStart);
+  store.load<kFileSectionEndBlock>(b.fileSectionEnd);
+  store.load<kNodeNumberBlock>(b.nodeNumber);
+  store.load<kChosenPipeBlock>(b.chosenPipe);
+  store.load<kNodePressureBlock>(b.nodePressure);
+  store.load<kSourceNodeBlock>(b.sourceNode);
+}
+
+void gatherHeader(const NetworkModel& model, NetworkResults& r) {
+  for (int i = 0; i < kHeaderLineCount; ++i) {
+    const auto& line = model.headerLines[i + 1];
+    const void* nul = std::memchr(line.data(), '\0', line.size());
+    const std::size_t size =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
+    r.headerLines[i].assign(line.data(), size);
+  }
+}
+
+// Every file record: its ends found again among the renumbered nodes (the first j in
+// 1..nodeCount with nodeNumber[j] equal to the file number) and its section in the
+// calculation order (the first j in 2..lastSection joining the two, either way round).
+void gatherSections(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
+  FirstPositions nodeOf;
+  for (int j = 1; j <= model.nodeCount; ++j) {
+    nodeOf.add(static_cast<uint16_t>(b.nodeNumber[j]), static_cast<int16_t>(j));
+  }
+  FirstPositions sectionOf;
+  for (int j = 2; j <= model.lastSection; ++j) {
+    sectionOf.add(pairKey(model.sectionStart[j], model.sectionEnd[j]), static_cast<int16_t>(j));
+  }
+  r.sections.resize(static_cast<std::size_t>(std::max(0, model.lastSection - 1)));
+  for (int i = 2; i <= model.lastSection; ++i) {
+    SectionResult& row = r.sections[static_cast<std::size_t>(i - 2)];
+    row.start = b.fileSectionStart[i];
+    row.end = b.fileSectionEnd[i];
+    // New numbers of the two ends; 0 (never used) if a number is missing.
+    const int16_t s = nodeOf.find(static_cast<uint16_t>(row.start));
+    const int16_t e = nodeOf.find(static_cast<uint16_t>(row.end));
+    row.startPressure = userPressure(model, b.nodePressure[s]);
+    row.endPressure = userPressure(model, b.nodePressure[e]);
+    // The section in calculation order (entry 0, all zeros, if none matches).
+    const int16_t j = sectionOf.find(pairKey(s, e));
+    row.length = model.sectionLength[j];
+    const float held = model.sectionFlow[j];
+    row.flow = std::fabs(held);
+    // A positive flow runs from the calculation's start node to its end node.
+    const bool heldForward = model.sectionStart[j] == s;
+    row.forward = heldForward ? !(held < 0) : !(held > 0);
+    row.pipe = b.chosenPipe[j];
+    const int16_t pipe = row.pipe >= 0 && row.pipe < kPipeSizeCapacity ? row.pipe : 0;
+    row.outerDiameter = b.pipeOuterDiameter[pipe];
+    row.wall = b.pipeWall[pipe];
+    row.flag = b.diameterFlag[j];
+  }
+}
+
+void gatherNodes(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
+  for (int j = 1; j <= model.nodeCount; ++j) {
+    r.nodes.push_back({b.nodeNumber[j], userPressure(model, b.nodePressure[j])});
+  }
+  std::sort(r.nodes.begin(), r.nodes.end(),
+            [](const NodeResult& a, const NodeResult& c) { return a.node < c.node; });
+  // The lowest node as refinement finds it: node 1 unless one is strictly lower, the first
+  // of equal lowest ones.
+  int16_t lowest = 1;
+  for (int j = 2; j <= model.nodeCount; ++j) {
+    if (b.nodePressure[j] < b.nodePressure[lowest]) lowest = static_cast<int16_t>(j);
+  }
+  if (model.nodeCount >= 1) {
+    r.lowest.node = b.nodeNumber[lowest];
+    r.lowest.pressure = userPressure(model, b.nodePressure[lowest]);
+  }
+  r.lowest.target = userPressure(model, static_cast<float>(kTargetShare * model.minPressure));
+}
+
+// Secondary source s at node n delivers the net flow out of n (its own load was replaced
+// by a negligible one); source 1 delivers the rest of the total load, its own node's load
+// included.
+void gatherSources(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
+  double secondary = 0;
+  r.sources.resize(static_cast<std::size_t>(std::max<int>(0, model.sourceCount)));
+  for (int s = 2; s <= model.sourceCount && s < kSourceCapacity; ++s) {
+    const int16_t n = b.sourceNode[s];
+    double out = 0;
+    for (int i = 2; i <= model.lastSection; ++i) {
+      if (model.sectionStart[i] == n) out += static_cast<double>(model.sectionFlow[i]);
+      if (model.sectionEnd[i] == n) out -= static_cast<double>(model.sectionFlow[i]);
+    }
+    const bool known = n >= 1 && n < kSectionCapacity;
+    r.sources[static_cast<std::size_t>(s - 1)] = {
+        known ? b.nodeNumber[n] : n, known ? userPressure(model, b.nodePressure[n]) : 0.0f,
+        static_cast<float>(out)};
+    secondary += static_cast<double>(static_cast<float>(out));
+  }
+  if (!r.sources.empty()) {
+    r.sources[0] = {b.sourceNode[1], userPressure(model, b.nodePressure[1]),
+                    static_cast<float>(static_cast<double>(model.sectionFlow[1]) - secondary)};
+  }
+}
+
+// Lengths of one used size by flag group, then weights, both scaled to km and tonnes.
+MetalValues metalValues(const NetworkModel& model, const ResultBlocks& b, int16_t p) {
+  float designed = 0, firstStage = 0, kept = 0, annulled = 0;
+  for (int i = 2; i <= model.lastSection; ++i) {
+    const int16_t f = b.diameterFlag[i], g = b.givenPipe[i], c = b.chosenPipe[i];
+    const float length = model.sectionLength[i];
+    if (f == kNewSection || f == kNewFixed) {
+      if (c == p) firstStage += length;
+    } else if (f == kProspective || f == kProspectiveFixed) {
+      if (c == p) designed += length;
+    } else if (c == p && c == g) {
+      kept += length;
+    } else if (c == p) {
+      designed += length;  // a new pipe in place of the existing one
+    } else if (g == p) {
+      annulled += length;  // the existing pipe of size p that is replaced
+    }
+  }
+  designed += firstStage;
+  MetalValues row{};
+  row[0] = designed;
+  row[2] = firstStage;
+  row[4] = kept;
+  row[6] = annulled;
+  row[8] = designed + kept;
+  const double t = b.pipeWall[p], d = b.pipeOuterDiameter[p];
+  for (int v = 0; v < kMetalValues; v += 2) {
+    row[v + 1] = static_cast<float>(static_cast<double>(row[v]) * kSteelMassFactor * t * (d - t));
+  }
+  for (float& value : row) value = static_cast<float>(static_cast<double>(value) * kThousandth);
+  return row;
+}
+
+// One row per size that some section uses, in increasing size number, and the totals.
+void gatherMetal(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
+  for (int16_t p = 1; p <= model.pipeSizeCount && p < kPipeSizeCapacity; ++p) {
+    bool used = false;
+    for (int i = 2; i <= model.lastSection && !used; ++i) used = b.chosenPipe[i] == p;
+    if (!used) continue;
+    MetalRow row{p, b.pipeOuterDiameter[p], b.pipeWall[p], metalValues(model, b, p)};
+    for (int v = 0; v < kMetalValues; ++v) r.metal.totals[v] += row.values[v];
+    r.metal.rows.push_back(row);
+  }
+}
+
+bool allFinite(const MetalValues& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// A value that overflowed is never written by any writer: it is the fault of the record
+// whose data made it. A section's flow or pressures are its record's; a metal row's weights,
+// or totals that overflow at that row, its size's; the total flow, the sum of the loads, is
+// that of the section with the largest flow (the first of equal ones), where they meet.
+void refuseNonNumbers(const NetworkResults& r) {
+  int16_t record = 0, largest = 0;
+  float largestFlow = -1;
+  for (const SectionResult& row : r.sections) {
+    ++record;
+    if (!std::isfinite(row.flow) || !std::isfinite(row.startPressure) ||
+        !std::isfinite(row.endPressure)) {
+      fatalMessage(msg::kBadSection, record);
+    }
+    if (row.flow > largestFlow) {
+      largestFlow = row.flow;
+      largest = record;
+    }
+  }
+  if (!std::isfinite(r.totalFlow)) fatalMessage(msg::kBadSection, largest);
+  MetalValues totals{};
+  for (const MetalRow& row : r.metal.rows) {
+    for (int v = 0; v < kMetalValues; ++v) totals[v] += row.values[v];
+    if (!allFinite(row.values) || !allFinite(totals)) fatalMessage(msg::kBadPipe, row.pipe);
+  }
+  int16_t source = 0;
+  for (const SourceResult& s : r.sources) {
+    ++source;
+    if (!std::isfinite(s.flow) || !std::isfinite(s.pressure)) fatalMessage(msg::kBadSource, source);
+  }
+}
+
+}  // namespace
+
+float userPressure(const NetworkModel& model, float held) {
+  if (model.calcVariant != kMediumHighPressure) return held;
+  if (held > 0) return static_cast<float>(std::sqrt(static_cast<double>(held)));
+  if (held < 0) return static_cast<float>(-std::sqrt(-static_cast<double>(held)));
+  return 0;
+}
+
+NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
+  ResultBlocks blocks;
+  loadBlocks(store, blocks);
+  NetworkResults r;
+  gatherHeader(model, r);
+  r.calcCode = model.calcCode;
+  r.districtCountRead = model.districtCountRead;
+  r.mediumHigh = model.calcVariant == kMediumHighPressure;
+  r.minPressure = userPressure(model, model.minPressure);
+  gatherSections(model, blocks, r);
+  gatherNodes(model, blocks, r);
+  gatherSources(model, blocks, r);
+  r.totalFlow = model.sectionFlow[1];
+  gatherMetal(model, blocks, r);
+  r.figures.loadScale = model.loadScale;
+  refuseNonNumbers(r);
+  return r;
+}
+
+}  // namespace netcalc
