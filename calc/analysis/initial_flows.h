@@ -38,9 +38,10 @@ struct InitialFlowStats {
   long searchSteps = 0;  // spreadSum evaluations over all chains and sweeps
 };
 
-// Most sweeps the distribution may take. The slowest settling networks measured (grids
-// with extra chords and many supply points with limited flows) need about ... sweeps.
-constexpr long kInitialFlowSweepBound = 10000000;
+// Most sweeps the distribution may take. The slowest settling networks measured, grids
+// with chords or diagonals fed by 59 supply points with limited flows, need up to 594,000
+// sweeps (bench/README.md); meshes that still move without settling are ended here.
+constexpr long kInitialFlowSweepBound = 2000000;
 
 // REQUIRES: loop formation has run. Changes only sectionFlow; saves nothing.
 // A network whose flows become non-finite, whose sweeps come back to flows they had

@@ -22,8 +22,9 @@ struct BalanceInputs {
 };
 
 // Most sweeps one balancing may take. A sound network settles in a few dozen; the slowest
-// measured ... . A balancing whose flows come back to flows they had before is refused at
-// once (sweep_guard.h).
+// measured (a small grid fed by 30 supply points with flow limits) in about 21,700. A
+// balancing whose flows come back to flows they had before is refused at once
+// (sweep_guard.h).
 constexpr long kBalancingSweepBound = 1000000;
 
 // Corrects the flows of the source paths (sources 2..sourceCount) and of the loops (chord
