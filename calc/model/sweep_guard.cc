@@ -14,6 +14,9 @@ SweepWatch* theWatch = nullptr;
 constexpr double kProgressInterval = 1.0;
 
 constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;  // 2^64 / golden ratio
+// Odd multipliers with well-spread bits, one per lane.
+constexpr uint64_t kLaneMultipliers[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                                          0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
 
 uint64_t mix(uint64_t hash, uint64_t word) {
   hash = (hash ^ word) * kHashMultiplier;
@@ -33,19 +36,28 @@ void setSweepWatch(SweepWatch* watch) { theWatch = watch; }
 SweepWatch* sweepWatch() { return theWatch; }
 
 uint64_t stateHash(SweepState state) {
-  uint64_t hash = 0;
+  // Four independent lanes of add and multiply over blocks of 32 bytes, so that their
+  // multiplications overlap (the hash costs a fraction of a sweep); the lanes are mixed at
+  // the end. Only equal hashes matter: the states are then compared in full.
+  uint64_t a = 1, b = 2, c = 3, d = 4;
   for (std::span<const std::byte> part : state) {
     std::size_t k = 0;
-    for (; k + 8 <= part.size(); k += 8) {
-      uint64_t word;
-      std::memcpy(&word, part.data() + k, 8);
-      hash = mix(hash, word);
+    for (; k + 32 <= part.size(); k += 32) {
+      uint64_t words[4];
+      std::memcpy(words, part.data() + k, 32);
+      a = (a + words[0]) * kLaneMultipliers[0];
+      b = (b + words[1]) * kLaneMultipliers[1];
+      c = (c + words[2]) * kLaneMultipliers[2];
+      d = (d + words[3]) * kLaneMultipliers[3];
     }
-    uint64_t tail = 0;
-    std::memcpy(&tail, part.data() + k, part.size() - k);
-    hash = mix(hash, tail ^ (static_cast<uint64_t>(part.size()) << 56));
+    uint64_t tail[4] = {};
+    std::memcpy(tail, part.data() + k, part.size() - k);
+    a = mix(a, tail[0] ^ (static_cast<uint64_t>(part.size()) << 40));
+    b = mix(b, tail[1]);
+    c = mix(c, tail[2]);
+    d = mix(d, tail[3]);
   }
-  return hash;
+  return mix(mix(mix(mix(0, a), b), c), d);
 }
 
 SweepGuard::SweepGuard(const char* fault, long sweepBound, const char* progressPattern)
