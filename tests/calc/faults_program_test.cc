@@ -298,6 +298,25 @@ TEST_F(FaultsTest, DataFilesLargerThanAnyNetworkAreRefusedUnread) {
   }
 }
 
+// --- Iterations that take long or cycle.
+
+TEST_F(FaultsTest, SlowlySettlingAndCyclingNetworksEndWithAReportOrTheirMessage) {
+  // More than 50,000 sweeps of the initial flow distribution, which a count once refused.
+  copyData(kSource / "tests/data/settles_slowly.dat", "slow.dat");
+  const Outcome slow = run(Invocation({"slow"}));
+  EXPECT_EQ(slow.status, 0);
+  EXPECT_NE(readBytes(work_ / "slow.out").find("\033M\r\nN "), std::string::npos);
+  EXPECT_TRUE(fs::exists(work_ / "out.dat/slow.dat"));
+  // A balancing whose flows come back: refused after some 4,100 sweeps (termination_test).
+  copyData(kSource / "tests/data/balancing_cycles.dat", "cycles.dat");
+  const Outcome cycles = run(Invocation({"cycles"}));
+  EXPECT_EQ(cycles.status, 1);
+  const std::string message = "Увязка потоков не сходится\n";
+  ASSERT_GE(cycles.error.size(), message.size());
+  EXPECT_EQ(cycles.error.substr(cycles.error.size() - message.size()), message);
+  EXPECT_FALSE(fs::exists(work_ / "cycles.out"));
+}
+
 // --- Signals.
 
 TEST_F(FaultsTest, ASignalDuringALongDesignEndsItCleanly) {
