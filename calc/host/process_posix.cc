@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,6 +46,9 @@ extern "C" void endInterruptedRun(int signal) {
   for (Slot& slot : slots) {
     if (slot.state.load() == kPublished && slot.kind == TemporaryKind::kFolder) rmdir(slot.path);
   }
+  // On a terminal the message starts a line of its own: a progress line may be unfinished.
+  termios mode;
+  if (tcgetattr(STDERR_FILENO, &mode) == 0) writeAll(STDERR_FILENO, "\r\n", 2);
   writeAll(STDERR_FILENO, interruptedMessage, interruptedLength);
   _exit(128 + signal);
 }
