@@ -7,10 +7,14 @@
 #include "calc/driver/options.h"
 #include "calc/driver/real_phases.h"
 #include "calc/driver/run_driver.h"
+#include "calc/host/process.h"
 #include "calc/host/real_host.h"
+#include "calc/model/messages.h"
 
 int main(int argc, char** argv) {
   using namespace netcalc;
+  openMissingStandardDescriptors();
+  installInterruptHandlers(msg::kInterrupted);
   const CommandLine line = parseCommandLine(programArguments(argc, argv));
   RealHost real(line.printer);
   if (line.action != CommandLine::Action::kRun)

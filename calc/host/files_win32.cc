@@ -4,10 +4,9 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
+#include "calc/host/process.h"
 #include "calc/host/wide_text.h"
 
 namespace netcalc {
@@ -24,10 +23,6 @@ std::wstring wide(const std::string& utf8) {
 
 std::string narrow(const std::wstring& text) {
   return utf16ToUtf8(std::u16string(text.begin(), text.end()));
-}
-
-std::filesystem::path hostPath(const std::string& utf8) {
-  return std::filesystem::path(wide(utf8));
 }
 
 // The open swap file: positioned transfers on a file handle.
@@ -161,11 +156,14 @@ class Win32ReplacementFile : public ReplacementFile {
       : stream_(file),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
-        replaces_(replaces) {}
+        replaces_(replaces),
+        handle_(temporary_.empty() ? -1 : registerTemporaryPath(temporary_, TemporaryKind::kFile)) {
+  }
   ~Win32ReplacementFile() override {
     if (committed_) return;
     stream_.close();
     if (!temporary_.empty()) DeleteFileW(wide(temporary_).c_str());
+    unregisterTemporaryPath(handle_);
   }
   Win32ReplacementFile(const Win32ReplacementFile&) = delete;
   Win32ReplacementFile& operator=(const Win32ReplacementFile&) = delete;
@@ -193,6 +191,7 @@ class Win32ReplacementFile : public ReplacementFile {
       if (!placed) error = win32ErrorCode(GetLastError());
     }
     if (error && !temporary_.empty()) DeleteFileW(wide(temporary_).c_str());
+    unregisterTemporaryPath(handle_);
     committed_ = true;
     return error;
   }
@@ -202,6 +201,7 @@ class Win32ReplacementFile : public ReplacementFile {
   std::string name_;
   std::string temporary_;  // empty for a device
   bool replaces_;          // a file was there
+  int handle_;             // of the temporary file, removed if an interrupt ends the run
   bool committed_ = false;
 };
 
@@ -286,8 +286,8 @@ std::error_code HandleStream::error() const { return buffer_->error_; }
 void* HandleStream::handle() const { return buffer_->handle_; }
 
 std::optional<std::string> Win32FileSystem::readFile(const std::string& path) {
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
   LARGE_INTEGER size{};
@@ -312,10 +312,13 @@ std::optional<std::string> Win32FileSystem::readFile(const std::string& path) {
   return bytes;
 }
 
+// Open for deletion too, so that an interrupt can remove the file (the print spool) while it
+// is being written.
 std::unique_ptr<std::ostream> Win32FileSystem::createFile(const std::string& path) {
-  auto out = std::make_unique<std::ofstream>(hostPath(path), std::ios::binary | std::ios::trunc);
-  if (!out->is_open()) return nullptr;
-  return out;
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<HandleStream>(file);
 }
 
 void Win32FileSystem::removeFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
@@ -398,8 +401,8 @@ std::unique_ptr<ReplacementFile> Win32FileSystem::replaceFile(const std::string&
                            std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0;; ++attempt) {
     std::string temporary = stem + std::to_string(attempt) + ".tmp";
-    HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       return std::make_unique<Win32ReplacementFile>(file, path, std::move(temporary), exists);
     }
@@ -461,14 +464,18 @@ std::unique_ptr<BlockFile> Win32SwapFileHost::openSwapFile() {
       const std::string folder = directory_ + "\\" + name;
       if (CreateDirectoryW(wide(folder).c_str(), access.attributes())) {
         folder_ = folder;
+        // An interrupt that ends the run removes the file, then the folder.
+        folderHandle_ = registerTemporaryPath(folder_, TemporaryKind::kFolder);
+        fileHandle_ = registerTemporaryPath(swapPath(), TemporaryKind::kFile);
       } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
         return nullptr;
       }
     }
     if (folder_.empty()) return nullptr;
   }
-  HANDLE file = CreateFileW(wide(swapPath()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  HANDLE file =
+      CreateFileW(wide(swapPath()).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32BlockFile>(file);
 }
@@ -477,6 +484,9 @@ void Win32SwapFileHost::removeSwapFile() {
   if (folder_.empty()) return;
   DeleteFileW(wide(swapPath()).c_str());
   RemoveDirectoryW(wide(folder_).c_str());
+  unregisterTemporaryPath(fileHandle_);
+  unregisterTemporaryPath(folderHandle_);
+  fileHandle_ = folderHandle_ = -1;
   folder_.clear();
 }
 

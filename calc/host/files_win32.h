@@ -86,7 +86,9 @@ class Win32SwapFileHost : public SwapFileHost {
  private:
   std::string directory_;
   std::string dosName_;
-  std::string folder_;  // the private folder once made, else empty
+  std::string folder_;     // the private folder once made, else empty
+  int folderHandle_ = -1;  // registered for removal if an interrupt ends the run
+  int fileHandle_ = -1;
 };
 
 // The printer: the device PRN unless --printer names a port (LPT2, COM1, ...) or a file;

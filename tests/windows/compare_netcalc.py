@@ -24,6 +24,7 @@ import glob
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -81,6 +82,12 @@ def comparable(path, content):
         return content
 
 
+def console_text(text):
+    """The standard error stream as it must agree: a progress line that a slow phase writes
+    over and blanks again after a time (its counts depend on the machine's speed) is left out."""
+    return re.sub(rb'\r[^\r\n]+\r +\r', b'\r', text)
+
+
 class Runner:
     def __init__(self, linux, windows, wine, scratch):
         self.linux, self.windows, self.wine, self.scratch = linux, windows, wine, scratch
@@ -133,7 +140,9 @@ class Runner:
         linux = self.run_one('linux', name, files, args, stdin)
         windows = self.run_one('windows', name, files, args, stdin)
         labels = ('exit status', 'standard output', 'standard error')
-        for label, a, b in zip(labels, linux[:3], windows[:3]):
+        outcomes = zip(labels, linux[:2] + (console_text(linux[2]),),
+                       windows[:2] + (console_text(windows[2]),))
+        for label, a, b in outcomes:
             if a != b:
                 self.fail(name, '%s differs: Linux %r, Windows %r' % (label, a[-300:] if
                           isinstance(a, bytes) else a, b[-300:] if isinstance(b, bytes) else b))

@@ -253,6 +253,30 @@ if [ ! -s "$work/netcalc/lp.txt" ] || ! cmp -s "$work/netcalc/lp.txt" "$work/lin
   fail "netcalc: the printer file differs from the Linux netcalc's under the same keys"
 fi
 
+# --- netcalc.exe interrupted by Ctrl+C, at the data-file question and at the page prompt
+# (one key read in the console's raw mode): status 130, the message, no private swap folder
+# left behind in the Windows temporary folder.
+swap_folders() { find "$WINEPREFIX/drive_c/users" -maxdepth 4 -name 'netcalc-*' | sort; }
+before=$(swap_folders)
+for where in question page; do
+  mkdir -p "$work/stop-$where/out.dat"
+  cp "$examples/quarter.dat" "$work/stop-$where/"
+  start "stop-$where" "$netcalc" --printer=lp.txt
+  wait_for "stop-$where" "Имя файла с данными ?" || continue
+  if [ "$where" = page ]; then
+    tmx send-keys -t "stop-$where" -l "quarter"
+    tmx send-keys -t "stop-$where" Enter
+    wait_for "stop-$where" "Enter - на принтер" && tmx send-keys -t "stop-$where" Enter
+    wait_for "stop-$where" "$page_prompt" || continue
+  fi
+  tmx send-keys -t "stop-$where" C-c
+  status=$(wait_status "stop-$where")
+  [ "$status" = 130 ] || fail "stop-$where: status $status, not 130"
+  grep -qF "Расчет прерван" "$work/stop-$where.stderr" ||
+    fail "stop-$where: message '$(cat "$work/stop-$where.stderr")'"
+done
+[ "$(swap_folders)" = "$before" ] || fail "Ctrl+C left a swap folder: $(swap_folders)"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
   exit 1
