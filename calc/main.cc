@@ -27,5 +27,7 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
-  return runNetcalc(line.operands, host, phases);
+  RunOptions options;
+  options.results = line.results;
+  return runNetcalc(line.operands, host, phases, options);
 }

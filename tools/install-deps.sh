@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest, ncurses (wide-character), tmux and python3 (netin's terminal
-# test). Prints what it installs; installs nothing when all is there.
+# test), nlohmann-json (netcalc's JSON results) and python3-jsonschema (their schema test).
+# Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -13,6 +14,9 @@ command -v tmux >/dev/null 2>&1 || need+=(tmux)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+# netcalc's result files: the JSON Schema check
+python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 # clang's sanitizer runtime
 if command -v clang++ >/dev/null 2>&1; then
   echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - >/dev/null 2>&1 ||

@@ -23,6 +23,12 @@ constexpr char kHelp[] =
     "\n"
     "Параметры:\n"
     "  --printer=ПУТЬ   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
+    "  --json[=ПУТЬ]    результаты в JSON (без пути - имя отчета с .json)\n"
+    "  --csv=ПРЕФИКС    результаты в CSV: ПРЕФИКС.sections.csv и ПРЕФИКС.nodes.csv\n"
+    "  --svg[=ПУТЬ]     схема сети в SVG (без пути - имя отчета с .svg)\n"
+    "  --html=ПУТЬ      страница HTML со схемой сети и итогами расчета\n"
+    "                   (положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
+    "                   иначе раскладка Graphviz)\n"
     "  --help           эта справка\n"
     "  --version        версия программы\n"
     "  --               конец параметров\n";
@@ -46,6 +52,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
     } else if (option.starts_with(kPrinterOption) && option.size() > kPrinterOption.size()) {
       line.printer = option.substr(kPrinterOption.size());
+    } else if (parseResultOption(option, line.results)) {
     } else {
       line.action = CommandLine::Action::kUsageError;
       line.badOption = option;
@@ -53,6 +60,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   line.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(k), args.end());
+  // Several data files would write over one another's file of a fixed name.
+  const bool drive =
+      !line.operands.empty() && line.operands[0].size() >= 2 && line.operands[0][1] == ':';
+  const std::size_t dataFiles = line.operands.size() - (drive ? 1 : 0);
+  if (dataFiles > 1 && !line.results.fixedNameOption().empty() &&
+      line.action == CommandLine::Action::kRun) {
+    line.action = CommandLine::Action::kUsageError;
+    line.badOption = line.results.fixedNameOption();
+    line.oneFileOption = true;
+  }
   return line;
 }
 
@@ -65,7 +82,9 @@ int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
       out << kVersion;
       return 0;
     case CommandLine::Action::kUsageError:
-      errors << formatText(msg::kBadOption, line.badOption.c_str()) << msg::kUsage;
+      errors << formatText(line.oneFileOption ? msg::kOneFileOption : msg::kBadOption,
+                           line.badOption.c_str())
+             << msg::kUsage;
       return kStatusUsage;
     case CommandLine::Action::kRun:
       break;

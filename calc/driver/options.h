@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/results/result_files.h"
+
 namespace netcalc {
 
 // Exit status of a command line that cannot be understood.
@@ -17,8 +19,10 @@ struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
   std::string printer;                // --printer=PATH; empty: the default printer device
+  ResultFiles results;                // --json, --csv, --svg, --html
   std::vector<std::string> operands;  // the drive argument and the data files
   std::string badOption;              // for kUsageError: the option as given
+  bool oneFileOption = false;         // for kUsageError: it names one file for several data files
 };
 
 // args: the arguments after the program name.

@@ -11,6 +11,9 @@
 namespace netcalc {
 namespace {
 
+// Exit status of a run that could not write a result file it was asked for.
+constexpr int kStatusResultFileFailed = 1;
+
 // Where the last part of a path begins.
 std::size_t baseNameStart(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -32,8 +35,9 @@ enum class OutputChoice {
 
 class RunDriver {
  public:
-  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases)
-      : args_(args), host_(host), phases_(phases) {}
+  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+            const RunOptions& options)
+      : args_(args), host_(host), phases_(phases), options_(options) {}
 
   int run();
 
@@ -41,11 +45,15 @@ class RunDriver {
   bool nextDataFile(std::string& name);
   OutputChoice openOutput(const std::string& dataFileName);
   void calculate(const std::string& dataFileName);
+  void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
+                        const std::string& reportName);
   void endRun();
 
   const std::vector<std::string>& args_;
   NetcalcHost& host_;
   CalculationPhases& phases_;
+  const RunOptions& options_;
+  bool resultFileFailed_ = false;  // a result file could not be written: the run ends with 1
   std::size_t nextArgument_ = 0;
   bool interactive_ = false;
   std::unique_ptr<SwapFileHost> swapHost_;
@@ -78,7 +86,7 @@ int RunDriver::run() {
     return fault.status();
   }
   endRun();
-  return kStatusOk;
+  return resultFileFailed_ ? kStatusResultFileFailed : kStatusOk;
 }
 
 // The next data-file name with the ".dat" rule applied; false when the run is over.
@@ -165,6 +173,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   results.figures = std::move(figures);
 
   if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
+  const std::string reportName = reportFile_ ? outputName_ : dataFileName;
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
   target.files = &host_.files;
@@ -172,6 +181,18 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.printer = &host_.printer;
   target.errors = &host_.errors;
   phases_.writeReport(results, store, target, dataFileName);
+  if (options_.results.any()) writeResultFiles(results, dataFileName, reportName);
+}
+
+void RunDriver::writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
+                                 const std::string& reportName) {
+  const std::vector<std::string> failed =
+      netcalc::writeResultFiles(host_.files, results, options_.results, dataFileName, reportName);
+  for (const std::string& path : failed) {
+    host_.errors << formatText(msg::kCannotOpenFile, path.c_str());
+    resultFileFailed_ = true;
+  }
+  host_.errors.flush();
 }
 
 // A normal end: the swap file (and its folder) go; a missing one is no error.
@@ -182,8 +203,9 @@ void RunDriver::endRun() {
 
 }  // namespace
 
-int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases) {
-  RunDriver driver(args, host, phases);
+int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+               const RunOptions& options) {
+  RunDriver driver(args, host, phases, options);
   return driver.run();
 }
 
@@ -192,7 +214,7 @@ std::string dataFileNameFor(const std::string& name) {
 }
 
 std::string batchOutputNameFor(const std::string& dataFileName) {
-  return dataFileName.substr(0, lastPoint(dataFileName)) + ".out";
+  return withExtension(dataFileName, ".out");
 }
 
 std::string interactiveOutputNameFor(const std::string& answer) {

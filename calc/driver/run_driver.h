@@ -14,6 +14,7 @@
 #include "calc/driver/phases.h"
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/results/result_files.h"
 
 namespace netcalc {
 
@@ -27,12 +28,20 @@ struct NetcalcHost {
   std::function<std::unique_ptr<SwapFileHost>(char drive)> swapHostForDrive;
 };
 
+// What the command line asks of the run beyond the report.
+struct RunOptions {
+  ResultFiles results;  // result files written after each report
+};
+
 // Runs netcalc with the arguments after the options: an optional drive argument (the first
 // argument if its second character is ':'), then data-file names; none left means the
 // interactive mode. Returns the exit status: 0 for a normal end (also the batch end when an
 // output file cannot be created), else the status of the fault that ended the run, whose
 // message has then been written to host.errors and whose swap file stays on the disk.
-int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases);
+// A result file of options.results that cannot be written is named on host.errors ("Не
+// могу открыть файл '%s'\n"); the run goes on and ends with status 1.
+int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+               const RunOptions& options = {});
 
 // The name rules. Only the last part of a path (after its last '/' or '\') is looked at
 // for the '.', so that a point in a directory name changes nothing.

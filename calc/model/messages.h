@@ -23,6 +23,9 @@ inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
 
 // Standard error stream: the command line (unknown or malformed option, status 2).
 inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
+// An option that names one file, given with several data files.
+inline constexpr char kOneFileOption[] =
+    "Параметр '%s' называет один файл, а файлов с данными несколько\n";
 inline constexpr char kUsage[] =
     "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n";
 

@@ -106,6 +106,11 @@ struct NetworkResults {
   RunFigures figures;
 };
 
+// The user's unit of pressure: "kgf/cm2" for medium/high pressure, else "kgf/m2".
+inline const char* pressureUnit(const NetworkResults& results) {
+  return results.mediumHigh ? "kgf/cm2" : "kgf/m2";
+}
+
 // A held pressure in the user's unit: medium/high pressure is held as its square, so its
 // signed square root, sign(p) x sqrt(|p|).
 float userPressure(const NetworkModel& model, float held);

@@ -88,12 +88,12 @@ const std::string kAskOutput =
 
 class DriverTest : public ::testing::Test {
  protected:
-  int run(const std::vector<std::string>& args) {
+  int run(const std::vector<std::string>& args, const RunOptions& options = {}) {
     NetcalcHost host{console, files, printer, errors, [this](char drive) {
                        drives.push_back(drive);
                        return std::make_unique<ForwardingSwapHost>(swap);
                      }};
-    return runNetcalc(args, host, phases);
+    return runNetcalc(args, host, phases, options);
   }
   // The calls of one complete calculation with initial sizing.
   static std::vector<std::string> fullRun(const std::string& data, const std::string& target) {
@@ -161,6 +161,28 @@ TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
   EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse", "loops", "refine",
                                                     "results", "report net.dat to file"}));
   EXPECT_EQ(console.output.find("Начальный подбор"), std::string::npos);
+}
+
+TEST_F(DriverTest, ResultFilesFollowTheReportAndAFailureEndsTheRunWithStatus1) {
+  RunOptions options;
+  options.results.json = true;
+  options.results.csvPrefix = "tables/net";
+  files.unwritable["tables/net.nodes.csv"] = true;
+  ASSERT_EQ(run({"a.b", "net"}, options), 1);
+  // --json alone: the report's name with ".json"; both data files calculated all the same.
+  EXPECT_TRUE(files.files.count("a.json") && files.files.count("net.json"));
+  EXPECT_TRUE(files.files.count("tables/net.sections.csv"));
+  EXPECT_EQ(errors.str(),
+            "Не могу открыть файл 'tables/net.nodes.csv'\n"
+            "Не могу открыть файл 'tables/net.nodes.csv'\n");
+  EXPECT_TRUE(swap.removed);
+
+  // For the printer the data file's name stands in for the report's.
+  files.files.clear();
+  console.lines = {"net", "", ""};
+  options.results.csvPrefix.clear();
+  ASSERT_EQ(run({}, options), kStatusOk);
+  EXPECT_TRUE(files.files.count("net.json"));
 }
 
 TEST_F(DriverTest, InteractiveOutputAnswers) {

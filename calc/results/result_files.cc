@@ -1,0 +1,81 @@
+#include "calc/results/result_files.h"
+
+#include <string_view>
+
+#include "calc/results/csv_output.h"
+#include "calc/results/json_output.h"
+
+namespace netcalc {
+namespace {
+
+// An option with an optional "=NAME": true when arg is it; name gets what follows "=".
+// "--opt=" with nothing after it is not taken.
+bool optionWithName(const std::string& arg, std::string_view option, bool nameOptional, bool& given,
+                    std::string& name) {
+  if (!arg.starts_with(option)) return false;
+  const std::string_view rest = std::string_view(arg).substr(option.size());
+  if (rest.empty()) {
+    if (!nameOptional) return false;
+    given = true;
+    return true;
+  }
+  if (rest[0] != '=' || rest.size() == 1) return false;
+  given = true;
+  name = std::string(rest.substr(1));
+  return true;
+}
+
+// Writes bytes to path; false when the file cannot be created or written whole.
+bool writeWhole(FileSystem& files, const std::string& path, const std::string& bytes) {
+  std::unique_ptr<std::ostream> out = files.createFile(path);
+  if (!out) return false;
+  out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out->flush();
+  return static_cast<bool>(*out);
+}
+
+}  // namespace
+
+std::string ResultFiles::fixedNameOption() const {
+  if (!jsonPath.empty()) return "--json=" + jsonPath;
+  if (!csvPrefix.empty()) return "--csv=" + csvPrefix;
+  if (!svgPath.empty()) return "--svg=" + svgPath;
+  if (!htmlPath.empty()) return "--html=" + htmlPath;
+  return "";
+}
+
+bool parseResultOption(const std::string& arg, ResultFiles& files) {
+  bool given = false;
+  return optionWithName(arg, "--json", true, files.json, files.jsonPath) ||
+         optionWithName(arg, "--csv", false, given, files.csvPrefix) ||
+         optionWithName(arg, "--svg", true, files.svg, files.svgPath) ||
+         optionWithName(arg, "--html", false, given, files.htmlPath);
+}
+
+std::string withExtension(const std::string& name, const std::string& extension) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t point = name.find_last_of('.');
+  if (point == std::string::npos || point < baseStart) return name + extension;
+  return name.substr(0, point) + extension;
+}
+
+std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResults& results,
+                                          const ResultFiles& asked, const std::string& dataFileName,
+                                          const std::string& reportName) {
+  std::vector<std::string> failed;
+  const auto write = [&](const std::string& path, const std::string& bytes) {
+    if (!writeWhole(files, path, bytes)) failed.push_back(path);
+  };
+  if (asked.json) {
+    write(asked.jsonPath.empty() ? withExtension(reportName, ".json") : asked.jsonPath,
+          resultsJson(results, dataFileName));
+  }
+  if (!asked.csvPrefix.empty()) {
+    write(asked.csvPrefix + ".sections.csv", sectionsCsv(results));
+    write(asked.csvPrefix + ".nodes.csv", nodesCsv(results));
+  }
+  return failed;
+}
+
+}  // namespace netcalc
