@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest, ncurses (wide-character), tmux and python3 (netin's terminal
-# test), nlohmann-json (netcalc's JSON results) and python3-jsonschema (their schema test).
+# test), nlohmann-json (netcalc's JSON results), python3-jsonschema (their schema test),
+# Graphviz's libraries and pkg-config (the schematic's layout).
 # Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
@@ -15,6 +16,8 @@ command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/graphviz/gvc.h ] || need+=(libgraphviz-dev)
+command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
 # netcalc's result files: the JSON Schema check
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 # clang's sanitizer runtime

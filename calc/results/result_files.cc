@@ -4,6 +4,8 @@
 
 #include "calc/results/csv_output.h"
 #include "calc/results/json_output.h"
+#include "calc/results/node_positions.h"
+#include "calc/results/schematic.h"
 
 namespace netcalc {
 namespace {
@@ -74,6 +76,16 @@ std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResult
   if (!asked.csvPrefix.empty()) {
     write(asked.csvPrefix + ".sections.csv", sectionsCsv(results));
     write(asked.csvPrefix + ".nodes.csv", nodesCsv(results));
+  }
+  if (asked.svg || !asked.htmlPath.empty()) {
+    const std::optional<std::string> side = files.readFile(positionsFileFor(dataFileName));
+    const NodePositions positions =
+        layoutNodes(results, side ? parseNodePositions(*side) : NodePositions{});
+    const std::string svg = schematicSvg(results, positions);
+    if (asked.svg) {
+      write(asked.svgPath.empty() ? withExtension(reportName, ".svg") : asked.svgPath, svg);
+    }
+    if (!asked.htmlPath.empty()) write(asked.htmlPath, schematicHtml(results, svg, dataFileName));
   }
   return failed;
 }

@@ -16,6 +16,11 @@
 
 namespace netcalc {
 
+// Labels of the seven header lines, 12 characters each, as the report prints them.
+inline constexpr const char* kHeaderLabels[kHeaderLineCount] = {
+    "Отдел:      ", "Исполнитель:", "Договор:    ", "Обьект:     ",
+    "Вариант:    ", "Район:      ", "Дата заказа:"};
+
 // One section, as the data file gives it (start and end node in file numbering and in the
 // record's own orientation), with what the calculation made of it.
 struct SectionResult {
