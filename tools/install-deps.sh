@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest, ncurses (wide-character), tmux and python3 (netin's terminal
 # test), nlohmann-json (netcalc's JSON results), python3-jsonschema (their schema test),
-# Graphviz's libraries and pkg-config (the schematic's layout).
+# Graphviz's libraries and pkg-config (the schematic's layout), chromium (the test that renders
+# the HTML page).
 # Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
@@ -18,6 +19,7 @@ command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/graphviz/gvc.h ] || need+=(libgraphviz-dev)
 command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+command -v chromium >/dev/null 2>&1 || need+=(chromium)
 # netcalc's result files: the JSON Schema check
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 # clang's sanitizer runtime

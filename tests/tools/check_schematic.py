@@ -21,7 +21,6 @@ import json
 import os
 import random
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -31,19 +30,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import cross_check  # noqa: E402
+from check_result_files import check, f32, failures  # noqa: E402
 
 SVG = '{http://www.w3.org/2000/svg}'
-failures = []
-
-
-def f32(x):
-    return struct.unpack('f', struct.pack('f', x))[0]
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 def elements_by_id(root):
