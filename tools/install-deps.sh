@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
-# cmake, make, g++, clang, GoogleTest, ncurses (wide-character), tmux and python3 (netin's terminal
-# test), nlohmann-json (netcalc's JSON results), python3-jsonschema (their schema test),
-# Graphviz's libraries and pkg-config (the schematic's layout), chromium (the test that renders
-# the HTML page).
-# Prints what it installs; installs nothing when all is there.
+# cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), tmux and
+# python3 (netin's terminal test), nlohmann-json (netcalc's JSON results), python3-jsonschema
+# (their schema test), Graphviz's libraries and pkg-config (the schematic's layout), chromium
+# (the test that renders the HTML page). Prints what it installs; installs nothing when all is
+# there.
 set -euo pipefail
 
 need=()
@@ -15,6 +15,7 @@ command -v clang++ >/dev/null 2>&1 || need+=(clang)
 command -v tmux >/dev/null 2>&1 || need+=(tmux)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/graphviz/gvc.h ] || need+=(libgraphviz-dev)
