@@ -92,9 +92,9 @@ NodePositions parseNodePositions(std::string_view text) {
     int node = 0;
     Point p;
     if (parseField(nextField(line), node) && parseField(nextField(line), p.x) &&
-        parseField(nextField(line), p.y) && nextField(line).empty() && node >= 1 && node <= 32767 &&
+        parseField(nextField(line), p.y) && nextField(line).empty() && node >= 1 &&
         std::isfinite(p.x) && std::isfinite(p.y)) {
-      positions[static_cast<int16_t>(node)] = p;
+      positions[node] = p;
     }
   }
   return positions;
@@ -135,7 +135,7 @@ NodePositions layoutNodes(const NetworkResults& results, const NodePositions& si
   agattr(g.get(), AGEDGE, const_cast<char*>("len"), const_cast<char*>("1"));
   agattr(g.get(), AGNODE, const_cast<char*>("pos"), const_cast<char*>(""));
 
-  std::map<int16_t, Agnode_t*> nodes;
+  std::map<int, Agnode_t*> nodes;
   for (const NodeResult& n : results.nodes) {
     const std::string name = std::to_string(n.node);
     Agnode_t* node = agnode(g.get(), const_cast<char*>(name.c_str()), 1);

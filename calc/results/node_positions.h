@@ -19,7 +19,7 @@ struct Point {
   double y = 0;
 };
 
-using NodePositions = std::map<int16_t, Point>;
+using NodePositions = std::map<int, Point>;  // by file node number
 
 // The side file of a data file: the same path with its extension replaced by ".xy"
 // ("net.dat" -> "net.xy", "net" -> "net.xy").

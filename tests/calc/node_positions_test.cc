@@ -13,12 +13,12 @@ TEST(NodePositionsTest, SideFileLinesAsAGisExportGivesThem) {
       "10 100.5 -20\r\n"
       "20\t3e2\t4.25\n"
       "  30   1 2  \n"
-      "40 1,5 2\n"   // a decimal comma is not a number here
-      "50 1 2 3\n"   // a fourth field: not a position line
-      "0 1 2\n"      // not a node number
-      "40000 1 2\n"  // beyond a 16-bit node number
-      "60 nan 2\n"   // not finite
-      "10 7 8");     // given twice, no line end: the last one holds
+      "40 1,5 2\n"        // a decimal comma is not a number here
+      "50 1 2 3\n"        // a fourth field: not a position line
+      "0 1 2\n"           // not a node number
+      "9999999999 1 2\n"  // beyond any node number
+      "60 nan 2\n"        // not finite
+      "10 7 8");          // given twice, no line end: the last one holds
   ASSERT_EQ(p.size(), 3u);
   EXPECT_EQ(p.at(10).x, 7);
   EXPECT_EQ(p.at(10).y, 8);
