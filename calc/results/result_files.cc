@@ -36,6 +36,15 @@ bool writeWhole(FileSystem& files, const std::string& path, const std::string& b
   return static_cast<bool>(*out);
 }
 
+// A file asked for without a name: the report's name with the extension, unless that is the
+// data file itself (a data file named net.json), then the report's whole name and the
+// extension.
+std::string defaultName(const std::string& reportName, const std::string& extension,
+                        const std::string& dataFileName) {
+  const std::string name = withExtension(reportName, extension);
+  return name == dataFileName ? reportName + extension : name;
+}
+
 }  // namespace
 
 std::string ResultFiles::fixedNameOption() const {
@@ -66,11 +75,12 @@ std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResult
                                           const ResultFiles& asked, const std::string& dataFileName,
                                           const std::string& reportName) {
   std::vector<std::string> failed;
+  // The data file is never written over.
   const auto write = [&](const std::string& path, const std::string& bytes) {
-    if (!writeWhole(files, path, bytes)) failed.push_back(path);
+    if (path == dataFileName || !writeWhole(files, path, bytes)) failed.push_back(path);
   };
   if (asked.json) {
-    write(asked.jsonPath.empty() ? withExtension(reportName, ".json") : asked.jsonPath,
+    write(asked.jsonPath.empty() ? defaultName(reportName, ".json", dataFileName) : asked.jsonPath,
           resultsJson(results, dataFileName));
   }
   if (!asked.csvPrefix.empty()) {
@@ -83,7 +93,8 @@ std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResult
         layoutNodes(results, side ? parseNodePositions(*side) : NodePositions{});
     const std::string svg = schematicSvg(results, positions);
     if (asked.svg) {
-      write(asked.svgPath.empty() ? withExtension(reportName, ".svg") : asked.svgPath, svg);
+      write(asked.svgPath.empty() ? defaultName(reportName, ".svg", dataFileName) : asked.svgPath,
+            svg);
     }
     if (!asked.htmlPath.empty()) write(asked.htmlPath, schematicHtml(results, svg, dataFileName));
   }

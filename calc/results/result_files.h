@@ -38,8 +38,10 @@ std::string withExtension(const std::string& name, const std::string& extension)
 
 // Writes every file asked for. reportName: the report file's name, or for the printer the
 // data file's; dataFileName: the data file as the run used it (the node positions of the
-// schematic are read from the file beside it). Returns the paths that could not be
-// written; the others are written all the same.
+// schematic are read from the file beside it). The data file itself is never written over:
+// a name derived from the report's that would be it gets the extension appended to the
+// report's whole name, and an explicit path naming it is not written. Returns the paths that
+// could not be written; the others are written all the same.
 std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResults& results,
                                           const ResultFiles& asked, const std::string& dataFileName,
                                           const std::string& reportName);

@@ -53,6 +53,7 @@ NetworkResults awkwardResults() {
     r.nodes.push_back({node, value});
     ++node;
   }
+  r.nodes.push_back({node, 0});  // the end of the last section
   r.sources.push_back({10, 2.5f, 0.1f});
   r.totalFlow = 1.0f / 3;
   r.lowest = {12, 1e-6f, 1.47f};
@@ -198,6 +199,21 @@ TEST(ResultFilesTest, EveryFileAskedForIsWrittenAndFailuresAreNamed) {
   EXPECT_EQ(failed, std::vector<std::string>{"t.sections.csv"});
   EXPECT_EQ(files.files.at("res.json"), resultsJson(r, "net.dat"));
   EXPECT_EQ(files.files.at("t.nodes.csv"), nodesCsv(r));
+
+  // A data file named like a result file is never written over.
+  files.files.clear();
+  files.files["net.json"] = "data";
+  ResultFiles svgToo;
+  svgToo.json = svgToo.svg = true;
+  EXPECT_TRUE(writeResultFiles(files, r, svgToo, "net.json", "net.out").empty());
+  EXPECT_EQ(files.files.at("net.json"), "data");
+  EXPECT_TRUE(files.files.count("net.out.json") && files.files.count("net.svg"));
+  ResultFiles named;
+  named.json = true;
+  named.jsonPath = "net.json";
+  EXPECT_EQ(writeResultFiles(files, r, named, "net.json", "net.out"),
+            std::vector<std::string>{"net.json"});
+  EXPECT_EQ(files.files.at("net.json"), "data");
 }
 
 }  // namespace
