@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
-  RunOptions options;
-  options.results = line.results;
+  RunOptions options{.quiet = line.quiet, .utf8Report = line.utf8Report, .results = line.results};
   return runNetcalc(line.operands, host, phases, options);
 }

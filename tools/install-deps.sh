@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), tmux and
-# python3 (netin's terminal test), nlohmann-json (netcalc's JSON results), python3-jsonschema
+# python3 (netin's terminal test), mandoc (the man page check), dpkg-dev (dpkg-shlibdeps: the
+# Debian package's dependencies), nlohmann-json (netcalc's JSON results), python3-jsonschema
 # (their schema test), Graphviz's libraries and pkg-config (the schematic's layout), chromium
 # (the test that renders the HTML page). Prints what it installs; installs nothing when all is
 # there.
@@ -14,6 +15,8 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
 command -v tmux >/dev/null 2>&1 || need+=(tmux)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
+command -v mandoc >/dev/null 2>&1 || need+=(mandoc)
+command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)

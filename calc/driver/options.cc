@@ -8,7 +8,7 @@
 namespace netcalc {
 namespace {
 
-constexpr std::string_view kPrinterOption = "--printer=";
+constexpr std::string_view kPrinterOption = "--printer";
 
 constexpr char kHelp[] =
     "Проектирование и расчет газопроводов, версия 1.3\n"
@@ -21,45 +21,67 @@ constexpr char kHelp[] =
     "                   результаты - в файл с тем же именем и расширением .out.\n"
     "                   Без файлов имена запрашиваются с консоли.\n"
     "\n"
-    "Параметры:\n"
-    "  --printer=ПУТЬ   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
+    "Параметры (только перед X: и файлами):\n"
+    "  --printer=ПУТЬ, --printer ПУТЬ\n"
+    "                   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
+    "  --utf8           файл результатов в UTF-8, строки с LF, без кодов принтера\n"
     "  --json[=ПУТЬ]    результаты в JSON (без пути - имя отчета с .json)\n"
     "  --csv=ПРЕФИКС    результаты в CSV: ПРЕФИКС.sections.csv и ПРЕФИКС.nodes.csv\n"
     "  --svg[=ПУТЬ]     схема сети в SVG (без пути - имя отчета с .svg)\n"
     "  --html=ПУТЬ      страница HTML со схемой сети и итогами расчета\n"
     "                   (положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
     "                   иначе раскладка Graphviz)\n"
-    "  --help           эта справка\n"
-    "  --version        версия программы\n"
-    "  --               конец параметров\n";
+    "  -q, --quiet      без заставки и строк о ходе расчета\n"
+    "  -h, --help       эта справка\n"
+    "  -V, --version    версия программы\n"
+    "  --               конец параметров (дальше - только X: и файлы)\n";
 
 constexpr char kVersion[] = "netcalc 1.3\n";
+
+bool looksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+CommandLine usageError(CommandLine line, const std::string& option) {
+  line.action = CommandLine::Action::kUsageError;
+  line.badOption = option;
+  return line;
+}
 
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  std::size_t k = 0;
-  for (; k < args.size() && args[k].starts_with("--"); ++k) {
-    const std::string& option = args[k];
-    if (option == "--") {
-      ++k;
-      break;
+  bool optionsEnded = false;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    if (optionsEnded || !looksLikeOption(arg)) {
+      line.operands.push_back(arg);
+      continue;
     }
-    if (option == "--help") {
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!line.operands.empty()) return usageError(line, arg);
+    if (arg == "--help" || arg == "-h") {
       line.action = CommandLine::Action::kHelp;
-    } else if (option == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
-    } else if (option.starts_with(kPrinterOption) && option.size() > kPrinterOption.size()) {
-      line.printer = option.substr(kPrinterOption.size());
-    } else if (parseResultOption(option, line.results)) {
+    } else if (arg == "--quiet" || arg == "-q") {
+      line.quiet = true;
+    } else if (arg == "--utf8") {
+      line.utf8Report = true;
+    } else if (arg == kPrinterOption) {
+      // The path is the next argument, whatever it looks like.
+      if (k + 1 == args.size() || args[k + 1].empty()) return usageError(line, arg);
+      line.printer = args[++k];
+    } else if (arg.starts_with(kPrinterOption) && arg[kPrinterOption.size()] == '=' &&
+               arg.size() > kPrinterOption.size() + 1) {
+      line.printer = arg.substr(kPrinterOption.size() + 1);
+    } else if (parseResultOption(arg, line.results)) {
     } else {
-      line.action = CommandLine::Action::kUsageError;
-      line.badOption = option;
-      return line;
+      return usageError(line, arg);
     }
   }
-  line.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(k), args.end());
   // Several data files would write over one another's file of a fixed name.
   const bool drive =
       !line.operands.empty() && line.operands[0].size() >= 2 && line.operands[0][1] == ':';

@@ -28,18 +28,29 @@ struct NetcalcHost {
   std::function<std::unique_ptr<SwapFileHost>(char drive)> swapHostForDrive;
 };
 
-// What the command line asks of the run beyond the report.
+// How the run shows itself and writes its results (the options of the command line).
 struct RunOptions {
-  ResultFiles results;  // result files written after each report
+  bool quiet = false;       // no banner and no progress lines; prompts and messages stay
+  bool utf8Report = false;  // results files as plain UTF-8 text
+  ResultFiles results;      // result files written after each report
 };
 
 // Runs netcalc with the arguments after the options: an optional drive argument (the first
 // argument if its second character is ':'), then data-file names; none left means the
-// interactive mode. Returns the exit status: 0 for a normal end (also the batch end when an
-// output file cannot be created), else the status of the fault that ended the run, whose
-// message has then been written to host.errors and whose swap file stays on the disk.
-// A result file of options.results that cannot be written is named on host.errors ("Не
-// могу открыть файл '%s'\n"); the run goes on and ends with status 1.
+// interactive mode.
+// For each data file: the data file is checked to be a readable regular file, and a
+// results file that is the data file itself is refused, before anything is created; the
+// results file is written under a temporary name and takes its name only at the normal end
+// of that file's calculation, so a run that fails leaves the previous results in place.
+// Returns the exit status: 0 for a normal end; 1 when a results file cannot be created in
+// batch mode (its message and the system's reason on host.errors; the remaining files are
+// skipped, the swap file is deleted) or a printer could not be opened (the run went on);
+// else the status of the fault that ended the run, whose message has then been written to
+// host.errors and whose swap file stays on the disk.
+// A result file of options.results that is not written is named on host.errors with the
+// reason, as a results file would be ("Не могу открыть файл '%s'\n", "Ошибка записи в файл
+// '%s'\n" or "Файл результатов '%s' - это файл с данными\n"); the run goes on and ends
+// with status 1.
 int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
                const RunOptions& options = {});
 

@@ -27,22 +27,26 @@ bool optionWithName(const std::string& arg, std::string_view option, bool nameOp
   return true;
 }
 
-// Writes bytes to path; false when the file cannot be created or written whole.
-bool writeWhole(FileSystem& files, const std::string& path, const std::string& bytes) {
-  std::unique_ptr<std::ostream> out = files.createFile(path);
-  if (!out) return false;
-  out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out->flush();
-  return static_cast<bool>(*out);
+// Writes bytes to path as a replacement put in place when complete, so that a failure
+// leaves an older file as it was.
+std::optional<ResultFileFailure> writeWhole(FileSystem& files, const std::string& path,
+                                            const std::string& bytes) {
+  std::error_code error;
+  std::unique_ptr<ReplacementFile> out = files.replaceFile(path, error);
+  if (!out) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotCreate, error};
+  out->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  error = out->commit();
+  if (error) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotWrite, error};
+  return std::nullopt;
 }
 
 // A file asked for without a name: the report's name with the extension, unless that is the
 // data file itself (a data file named net.json), then the report's whole name and the
 // extension.
-std::string defaultName(const std::string& reportName, const std::string& extension,
-                        const std::string& dataFileName) {
+std::string defaultName(FileSystem& files, const std::string& reportName,
+                        const std::string& extension, const std::string& dataFileName) {
   const std::string name = withExtension(reportName, extension);
-  return name == dataFileName ? reportName + extension : name;
+  return name == dataFileName || files.sameFile(name, dataFileName) ? reportName + extension : name;
 }
 
 }  // namespace
@@ -71,16 +75,22 @@ std::string withExtension(const std::string& name, const std::string& extension)
   return name.substr(0, point) + extension;
 }
 
-std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResults& results,
-                                          const ResultFiles& asked, const std::string& dataFileName,
-                                          const std::string& reportName) {
-  std::vector<std::string> failed;
+std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const NetworkResults& results,
+                                                const ResultFiles& asked,
+                                                const std::string& dataFileName,
+                                                const std::string& reportName) {
+  std::vector<ResultFileFailure> failed;
   // The data file is never written over.
   const auto write = [&](const std::string& path, const std::string& bytes) {
-    if (path == dataFileName || !writeWhole(files, path, bytes)) failed.push_back(path);
+    if (path == dataFileName || files.sameFile(path, dataFileName)) {
+      failed.push_back({path, ResultFileFailure::Kind::kIsDataFile, {}});
+    } else if (const auto failure = writeWhole(files, path, bytes)) {
+      failed.push_back(*failure);
+    }
   };
   if (asked.json) {
-    write(asked.jsonPath.empty() ? defaultName(reportName, ".json", dataFileName) : asked.jsonPath,
+    write(asked.jsonPath.empty() ? defaultName(files, reportName, ".json", dataFileName)
+                                 : asked.jsonPath,
           resultsJson(results, dataFileName));
   }
   if (!asked.csvPrefix.empty()) {
@@ -93,7 +103,8 @@ std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResult
         layoutNodes(results, side ? parseNodePositions(*side) : NodePositions{});
     const std::string svg = schematicSvg(results, positions);
     if (asked.svg) {
-      write(asked.svgPath.empty() ? defaultName(reportName, ".svg", dataFileName) : asked.svgPath,
+      write(asked.svgPath.empty() ? defaultName(files, reportName, ".svg", dataFileName)
+                                  : asked.svgPath,
             svg);
     }
     if (!asked.htmlPath.empty()) write(asked.htmlPath, schematicHtml(results, svg, dataFileName));

@@ -4,6 +4,7 @@
 #define CALC_RESULTS_RESULT_FILES_H_
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "calc/host/files.h"
@@ -36,15 +37,29 @@ bool parseResultOption(const std::string& arg, ResultFiles& files);
 // extension, or extension appended when it has none.
 std::string withExtension(const std::string& name, const std::string& extension);
 
-// Writes every file asked for. reportName: the report file's name, or for the printer the
-// data file's; dataFileName: the data file as the run used it (the node positions of the
-// schematic are read from the file beside it). The data file itself is never written over:
-// a name derived from the report's that would be it gets the extension appended to the
-// report's whole name, and an explicit path naming it is not written. Returns the paths that
-// could not be written; the others are written all the same.
-std::vector<std::string> writeResultFiles(FileSystem& files, const NetworkResults& results,
-                                          const ResultFiles& asked, const std::string& dataFileName,
-                                          const std::string& reportName);
+// A result file that was not written.
+struct ResultFileFailure {
+  enum class Kind {
+    kIsDataFile,    // the path names the data file itself, which is kept
+    kCannotCreate,  // the file cannot be made there
+    kCannotWrite,   // it was not written whole; an older file of that name stays
+  };
+  std::string path;
+  Kind kind = Kind::kCannotCreate;
+  std::error_code error;  // the system's reason, for kCannotCreate and kCannotWrite
+};
+
+// Writes every file asked for, each under a temporary name put in place when complete.
+// reportName: the report file's name, or for the printer the data file's; dataFileName: the
+// data file as the run used it (the node positions of the schematic are read from the file
+// beside it). The data file itself is never written over: a name derived from the report's
+// that would be it gets the extension appended to the report's whole name, and an explicit
+// path naming it is not written. Returns the files that were not written; the others are
+// written all the same.
+std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const NetworkResults& results,
+                                                const ResultFiles& asked,
+                                                const std::string& dataFileName,
+                                                const std::string& reportName);
 
 }  // namespace netcalc
 

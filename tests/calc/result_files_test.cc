@@ -195,10 +195,17 @@ TEST(ResultFilesTest, EveryFileAskedForIsWrittenAndFailuresAreNamed) {
   asked.json = true;
   asked.csvPrefix = "t";
   const NetworkResults r = awkwardResults();
-  const std::vector<std::string> failed = writeResultFiles(files, r, asked, "net.dat", "res.lst");
-  EXPECT_EQ(failed, std::vector<std::string>{"t.sections.csv"});
+  files.fullDisk.insert("t.nodes.csv");
+  const std::vector<ResultFileFailure> failed =
+      writeResultFiles(files, r, asked, "net.dat", "res.lst");
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed[0].path, "t.sections.csv");
+  EXPECT_EQ(failed[0].kind, ResultFileFailure::Kind::kCannotCreate);
+  EXPECT_EQ(failed[1].path, "t.nodes.csv");
+  EXPECT_EQ(failed[1].kind, ResultFileFailure::Kind::kCannotWrite);
+  EXPECT_EQ(failed[1].error, std::errc::no_space_on_device);
+  EXPECT_FALSE(files.files.count("t.nodes.csv"));  // nothing short left behind
   EXPECT_EQ(files.files.at("res.json"), resultsJson(r, "net.dat"));
-  EXPECT_EQ(files.files.at("t.nodes.csv"), nodesCsv(r));
 
   // A data file named like a result file is never written over.
   files.files.clear();
@@ -211,8 +218,10 @@ TEST(ResultFilesTest, EveryFileAskedForIsWrittenAndFailuresAreNamed) {
   ResultFiles named;
   named.json = true;
   named.jsonPath = "net.json";
-  EXPECT_EQ(writeResultFiles(files, r, named, "net.json", "net.out"),
-            std::vector<std::string>{"net.json"});
+  const std::vector<ResultFileFailure> refused =
+      writeResultFiles(files, r, named, "net.json", "net.out");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].kind, ResultFileFailure::Kind::kIsDataFile);
   EXPECT_EQ(files.files.at("net.json"), "data");
 }
 
