@@ -24,12 +24,15 @@ namespace {
 lt_symlist_t kLayoutPlugins[] = {
     {"gvplugin_neato_layout_LTX_library", &gvplugin_neato_layout_LTX_library}, {nullptr, nullptr}};
 
-// Stress majorization stops when the relative change of the stress falls below neato's
-// tolerance, or after a number of iterations that keeps the layout of a 1798-section network within
-// a second: an iteration costs about n^2 for n nodes, so a small network gets up to 200, one of
-// some 1150 nodes about 7 (its start, classical scaling, already lays a street grid out well).
+// Stress majorization (neato) draws every section at its length, but each of its iterations
+// costs about n^2 for n nodes: up to this many nodes it has the iterations it needs to
+// settle (at least kFewestIterations within about 10^7 / n^2, a few tenths of a second). A
+// larger network is laid out by sfdp, Graphviz's multilevel force-directed layout, which
+// stays well within a second at 1798 sections and keeps even a bushy tree legible, where
+// stress majorization cut short after a few iterations leaves a tangle.
+constexpr std::size_t kMostNodesForStress = 600;
 constexpr double kIterationBudget = 1.0e7;  // iterations x nodes^2
-constexpr double kFewestIterations = 3;
+constexpr double kFewestIterations = 30;
 constexpr double kMostIterations = 200;
 constexpr double kPointsPerInch = 72;
 
@@ -121,6 +124,7 @@ NodePositions layoutNodes(const NetworkResults& results, const NodePositions& si
   // Stress majorization does not hold pinned nodes; Kamada-Kawai, which does, places the
   // nodes a side file leaves out.
   const bool pinned = !given.empty();
+  const bool stress = pinned || results.nodes.size() <= kMostNodesForStress;
   agattr(g.get(), AGRAPH, const_cast<char*>("mode"), const_cast<char*>(pinned ? "KK" : "major"));
   const double nodeCount = static_cast<double>(std::max<std::size_t>(1, results.nodes.size()));
   const std::string iterations = number(std::floor(
@@ -152,7 +156,9 @@ NodePositions layoutNodes(const NetworkResults& results, const NodePositions& si
     const std::string len = number(std::max(0.05, s.length / unit));
     agset(e, const_cast<char*>("len"), const_cast<char*>(len.c_str()));
   }
-  if (gvLayout(gvc.get(), g.get(), "neato") != 0) return circle(results, given, unit);
+  if (gvLayout(gvc.get(), g.get(), stress ? "neato" : "sfdp") != 0) {
+    return circle(results, given, unit);
+  }
 
   NodePositions positions;
   for (const auto& [number, node] : nodes) {

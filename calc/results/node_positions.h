@@ -1,7 +1,8 @@
 // Where the nodes of a network stand on its schematic: from a side file "node x y" as a GIS
-// or CAD export gives it, and, for every node it does not place, from Graphviz's neato
-// (stress majorization) with the section lengths as edge lengths. Coordinates are in the
-// side file's unit (metres, as a rule), y pointing up.
+// or CAD export gives it, and, for every node it does not place, from Graphviz: neato
+// (stress majorization) with the section lengths as edge lengths, or sfdp for a network
+// too large for stress majorization to settle within a second. Coordinates are in the side
+// file's unit (metres, as a rule), y pointing up.
 #ifndef CALC_RESULTS_NODE_POSITIONS_H_
 #define CALC_RESULTS_NODE_POSITIONS_H_
 
@@ -32,8 +33,8 @@ NodePositions parseNodePositions(std::string_view text);
 
 // Positions of every node of results and of no other: those of sideFile as they stand, the
 // others laid out by neato around them (Kamada-Kawai with the given ones pinned). Without
-// side-file positions stress majorization alone decides, at the scale of the section
-// lengths.
+// side-file positions stress majorization alone decides (sfdp beyond 600 nodes), at the
+// scale of the section lengths.
 NodePositions layoutNodes(const NetworkResults& results, const NodePositions& sideFile);
 
 }  // namespace netcalc

@@ -71,5 +71,30 @@ TEST(NodePositionsTest, LayoutTakesTheSectionLengthsAndKeepsGivenNodes) {
   EXPECT_EQ(drawn.at(3).x, 2);
 }
 
+TEST(NodePositionsTest, ALargeNetworkIsLaidOutToo) {
+  // A ladder of 2 x 400 nodes: beyond what stress majorization settles within a second.
+  NetworkResults r;
+  const auto section = [&](int a, int b) {
+    SectionResult s;
+    s.start = static_cast<int16_t>(a);
+    s.end = static_cast<int16_t>(b);
+    s.length = 100;
+    r.sections.push_back(s);
+  };
+  constexpr int kRungs = 400;
+  for (int k = 1; k <= kRungs; ++k) {
+    r.nodes.push_back({static_cast<int16_t>(k), 0});
+    r.nodes.push_back({static_cast<int16_t>(k + kRungs), 0});
+    section(k, k + kRungs);
+    if (k > 1) section(k - 1, k), section(k - 1 + kRungs, k + kRungs);
+  }
+  const NodePositions p = layoutNodes(r, {});
+  ASSERT_EQ(p.size(), r.nodes.size());
+  for (const SectionResult& s : r.sections) {
+    const double d = distance(p.at(s.start), p.at(s.end));
+    EXPECT_TRUE(std::isfinite(d) && d > 0) << s.start << "-" << s.end;
+  }
+}
+
 }  // namespace
 }  // namespace netcalc
