@@ -105,7 +105,9 @@ struct NetworkResults {
   struct Lowest {
     int16_t node = 0;    // file node number
     float pressure = 0;  // user's unit
-    float target = 0;    // what refinement aims at: 0.98 x the minimum, user's unit
+    // What refinement aims at, in the user's unit: 0.98 x the minimum as held (of its
+    // square for medium/high pressure, so sqrt(0.98) x the minimum there).
+    float target = 0;
   } lowest;
   MetalTable metal;
   RunFigures figures;
