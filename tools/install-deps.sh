@@ -2,10 +2,10 @@
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), tmux and
 # python3 (netin's terminal test), mandoc (the man page check), dpkg-dev (dpkg-shlibdeps: the
-# Debian package's dependencies), nlohmann-json (netcalc's JSON results), python3-jsonschema
-# (their schema test), Graphviz's libraries and pkg-config (the schematic's layout), chromium
-# (the test that renders the HTML page). Prints what it installs; installs nothing when all is
-# there.
+# Debian package's dependencies), clang's sanitizer and libFuzzer runtimes, nlohmann-json
+# (netcalc's JSON results), python3-jsonschema (their schema test), Graphviz's libraries and
+# pkg-config (the schematic's layout), chromium (the test that renders the HTML page). Prints
+# what it installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -28,8 +28,13 @@ command -v chromium >/dev/null 2>&1 || need+=(chromium)
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 # clang's sanitizer runtime
 if command -v clang++ >/dev/null 2>&1; then
-  echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - >/dev/null 2>&1 ||
+  # and libFuzzer's, which the same package brings
+  if ! echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - \
+      >/dev/null 2>&1 ||
+    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+      clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
     need+=(libclang-rt-dev)
+  fi
 fi
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
