@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
   NetcalcHost host{real.console(), real.files(), real.printer(), real.errors(),
                    [&real](char drive) { return real.swapHostForDrive(drive); }};
   RealPhases phases;
-  return runNetcalc(line.operands, host, phases,
-                    RunOptions{.quiet = line.quiet, .utf8Report = line.utf8Report});
+  RunOptions options{.quiet = line.quiet, .utf8Report = line.utf8Report, .results = line.results};
+  return runNetcalc(line.operands, host, phases, options);
 }

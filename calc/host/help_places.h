@@ -9,6 +9,7 @@ namespace netcalc {
 struct HelpPlaces {
   std::string otherDrive;      // what a drive letter other than C: stands for
   std::string defaultPrinter;  // the printer device without --printer
+  std::string layout;          // how the schematic places nodes that the side file does not
 };
 
 }  // namespace netcalc

@@ -29,7 +29,9 @@ Printer& RealHost::printer() { return *parts_->printer; }
 std::ostream& RealHost::output() { return std::cout; }
 std::ostream& RealHost::errors() { return std::cerr; }
 
-HelpPlaces RealHost::helpPlaces() { return {"каталог /mnt/x", PosixPrinter::kDefaultDevice}; }
+HelpPlaces RealHost::helpPlaces() {
+  return {"каталог /mnt/x", PosixPrinter::kDefaultDevice, "раскладка Graphviz"};
+}
 
 std::unique_ptr<SwapFileHost> RealHost::swapHostForDrive(char drive) {
   return PosixSwapFileHost::forDrive(drive);

@@ -53,7 +53,7 @@ std::ostream& RealHost::output() { return win32OutputStream(); }
 std::ostream& RealHost::errors() { return win32ErrorStream(); }
 
 HelpPlaces RealHost::helpPlaces() {
-  return {"корневой каталог диска X:", Win32Printer::kDefaultDevice};
+  return {"корневой каталог диска X:", Win32Printer::kDefaultDevice, "по кругу"};
 }
 
 std::unique_ptr<SwapFileHost> RealHost::swapHostForDrive(char drive) {

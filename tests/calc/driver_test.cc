@@ -181,6 +181,31 @@ TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
   EXPECT_EQ(console.output.find("Начальный подбор"), std::string::npos);
 }
 
+TEST_F(DriverTest, ResultFilesFollowTheReportAndAFailureEndsTheRunWithStatus1) {
+  RunOptions options;
+  options.results.json = true;
+  giveData({"a.b", "net.dat"});
+  ASSERT_EQ(run({"a.b", "net"}, options), kStatusOk);
+  // --json alone: the report's name with ".json", for every data file.
+  EXPECT_TRUE(files.files.count("a.json") && files.files.count("net.json"));
+
+  options.results.csvPrefix = "tables/net";
+  files.unwritable["tables/net.nodes.csv"] = true;
+  ASSERT_EQ(run({"net"}, options), 1);
+  EXPECT_TRUE(files.files.count("tables/net.sections.csv"));
+  EXPECT_EQ(errors.str(),
+            "Не могу открыть файл 'tables/net.nodes.csv'\n"
+            "tables/net.nodes.csv: Permission denied\n");
+  EXPECT_TRUE(swap.removed);
+
+  // For the printer the data file's name stands in for the report's.
+  files.files.erase("net.json");
+  console.lines = {"net", "", ""};
+  options.results.csvPrefix.clear();
+  ASSERT_EQ(run({}, options), kStatusOk);
+  EXPECT_TRUE(files.files.count("net.json"));
+}
+
 TEST_F(DriverTest, InteractiveOutputAnswers) {
   struct Case {
     std::string answer;
@@ -384,13 +409,13 @@ TEST_F(DriverTest, PrinterThatCannotBeOpenedEndsTheRunWithOne) {
 
 TEST_F(DriverTest, QuietRunShowsPromptsButNoBannerOrProgress) {
   giveData({"net.dat"});
-  ASSERT_EQ(run({"net"}, RunOptions{.quiet = true, .utf8Report = true}), kStatusOk);
+  ASSERT_EQ(run({"net"}, RunOptions{.quiet = true, .utf8Report = true, .results = {}}), kStatusOk);
   EXPECT_EQ(console.output, "");
   EXPECT_TRUE(phases.utf8Seen);
   EXPECT_EQ(files.files["net.out"], "report of net.dat");
 
   console.lines = {"net", "res", ""};
-  ASSERT_EQ(run({}, RunOptions{.quiet = true}), kStatusOk);
+  ASSERT_EQ(run({}, RunOptions{.quiet = true, .utf8Report = false, .results = {}}), kStatusOk);
   EXPECT_EQ(console.output, kAskData + kAskOutput + kAskData);
   EXPECT_FALSE(phases.utf8Seen);
 }
@@ -475,7 +500,7 @@ const std::string kUsageLine =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
-  const HelpPlaces places{"каталог /mnt/x", "/dev/lp0"};
+  const HelpPlaces places{"каталог /mnt/x", "/dev/lp0", "раскладка Graphviz"};
   std::ostringstream out, errors;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"--colour"}), out, errors, places), 2);
   EXPECT_EQ(out.str(), "");

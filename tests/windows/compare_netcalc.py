@@ -214,6 +214,7 @@ def main():
     jobs.append(('option-version', {}, ['--version'], b'', None))
     jobs.append(('option-dashes', tree, ['--', 'c:', 'tree'], b'', None))
     jobs.append(('option-quiet', bundled, ['-q'] + names, b'', None))
+    jobs.append(('results-json-csv', quarter, ['--json', '--csv=q', 'quarter'], b'', None))
     jobs.append(('option-utf8', bundled, ['--utf8'] + names, b'', None))
     jobs.append(('option-printer-apart', tree, ['--printer', 'lp.txt'], b'tree\n\n\r\n', None))
     jobs.append(('output-is-data', tree, ['--printer=lp.txt'], b'tree\ntree.dat\n\n\r\n', None))
