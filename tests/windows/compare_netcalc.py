@@ -85,7 +85,7 @@ def comparable(path, content):
 def console_text(text):
     """The standard error stream as it must agree: a progress line that a slow phase writes
     over and blanks again after a time (its counts depend on the machine's speed) is left out."""
-    return re.sub(rb'\r[^\r\n]+\r +\r', b'\r', text)
+    return re.sub(rb'\r[^\r\n]+\r +\r', b'', text)
 
 
 class Runner:
