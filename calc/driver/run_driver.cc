@@ -146,20 +146,26 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
   }
 }
 
-// The results file under its temporary name, once the data file is known to be readable and
-// not to be the results file itself; false, with the message written, when it cannot be.
+// The results file under its temporary name; false, with the message written, when it
+// cannot be created or is the data file itself. It is opened before the data file is read,
+// so a results file that cannot be created is the complaint even when the data file is
+// missing too; the temporary name keeps whatever is under the final name untouched while the
+// data file is checked.
 bool RunDriver::createOutput(const std::string& dataFileName) {
+  std::error_code error;
+  std::unique_ptr<ReplacementFile> file = host_.files.replaceFile(outputName_, error);
+  if (!file) {
+    complain(formatText(msg::kCannotOpenFile, outputName_.c_str()) +
+             formatText(msg::kSystemReason, outputName_.c_str(), error.message().c_str()));
+    return false;
+  }
   requireReadable(dataFileName);
   if (host_.files.sameFile(outputName_, dataFileName)) {
     complain(formatText(msg::kReportIsDataFile, outputName_.c_str()));
     return false;
   }
-  std::error_code error;
-  reportFile_ = host_.files.replaceFile(outputName_, error);
-  if (reportFile_) return true;
-  complain(formatText(msg::kCannotOpenFile, outputName_.c_str()) +
-           formatText(msg::kSystemReason, outputName_.c_str(), error.message().c_str()));
-  return false;
+  reportFile_ = std::move(file);
+  return true;
 }
 
 // A data file that is not a readable regular file ends the run as the reader would end it,

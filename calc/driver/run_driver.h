@@ -36,10 +36,11 @@ struct RunOptions {
 // Runs netcalc with the arguments after the options: an optional drive argument (the first
 // argument if its second character is ':'), then data-file names; none left means the
 // interactive mode.
-// For each data file: the data file is checked to be a readable regular file, and a
-// results file that is the data file itself is refused, before anything is created; the
-// results file is written under a temporary name and takes its name only at the normal end
-// of that file's calculation, so a run that fails leaves the previous results in place.
+// For each data file: the results file is opened under a temporary name (a name under which
+// nothing can be created is complained about first), then the data file is checked to be a
+// readable regular file and a results file that is the data file itself is refused, before
+// anything under the final name changes; the results file takes its name only at the normal
+// end of that file's calculation, so a run that fails leaves the previous results in place.
 // Returns the exit status: 0 for a normal end; 1 when a results file cannot be created in
 // batch mode (its message and the system's reason on host.errors; the remaining files are
 // skipped, the swap file is deleted) or a printer could not be opened (the run went on);

@@ -275,6 +275,25 @@ TEST_F(DriverTest, BatchOutputThatCannotBeCreatedEndsTheRunWithOne) {
   EXPECT_EQ(files.files.count("c.out"), 0u);
 }
 
+// The results file is opened before the data file is read, so when neither can be had the
+// results file is the one complained about: batch mode ends the run, the interactive mode
+// asks again (and the end of the dialogue then ends the run normally).
+TEST_F(DriverTest, ResultsFileThatCannotBeCreatedIsNamedBeforeAMissingDataFile) {
+  files.unwritable["net.out"] = true;
+  EXPECT_EQ(run({"net"}), kStatusDataFault);
+  EXPECT_EQ(errors.str(), "Не могу открыть файл 'net.out'\nnet.out: Permission denied\n");
+  EXPECT_TRUE(phases.calls.empty());
+
+  DriverRig asked;
+  asked.files.unwritable["bad.out"] = true;
+  asked.console.lines = {"net", "bad"};
+  EXPECT_EQ(asked.run({}), kStatusOk);
+  EXPECT_EQ(asked.errors.str(), "Не могу открыть файл 'bad.out'\nbad.out: Permission denied\n");
+  EXPECT_EQ(asked.console.output, kBanner + kAskData + kAskOutput + kAskOutput);
+  EXPECT_TRUE(asked.phases.calls.empty());
+  EXPECT_TRUE(asked.files.files.empty());
+}
+
 TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
   phases.faultIn = "analyse";
   phases.fault = FatalError(kStatusDataFault, "Несвязный граф: точка 7\n");
