@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
+  // Where in the data file a fault lies is told to a person at a terminal; a program that
+  // keeps the standard error stream gets the system's message alone.
   return runNetcalc(line.operands, host, phases,
-                    RunOptions{.quiet = line.quiet, .utf8Report = line.utf8Report});
+                    RunOptions{.quiet = line.quiet,
+                               .utf8Report = line.utf8Report,
+                               .faultDetails = PosixConsole::errorsOnTerminal()});
 }

@@ -104,6 +104,7 @@ int RunDriver::run() {
   } catch (const FatalError& fault) {
     reportFile_.reset();  // the results of a failed calculation never take the file's name
     host_.errors << fault.message();
+    if (options_.faultDetails) host_.errors << fault.detail();
     host_.errors.flush();
     return fault.status();
   }

@@ -31,6 +31,9 @@ struct NetcalcHost {
 struct RunOptions {
   bool quiet = false;       // no banner and no progress lines; prompts and messages stay
   bool utf8Report = false;  // results files as plain UTF-8 text
+  // After a fault's message, its detail (where in the data file it lies): for a person at a
+  // terminal. Without it the standard error stream holds the message alone.
+  bool faultDetails = false;
 };
 
 // Runs netcalc with the arguments after the options: an optional drive argument (the first

@@ -81,6 +81,8 @@ PosixConsole::~PosixConsole() {
   if (terminal_ >= 0) close(terminal_);
 }
 
+bool PosixConsole::errorsOnTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 void PosixConsole::write(std::string_view utf8) {
   if (terminal_ < 0) {
     std::fwrite(utf8.data(), 1, utf8.size(), fallback_);

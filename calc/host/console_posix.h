@@ -41,6 +41,10 @@ class PosixConsole : public Console {
   // True when the console text goes to the terminal rather than the fallback stream.
   bool onTerminal() const { return terminal_ >= 0; }
 
+  // Whether the standard error stream is a terminal, that is, read by a person rather than
+  // kept by a program.
+  static bool errorsOnTerminal();
+
  private:
   int nextCharacter(bool fromTerminal);
   // The last key was the CR of a piped line end: an LF right after it belongs to it.

@@ -401,6 +401,24 @@ TEST_F(DriverTest, PrinterThatCannotBeOpenedEndsTheRunWithOne) {
   EXPECT_EQ(phases.calls.size(), 2 * fullRun("net.dat", "to printer").size());
 }
 
+// A fault is one message on the standard error stream. The line that points at the field of
+// the data file that failed follows it only when asked for (a person at a terminal): the
+// message itself stays as it is, also the one that has no line end.
+TEST_F(DriverTest, FaultDetailIsWrittenOnlyWhenAsked) {
+  phases.faultIn = "read";
+  phases.fault = FatalError(kStatusDataFault, "Повторение участков: 4,2", "\nnet.dat:12: '3'\n");
+  giveData({"net.dat"});
+  EXPECT_EQ(run({"net"}), kStatusDataFault);
+  EXPECT_EQ(errors.str(), "Повторение участков: 4,2");
+
+  DriverRig shown;
+  shown.phases.faultIn = "read";
+  shown.phases.fault = phases.fault;
+  shown.giveData({"net.dat"});
+  EXPECT_EQ(shown.run({"net"}, RunOptions{.faultDetails = true}), kStatusDataFault);
+  EXPECT_EQ(shown.errors.str(), "Повторение участков: 4,2\nnet.dat:12: '3'\n");
+}
+
 TEST_F(DriverTest, QuietRunShowsPromptsButNoBannerOrProgress) {
   giveData({"net.dat"});
   ASSERT_EQ(run({"net"}, RunOptions{.quiet = true, .utf8Report = true}), kStatusOk);

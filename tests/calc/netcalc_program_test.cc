@@ -157,8 +157,9 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   writeBytes(work_ / "bad.dat", kBadCode);
   Outcome outcome = run({"bad", "never"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.error,
-            kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n" + "bad.dat:8: '4'\n");
+  // The standard error stream is no terminal here: the message alone, without the line that
+  // points at the field.
+  EXPECT_EQ(outcome.error, kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n");
   EXPECT_FALSE(fs::exists(work_ / "bad.out"));  // results of a failed run never take the name
   EXPECT_FALSE(fs::exists(work_ / "never.out"));
 
