@@ -147,12 +147,16 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
   }
 }
 
-// The results file under its temporary name; false, with the message written, when it
-// cannot be created or is the data file itself. It is opened before the data file is read,
-// so a results file that cannot be created is the complaint even when the data file is
-// missing too; the temporary name keeps whatever is under the final name untouched while the
-// data file is checked.
+// The results file under its temporary name; false, with the message written, when it is
+// the data file itself or cannot be created. It is opened before the data file is read, so a
+// results file that cannot be created is the complaint even when the data file is missing
+// too; the temporary name keeps whatever is under the final name untouched while the data
+// file is checked.
 bool RunDriver::createOutput(const std::string& dataFileName) {
+  if (host_.files.sameFile(outputName_, dataFileName)) {
+    complain(formatText(msg::kReportIsDataFile, outputName_.c_str()));
+    return false;
+  }
   std::error_code error;
   std::unique_ptr<ReplacementFile> file = host_.files.replaceFile(outputName_, error);
   if (!file) {
@@ -161,10 +165,6 @@ bool RunDriver::createOutput(const std::string& dataFileName) {
     return false;
   }
   requireReadable(dataFileName);
-  if (host_.files.sameFile(outputName_, dataFileName)) {
-    complain(formatText(msg::kReportIsDataFile, outputName_.c_str()));
-    return false;
-  }
   reportFile_ = std::move(file);
   return true;
 }

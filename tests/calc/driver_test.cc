@@ -292,6 +292,14 @@ TEST_F(DriverTest, ResultsFileThatCannotBeCreatedIsNamedBeforeAMissingDataFile) 
   EXPECT_EQ(asked.console.output, kBanner + kAskData + kAskOutput + kAskOutput);
   EXPECT_TRUE(asked.phases.calls.empty());
   EXPECT_TRUE(asked.files.files.empty());
+
+  // A results file that is the data file is refused as such, also when it may not be
+  // written.
+  DriverRig same;
+  same.giveData({"net.out"});
+  same.files.unwritable["net.out"] = true;
+  EXPECT_EQ(same.run({"net.out"}), kStatusDataFault);
+  EXPECT_EQ(same.errors.str(), "Файл результатов 'net.out' - это файл с данными\n");
 }
 
 TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
