@@ -1,5 +1,5 @@
 // Writes one of the benchmark networks as a network data file:
-//   generate_network grid100|grid400|grid1798|tree1798 design|check FILE
+//   generate_network grid100|grid400|grid1798|tree1798|six1798-SEED design|check FILE
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
   using netcalc::bench::Calculation;
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s grid100|grid400|grid1798|tree1798 design|check FILE\n",
+    std::fprintf(stderr,
+                 "usage: %s grid100|grid400|grid1798|tree1798|six1798-SEED design|check FILE\n",
                  argv[0]);
     return 2;
   }
