@@ -253,14 +253,15 @@ class MemoryPrinter : public Printer {
   std::unique_ptr<AppendStream> stream_;
 };
 
-// Runs body, which must end the run; checks the status and the exact message.
+// Runs body, which must end the run; checks the status and the exact message with its
+// detail.
 inline void expectFatal(const std::function<void()>& body, int status, const std::string& message) {
   try {
     body();
     ADD_FAILURE() << "expected the run to end with: " << message;
   } catch (const FatalError& e) {
     EXPECT_EQ(e.status(), status);
-    EXPECT_EQ(e.message(), message);
+    EXPECT_EQ(e.message() + e.detail(), message);
   }
 }
 
