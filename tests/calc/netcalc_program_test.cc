@@ -279,7 +279,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     std::vector<std::string> args;
     std::string input;
     int status;
-    std::string errors;  // "@SPOOL@" stands for the path of the kept spool file
+    std::string errors;                 // "@SPOOL@" stands for the path of the kept spool file
+    const char* dataFile = "tree.dat";  // must still hold the example's bytes afterwards
   };
   const Case cases[] = {
       {"data file missing",
@@ -312,7 +313,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
        {"-q", "tree.out", "tree"},
        "",
        1,
-       "Файл результатов 'tree.out' - это файл с данными\n"},
+       "Файл результатов 'tree.out' - это файл с данными\n",
+       "tree.out"},
       {"results file a link to the data file",
        [](const fs::path& w) { fs::create_symlink("tree.dat", w / "tree.out"); },
        {"-q", "tree"},
@@ -371,7 +373,7 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     }
     EXPECT_EQ(outcome.error, expected);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(readBytes(work_ / "tree.dat"),
+    EXPECT_EQ(readBytes(work_ / c.dataFile),
               readBytes(fs::path(GASNET_SOURCE_DIR) / "examples/tree.dat"));
   }
 }
