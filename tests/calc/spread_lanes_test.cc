@@ -107,7 +107,7 @@ class Chains {
   std::mt19937 random_;
 };
 
-// Up to eight chains into lanes, the rest of the block padding.
+// Up to kSpreadLanes chains into lanes, the rest of the block padding.
 SpreadLaneBlock laneBlock(const std::vector<Chain>& chains, int& rows) {
   SpreadLaneBlock block;
   rows = 0;
