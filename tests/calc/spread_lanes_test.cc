@@ -195,6 +195,8 @@ TEST(SpreadLanesTest, TheVectorFormsAreOfferedWhereTheBuildHasThem) {
   EXPECT_EQ(spread_lanes::signsAvx2() != nullptr, avx2);
   EXPECT_EQ(spread_lanes::signAlongAvx2() != nullptr, avx2);
   EXPECT_EQ(spread_lanes::stepAvx2() != nullptr, avx2);
+  // The tests below then hold the plain forms alone; say so rather than pass in silence.
+  if (!avx2) GTEST_SKIP() << "no AVX2 form here: the vector forms are not compared";
 }
 
 TEST(SpreadLanesTest, CertifiedSumsAndSignsAreThoseOfTheWrittenArithmetic) {
