@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/host/dos_text.h"
 #include "tests/calc/file_bytes.h"
 
 namespace netcalc {
@@ -417,6 +418,17 @@ TEST_F(ProgramTest, Utf8DataFilesGiveTheReportsOfTheirCp866Twins) {
     EXPECT_EQ(readBytes(work_ / "plain.out"),
               iconv(testing::withoutPrinterBytes(golden), "CP866", "UTF-8"));
   }
+}
+
+// netcalc's own code page 866 table against iconv's, for every byte and back: the UTF-8 data
+// files and the --utf8 report above rely on it for every letter, not only those the examples hold.
+TEST(Cp866TableTest, EveryByteIsTheCharacterIconvGivesIt) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  const std::string utf8 = iconv(every, "CP866", "UTF-8");
+  if (utf8.empty()) GTEST_SKIP() << "iconv cannot convert CP866 here";
+  EXPECT_EQ(cp866ToUtf8(every), utf8);
+  EXPECT_EQ(utf8ToCp866(utf8), every);
 }
 
 TEST_F(ProgramTest, InteractiveDialogue) {
