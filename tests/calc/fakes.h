@@ -77,10 +77,9 @@ class MemoryReplacementFile : public ReplacementFile {
 
 // Files as a map from path to bytes. Paths in `unwritable` cannot be created, those in
 // `unreadable` cannot be read, those in `folders` are folders, those in `devices` are devices,
-// a replacement of one in
-// `fullDisk` fails at its commit (no space left), and `links` maps a path to the file it
-// names. Folders are the prefixes of the files and those in `folders`; a replacement in
-// a folder that does not exist fails as it would on a disk.
+// a replacement of one in `fullDisk` fails at its commit (no space left), and `links` maps a path
+// to the file it names. Folders are the prefixes of the files and those in `folders`; a replacement
+// in a folder that does not exist fails as it would on a disk.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;

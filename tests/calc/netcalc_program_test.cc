@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/host/dos_text.h"
 #include "tests/calc/file_bytes.h"
 
 namespace netcalc {
@@ -280,7 +281,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     std::vector<std::string> args;
     std::string input;
     int status;
-    std::string errors;  // "@SPOOL@" stands for the path of the kept spool file
+    std::string errors;                 // "@SPOOL@" stands for the path of the kept spool file
+    const char* dataFile = "tree.dat";  // must still hold the example's bytes afterwards
   };
   const Case cases[] = {
       {"data file missing",
@@ -313,7 +315,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
        {"-q", "tree.out", "tree"},
        "",
        1,
-       "Файл результатов 'tree.out' - это файл с данными\n"},
+       "Файл результатов 'tree.out' - это файл с данными\n",
+       "tree.out"},
       {"results file a link to the data file",
        [](const fs::path& w) { fs::create_symlink("tree.dat", w / "tree.out"); },
        {"-q", "tree"},
@@ -372,7 +375,7 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     }
     EXPECT_EQ(outcome.error, expected);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(readBytes(work_ / "tree.dat"),
+    EXPECT_EQ(readBytes(work_ / c.dataFile),
               readBytes(fs::path(GASNET_SOURCE_DIR) / "examples/tree.dat"));
   }
 }
@@ -416,6 +419,17 @@ TEST_F(ProgramTest, Utf8DataFilesGiveTheReportsOfTheirCp866Twins) {
     EXPECT_EQ(readBytes(work_ / "plain.out"),
               iconv(testing::withoutPrinterBytes(golden), "CP866", "UTF-8"));
   }
+}
+
+// netcalc's own code page 866 table against iconv's, for every byte and back: the UTF-8 data
+// files and the --utf8 report above rely on it for every letter, not only those the examples hold.
+TEST(Cp866TableTest, EveryByteIsTheCharacterIconvGivesIt) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  const std::string utf8 = iconv(every, "CP866", "UTF-8");
+  if (utf8.empty()) GTEST_SKIP() << "iconv cannot convert CP866 here";
+  EXPECT_EQ(cp866ToUtf8(every), utf8);
+  EXPECT_EQ(utf8ToCp866(utf8), every);
 }
 
 TEST_F(ProgramTest, InteractiveDialogue) {
