@@ -23,6 +23,12 @@ int main(int argc, char** argv) {
   NetcalcHost host{real.console(), real.files(), real.printer(), real.errors(),
                    [&real](char drive) { return real.swapHostForDrive(drive); }};
   RealPhases phases;
-  RunOptions options{.quiet = line.quiet, .utf8Report = line.utf8Report, .results = line.results};
-  return runNetcalc(line.operands, host, phases, options);
+  // Where in the data file a fault lies is told to a person at a terminal; a program that
+  // keeps the standard error stream gets the system's message alone.
+  return runNetcalc(line.operands, host, phases,
+                    RunOptions{.quiet = line.quiet,
+                               .utf8Report = line.utf8Report,
+                               .results = line.results,
+                               .faultDetails = PosixConsole::errorsOnTerminal(),
+                               .consoleOnTerminal = console.onTerminal()});
 }
