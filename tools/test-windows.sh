@@ -53,7 +53,10 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 DISPLAY="" "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
 
 echo "== the unit tests under Wine"
-(cd build-windows && "$wine" netcalc_tests.exe --gtest_brief=1 && "$wine" netin_tests.exe --gtest_brief=1)
+# The layout test needs Graphviz, which the Windows build lays out without.
+(cd build-windows && "$wine" netcalc_tests.exe --gtest_brief=1 \
+  --gtest_filter=-NodePositionsTest.LayoutTakesTheSectionLengthsAndKeepsGivenNodes &&
+  "$wine" netin_tests.exe --gtest_brief=1)
 
 # The benchmark networks (up to 1798 sections and 650 loops), written by the benchmarks'
 # generator, built here without Google Benchmark.
