@@ -29,6 +29,6 @@ int main(int argc, char** argv) {
                     RunOptions{.quiet = line.quiet,
                                .utf8Report = line.utf8Report,
                                .results = line.results,
-                               .faultDetails = PosixConsole::errorsOnTerminal(),
-                               .consoleOnTerminal = console.onTerminal()});
+                               .faultDetails = real.errorsOnTerminal(),
+                               .consoleOnTerminal = real.consoleOnTerminal()});
 }

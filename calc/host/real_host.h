@@ -37,6 +37,10 @@ class RealHost {
   std::ostream& output();
   // The standard error stream, for messages.
   std::ostream& errors();
+  // Whether the standard error stream is a terminal (a console window); whether the console
+  // text goes to one rather than to the standard error stream.
+  bool errorsOnTerminal() const;
+  bool consoleOnTerminal() const;
   // What the help says of this host's drives and printer.
   static HelpPlaces helpPlaces();
   // The swap file's place for a drive letter.

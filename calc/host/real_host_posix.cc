@@ -29,6 +29,9 @@ Printer& RealHost::printer() { return *parts_->printer; }
 std::ostream& RealHost::output() { return std::cout; }
 std::ostream& RealHost::errors() { return std::cerr; }
 
+bool RealHost::errorsOnTerminal() const { return PosixConsole::errorsOnTerminal(); }
+bool RealHost::consoleOnTerminal() const { return parts_->console.onTerminal(); }
+
 HelpPlaces RealHost::helpPlaces() {
   return {"каталог /mnt/x", PosixPrinter::kDefaultDevice, "раскладка Graphviz"};
 }

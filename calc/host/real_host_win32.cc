@@ -52,6 +52,12 @@ Printer& RealHost::printer() { return *parts_->printer; }
 std::ostream& RealHost::output() { return win32OutputStream(); }
 std::ostream& RealHost::errors() { return win32ErrorStream(); }
 
+bool RealHost::errorsOnTerminal() const {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+bool RealHost::consoleOnTerminal() const { return parts_->console.onConsole(); }
+
 HelpPlaces RealHost::helpPlaces() {
   return {"корневой каталог диска X:", Win32Printer::kDefaultDevice, "по кругу"};
 }
