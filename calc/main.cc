@@ -27,5 +27,5 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
-  return runNetcalc(line.operands, host, phases);
+  return runNetcalc(line.operands, host, phases, line.calculation);
 }

@@ -23,6 +23,9 @@ constexpr char kHelp[] =
     "\n"
     "Параметры:\n"
     "  --printer=ПУТЬ   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
+    "  --verify         после расчета проверить результат точным расчетом потоков\n"
+    "                   (установившийся режим методом Ньютона), итог - на консоль\n"
+    "  --precise        весь расчет с точным расчетом потоков вместо увязки колец\n"
     "  --help           эта справка\n"
     "  --version        версия программы\n"
     "  --               конец параметров\n";
@@ -44,6 +47,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       line.action = CommandLine::Action::kHelp;
     } else if (option == "--version") {
       if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
+    } else if (option == "--verify") {
+      line.calculation.verify = true;
+    } else if (option == "--precise") {
+      line.calculation.precise = true;
     } else if (option.starts_with(kPrinterOption) && option.size() > kPrinterOption.size()) {
       line.printer = option.substr(kPrinterOption.size());
     } else {

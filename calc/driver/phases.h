@@ -11,9 +11,17 @@
 #include "calc/host/files.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/pipe_network.h"
 #include "calc/report/report.h"
 
 namespace netcalc {
+
+// What the options ask of the calculation beyond the exact method.
+struct CalculationOptions {
+  bool verify = false;   // the result beside the precise steady state of its sizes
+  bool precise = false;  // the precise solve in place of every loop balancing
+  bool wantsRecords() const { return verify || precise; }
+};
 
 // Every phase either completes or ends the run by throwing FatalError.
 class CalculationPhases {
@@ -30,6 +38,18 @@ class CalculationPhases {
   virtual void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) = 0;
   virtual void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
                            const std::string& dataFileName) = 0;
+
+  // The precise solver's phases. Each has a plain default, so that a stand-in need not
+  // know them.
+  // Right after reading: the records the precise solver builds its network from.
+  virtual NetworkRecords takeRecords(NetworkModel&, SwapStore&) { return {}; }
+  // Refinement with the precise solve in place of every balancing.
+  virtual void refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
+                                        const NetworkRecords&) {
+    refineDiameters(model, store, console);
+  }
+  // After refinement: the result beside the precise steady state, on the console.
+  virtual void verifySteadyState(NetworkModel&, SwapStore&, Console&, const NetworkRecords&) {}
 };
 
 }  // namespace netcalc

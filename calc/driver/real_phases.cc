@@ -4,6 +4,8 @@
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
 #include "calc/input/reader.h"
+#include "calc/network/model_network.h"
+#include "calc/precise/model_steady_state.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
 
@@ -37,6 +39,21 @@ void RealPhases::refineDiameters(NetworkModel& model, SwapStore& store, Console&
 void RealPhases::writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
                              const std::string& dataFileName) {
   netcalc::writeReport(model, store, target, dataFileName);
+}
+
+NetworkRecords RealPhases::takeRecords(NetworkModel& model, SwapStore& store) {
+  return recordsAfterReading(model, store);
+}
+
+void RealPhases::refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
+                                          const NetworkRecords& records) {
+  PreciseFlowSolution solution(records, model, store);
+  netcalc::refineDiameters(model, store, console, nullptr, &solution);
+}
+
+void RealPhases::verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
+                                   const NetworkRecords& records) {
+  console.write(steadyStateText(netcalc::verifySteadyState(records, model, store)));
 }
 
 }  // namespace netcalc

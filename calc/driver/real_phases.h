@@ -17,6 +17,11 @@ class RealPhases : public CalculationPhases {
   void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) override;
   void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
                    const std::string& dataFileName) override;
+  NetworkRecords takeRecords(NetworkModel& model, SwapStore& store) override;
+  void refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
+                                const NetworkRecords& records) override;
+  void verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
+                         const NetworkRecords& records) override;
 };
 
 }  // namespace netcalc

@@ -29,8 +29,9 @@ enum class OutputChoice {
 
 class RunDriver {
  public:
-  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases)
-      : args_(args), host_(host), phases_(phases) {}
+  RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+            const CalculationOptions& options)
+      : args_(args), host_(host), phases_(phases), options_(options) {}
 
   int run();
 
@@ -43,6 +44,7 @@ class RunDriver {
   const std::vector<std::string>& args_;
   NetcalcHost& host_;
   CalculationPhases& phases_;
+  const CalculationOptions options_;
   std::size_t nextArgument_ = 0;
   bool interactive_ = false;
   std::unique_ptr<SwapFileHost> swapHost_;
@@ -119,6 +121,8 @@ void RunDriver::calculate(const std::string& dataFileName) {
   SwapStore& store = *store_;
   model = NetworkModel{};
   phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
+  const NetworkRecords records =
+      options_.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
   host_.console.write(msg::kAnalysing);
   phases_.analyseGraph(model, store);
   if (phases_.formLoops(model, store) != 0) {
@@ -126,7 +130,12 @@ void RunDriver::calculate(const std::string& dataFileName) {
     phases_.distributeInitialFlows(model, store);
     phases_.chooseInitialPipes(model, store);
   }
-  phases_.refineDiameters(model, store, host_.console);
+  if (options_.precise) {
+    phases_.refineDiametersPrecisely(model, store, host_.console, records);
+  } else {
+    phases_.refineDiameters(model, store, host_.console);
+  }
+  if (options_.verify) phases_.verifySteadyState(model, store, host_.console, records);
   if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
@@ -134,6 +143,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
+  target.precise = options_.precise;
   phases_.writeReport(model, store, target, dataFileName);
 }
 
@@ -145,8 +155,9 @@ void RunDriver::endRun() {
 
 }  // namespace
 
-int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases) {
-  RunDriver driver(args, host, phases);
+int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+               const CalculationOptions& options) {
+  RunDriver driver(args, host, phases, options);
   return driver.run();
 }
 

@@ -32,7 +32,9 @@ struct NetcalcHost {
 // interactive mode. Returns the exit status: 0 for a normal end (also the batch end when an
 // output file cannot be created), else the status of the fault that ended the run, whose
 // message has then been written to host.errors and whose swap file stays on the disk.
-int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases);
+// options: what the calculation does beyond the exact method (--verify, --precise).
+int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
+               const CalculationOptions& options = {});
 
 // The name rules. Only the last part of a path (after its last '/' or '\') is looked at
 // for the '.', so that a point in a directory name changes nothing.

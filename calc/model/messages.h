@@ -21,6 +21,25 @@ inline constexpr char kWritingTo[] = "Вывод в файл %s\n\r";
 inline constexpr char kPagePrompt[] = "Enter - печать, N - пропуск, B - возврат, ESC - отказ\n\r";
 inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
 
+// Console: a result beside the precise steady state of its sizes (--verify).
+inline constexpr char kSteadyStateSolve[] =
+    "Точный расчет потоков: итераций %d, невязка %.2e м3/ч\n\r";
+inline constexpr char kSteadyStateLowest[] =
+    "Наименьшее давление %.2f в точке %d, требуется %.2f\n\r";
+inline constexpr char kSteadyStateLowestSquared[] =
+    "Наименьшее давление %.4f в точке %d, требуется %.4f\n\r";
+inline constexpr char kSteadyStateFlowDeviation[] =
+    "Наибольшее отклонение расхода %.1f %% на участке %d\n\r";
+inline constexpr char kSteadyStateNoReversal[] = "Обратных потоков нет\n\r";
+inline constexpr char kSteadyStateReversed[] = "Обратный поток на %d участках:";
+inline constexpr char kSteadyStateReversedSection[] = " %d";
+inline constexpr char kSteadyStatePressureDeviation[] =
+    "Наибольшее отклонение давления %.2f в точке %d\n\r";
+inline constexpr char kSteadyStatePressureDeviationSquared[] =
+    "Наибольшее отклонение давления %.4f в точке %d\n\r";
+inline constexpr char kSteadyStateBelowTarget[] =
+    "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+
 // Standard error stream: the command line (unknown or malformed option, status 2).
 inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
 inline constexpr char kUsage[] =
@@ -58,6 +77,7 @@ inline constexpr char kTooManyLoops[] = "Слишком много колец в
 inline constexpr char kBalancingDiverges[] = "Увязка потоков не сходится\n";
 inline constexpr char kInitialSizingDiverges[] = "Начальный подбор диаметров не сходится\n";
 inline constexpr char kRefinementDiverges[] = "Уточнение диаметров не сходится\n";
+inline constexpr char kPreciseDiverges[] = "Точный расчет потоков не сходится\n";
 
 }  // namespace netcalc::msg
 

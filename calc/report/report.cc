@@ -43,6 +43,8 @@ constexpr char kMetalLength[] = "   %7.3f";
 constexpr char kMetalWeight[] = " %7.2f";
 constexpr char kMetalTotals[] = "   В С Е Г О    ";
 constexpr char kReportEnd[] = "\n\022";  // DC2 ends condensed print; no line end follows
+// The closing line of a report calculated with the precise solver.
+constexpr char kPreciseLine[] = "\nПотоки рассчитаны точно: установившийся режим методом Ньютона";
 
 // Mass of steel pipe per metre and per square millimetre of t x (D - t), kg.
 constexpr double kSteelMassFactor = 0.02466;
@@ -231,7 +233,8 @@ void writeMetalValues(const MetalRow& row, ReportText& out) {
   }
 }
 
-void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, ReportText& out) {
+void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, bool precise,
+                     ReportText& out) {
   std::array<int16_t, kPipeSizeCapacity> usedSizes{};
   int used = 0;
   for (int16_t p = 1; p <= model.pipeSizeCount && p < kPipeSizeCapacity; ++p) {
@@ -258,6 +261,7 @@ void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, ReportTex
   }
   out.text(kMetalTotals);
   writeMetalValues(totals, out);
+  if (precise) out.text(kPreciseLine);
   out.text(kReportEnd);
 }
 
@@ -294,7 +298,7 @@ void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
     writeHeader(model, out);
     writeSectionTable(model, blocks, out, exportSizes);
     out.text(formatText(kTotalFlow, static_cast<double>(model.sectionFlow[1])));
-    writeMetalTable(model, blocks, out);
+    writeMetalTable(model, blocks, target.precise, out);
     target.reportFile->write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
   }
   target.reportFile.reset();

@@ -25,6 +25,7 @@ struct ReportTarget {
   Console* console = nullptr;      // page prompt and page keys
   Printer* printer = nullptr;      // opened when paging starts
   std::ostream* errors = nullptr;  // the standard error stream (a printer that cannot be opened)
+  bool precise = false;            // calculated with the precise solver: a closing line says so
 };
 
 // REQUIRES: refinement has run; target.files, console, printer and errors are set.

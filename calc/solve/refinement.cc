@@ -136,7 +136,7 @@ bool reduceSections(const NetworkModel& model, const PassInputs& inputs,
 }
 
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
-                     RefinementStats* stats) {
+                     RefinementStats* stats, FlowSolution* solution) {
   RefinementBlocks b{};
   loadBlocks(store, b);
   const int16_t sizeCount = model.pipeSizeCount;
@@ -151,12 +151,18 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
   findNodeSections(model, b.nodeSections);
   const PassInputs pass{b.givenPipe, b.diameterFlag, b.nodePressure, b.nodeSections};
   for (;;) {
-    balanceFlows(model, balance, stats != nullptr ? &stats->balancing : nullptr);
+    if (solution != nullptr) {
+      solution->balance(model, b.chosenPipe);
+    } else {
+      balanceFlows(model, balance, stats != nullptr ? &stats->balancing : nullptr);
+    }
     if (enlarged && reduceSections(model, pass, b.flowMark, b.chosenPipe)) {
       enlarged = false;
       continue;
     }
-    const LowestPressure lowest = computeNodePressures(model, balance, b.nodePressure);
+    const LowestPressure lowest = solution != nullptr
+                                      ? solution->nodePressures(model, b.nodePressure)
+                                      : computeNodePressures(model, balance, b.nodePressure);
     if (lowest.pressure >= pressureTarget || model.minPressure == 0.0f) break;
     ++passNumber;
     if (stats != nullptr) stats->passes = passNumber;
