@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
-# cmake, make, g++, clang, GoogleTest, ncurses (wide-character), Eigen (the precise solver), tmux
-# and python3 (netin's terminal test) with SciPy (the precise solver's independent check). Prints what it installs; installs nothing when all is there.
+# cmake, make, g++, clang, GoogleTest, ncurses (wide-character), Eigen (the precise solver),
+# tmux and python3 (netin's terminal test) with SciPy (the precise solver's independent
+# check). Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -15,7 +16,7 @@ command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
 # the precise solver's sparse factorisation, and its independent check in Python
 [ -f /usr/include/eigen3/Eigen/SparseCholesky ] || need+=(libeigen3-dev)
-python3 -c 'import scipy.sparse.linalg' >/dev/null 2>&1 || need+=(python3-scipy)
+[ -d /usr/lib/python3/dist-packages/scipy ] || need+=(python3-scipy)
 # clang's sanitizer runtime
 if command -v clang++ >/dev/null 2>&1; then
   echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - >/dev/null 2>&1 ||

@@ -17,6 +17,7 @@ using Vector = Eigen::VectorXd;
 
 // Fewest halvings of the line search's step before the step is taken as it stands.
 constexpr int kLineSearchHalvings = 30;
+constexpr int kRefinementSteps = 1;
 
 [[noreturn]] void diverges() { fatalText(kStatusDataFault, msg::kPreciseDiverges); }
 
@@ -167,7 +168,7 @@ void SteadyStateSolver::solve(SteadyState& state) {
 
   SteadyStateStats& stats = state.stats;
   stats = {};
-  Vector rhs(m.freeCount), solution(m.freeCount);
+  Vector rhs(m.freeCount), solution(m.freeCount), refinement(m.freeCount);
   for (;;) {
     if (++stats.iterations > kSteadyStateStepLimit) diverges();
     // The linear system of this step.
@@ -203,6 +204,12 @@ void SteadyStateSolver::solve(SteadyState& state) {
       m.factor.factorize(m.matrix);
       if (m.factor.info() != Eigen::Success) diverges();
       solution = m.factor.solve(rhs);
+      // Iterative refinement: the weights of sections near zero flow are large beside the
+      // others, and elimination loses digits to them.
+      for (int k = 0; k < kRefinementSteps; ++k) {
+        refinement = rhs - m.matrix.selfadjointView<Eigen::Lower>() * solution;
+        solution += m.factor.solve(refinement);
+      }
     }
     for (int32_t n = 0; n < nodes; ++n) {
       if (m.freeIndex[n] >= 0)

@@ -39,7 +39,7 @@
 namespace netcalc {
 
 constexpr double kStopShare = 1e-6;
-constexpr double kZeroFlowShare = 1e-9;
+constexpr double kZeroFlowShare = 1e-6;
 // Most Newton steps one solve may take: a sound network settles in a few dozen.
 constexpr int kSteadyStateStepLimit = 500;
 
