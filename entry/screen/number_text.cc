@@ -221,4 +221,10 @@ float leadingNumber(std::string_view text) { return scanNumber(text).value; }
 
 int roundedIndex(float value) { return static_cast<int>(std::nearbyint(value)); }
 
+int passCount(float count, int capacity) {
+  if (!(count >= 1)) return 0;
+  if (count >= static_cast<float>(capacity)) return capacity;
+  return static_cast<int>(std::floor(count));
+}
+
 }  // namespace netin

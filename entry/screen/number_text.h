@@ -44,6 +44,12 @@ float leadingNumber(std::string_view text);
 // REQUIRES: |value| < 2^31.
 int roundedIndex(float value);
 
+// How many passes a loop over a count makes: it runs from 1 while the loop value does not
+// exceed the count, so 2.5 (and 2.9) make two passes and a count below 1 none. A count above
+// the capacity of the table that the loop walks gives the capacity, so that no loop can
+// address a slot that does not exist.
+int passCount(float count, int capacity);
+
 }  // namespace netin
 
 #endif  // ENTRY_SCREEN_NUMBER_TEXT_H_

@@ -1,5 +1,6 @@
 #include "entry/screen/screen.h"
 
+#include <string>
 #include <vector>
 
 namespace netin {
@@ -11,7 +12,12 @@ constexpr char kRedoFromStart[] = "Redo from start";
 
 KeyEvent Screen::pollKey() {
   display_.show(model_);
-  return keys_.pollKey();
+  const KeyEvent key = keys_.pollKey();
+  if (!key.isNone() && messageShown_) {
+    model_.putAt(kMessageRow, 1, std::string(kScreenColumns, ' '), kNormalColours);
+    messageShown_ = false;
+  }
+  return key;
 }
 
 KeyEvent Screen::waitKey() {
@@ -20,6 +26,12 @@ KeyEvent Screen::waitKey() {
     if (!key.isNone()) return key;
     keys_.idle();
   }
+}
+
+void Screen::showMessage(std::string_view cp866) {
+  model_.putAt(kMessageRow, 1, std::string(kScreenColumns, ' '), kNormalColours);
+  model_.putAt(kMessageRow, 1, cp866, kInverseColours);
+  messageShown_ = true;
 }
 
 void Screen::beep() {

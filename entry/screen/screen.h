@@ -17,6 +17,8 @@ namespace netin {
 
 // The longest line that a prompt takes; further characters are not taken.
 constexpr std::size_t kLongestTypedLine = 255;
+// The row of messages: it lies outside the scrolling rows, so nothing written moves it.
+constexpr int kMessageRow = kScreenRows;
 
 class Screen : public TextOutput {
  public:
@@ -45,6 +47,11 @@ class Screen : public TextOutput {
 
   void beep();
 
+  // Shows a message on row 25, outside the scrolling rows, in inverse colours (the rest of the
+  // row blank); the cursor and the current colours stay as they were. The message stands
+  // until the next key is taken, which blanks row 25 again.
+  void showMessage(std::string_view cp866);
+
  protected:
   void putByte(unsigned char byte) override { model_.put(byte); }
   void endLine() override { model_.newLine(); }
@@ -56,6 +63,7 @@ class Screen : public TextOutput {
   KeySource& keys_;
   Display& display_;
   ScreenModel model_;
+  bool messageShown_ = false;
 };
 
 }  // namespace netin

@@ -50,6 +50,15 @@ void ScreenModel::newLine() {
   ++revision_;
 }
 
+void ScreenModel::putAt(int row, int column, std::string_view cp866, Colours colours) {
+  if (row < 1 || row > kScreenRows || column < 1) return;
+  for (char byte : cp866) {
+    if (column > kScreenColumns) break;
+    cells_[row][column++] = Cell{static_cast<unsigned char>(byte), colours};
+  }
+  ++revision_;
+}
+
 void ScreenModel::scrollUp() {
   for (int row = 1; row < kScrollRows; ++row) cells_[row] = cells_[row + 1];
   cells_[kScrollRows].fill(Cell{' ', colours_});

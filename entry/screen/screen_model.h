@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace netin {
 
@@ -64,6 +65,10 @@ class ScreenModel {
   // one row instead, a blank row 24 in the current colours coming in, and the cursor goes to
   // column 1 of row 24; row 25 is never moved.
   void newLine();
+  // Writes CP866 bytes from the given place on in the given colours, cut off at column 80,
+  // without moving the cursor or changing the current colours. Nothing is written outside
+  // the screen.
+  void putAt(int row, int column, std::string_view cp866, Colours colours);
 
   // How many times rows 1 to 24 have moved up; the typed-line echo uses it to find earlier
   // positions again.
