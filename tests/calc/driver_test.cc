@@ -320,6 +320,17 @@ TEST(OptionsTest, LeadingOptions) {
   }
 }
 
+TEST(OptionsTest, PreciseSolverOptions) {
+  const CommandLine both = parseCommandLine({"--verify", "--precise", "net"});
+  EXPECT_EQ(both.action, CommandLine::Action::kRun);
+  EXPECT_TRUE(both.calculation.verify);
+  EXPECT_TRUE(both.calculation.precise);
+  EXPECT_EQ(both.operands, std::vector<std::string>{"net"});
+  const CommandLine none = parseCommandLine({"--", "--verify"});
+  EXPECT_FALSE(none.calculation.verify);
+  EXPECT_EQ(none.operands, std::vector<std::string>{"--verify"});
+}
+
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
   std::ostringstream out, errors;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"--colour"}), out, errors), 2);

@@ -292,6 +292,35 @@ def verify_console(netcalc, path, work):
     return run.returncode, run.stderr.decode('utf-8', 'replace')
 
 
+def run_netcalc(netcalc, options, path, work):
+    """netcalc's report and export bytes for one data file, run in a directory of its own."""
+    import shutil
+    here = tempfile.mkdtemp(dir=work)
+    os.mkdir(os.path.join(here, 'out.dat'))
+    shutil.copy(path, here)
+    name = os.path.basename(path)
+    run = subprocess.run([netcalc] + options + [name], capture_output=True, cwd=here,
+                         start_new_session=True, timeout=600)
+    read = lambda f: open(f, 'rb').read() if os.path.exists(f) else None
+    return (run.returncode, read(os.path.join(here, name[:-4] + '.out')),
+            read(os.path.join(here, 'out.dat', name)))
+
+
+def check_reports(checker, netcalc, path, work):
+    """--verify changes no byte of the report or the export; --precise adds its closing
+    line and keeps the layout."""
+    plain = run_netcalc(netcalc, [], path, work)
+    verified = run_netcalc(netcalc, ['--verify'], path, work)
+    if plain != verified:
+        checker.fail(path, '--verify changed the report or the export')
+    precise = run_netcalc(netcalc, ['--precise'], path, work)
+    line = '\r\nПотоки рассчитаны точно: установившийся режим методом Ньютона\r\n\x12'
+    if precise[0] != 0 or not precise[1].endswith(line.encode('cp866')):
+        checker.fail(path, '--precise: no closing line')
+    elif precise[1].count(b'\r\n') != plain[1].count(b'\r\n') + 1:
+        checker.fail(path, '--precise: the layout differs')
+
+
 def main():
     tool, netcalc = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     checker = Checker(tool, netcalc)
@@ -303,6 +332,7 @@ def main():
             if not checker.check(path):
                 checker.fail(path, 'refused')
             checker.check(path, precise_design=True)
+            check_reports(checker, netcalc, path, work)
     rng = random.Random(14)
     made = 0
     while made < 40:
