@@ -26,6 +26,8 @@ constexpr char kHelp[] =
     "  --verify         после расчета проверить результат точным расчетом потоков\n"
     "                   (установившийся режим методом Ньютона), итог - на консоль\n"
     "  --precise        весь расчет с точным расчетом потоков вместо увязки колец\n"
+    "  --large          сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
+    "                   проверка и проектирование - точным расчетом потоков\n"
     "  --help           эта справка\n"
     "  --version        версия программы\n"
     "  --               конец параметров\n";
@@ -51,6 +53,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       line.calculation.verify = true;
     } else if (option == "--precise") {
       line.calculation.precise = true;
+    } else if (option == "--large") {
+      line.calculation.large = true;
     } else if (option.starts_with(kPrinterOption) && option.size() > kPrinterOption.size()) {
       line.printer = option.substr(kPrinterOption.size());
     } else {

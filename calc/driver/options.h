@@ -1,5 +1,6 @@
 // netcalc's options, an addition to its DOS command line: leading arguments that begin
-// with "--" (--help, --version, --printer=PATH, --verify, --precise), ended by a lone "--".
+// with "--" (--help, --version, --printer=PATH, --verify, --precise,
+// --large), ended by a lone "--".
 // Everything after them is the command line as it always was: [X:] [file ...].
 #ifndef CALC_DRIVER_OPTIONS_H_
 #define CALC_DRIVER_OPTIONS_H_
@@ -19,7 +20,7 @@ struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
   std::string printer;                // --printer=PATH; empty: the default printer device
-  CalculationOptions calculation;     // --verify, --precise
+  CalculationOptions calculation;     // --verify, --precise, --large
   std::vector<std::string> operands;  // the drive argument and the data files
   std::string badOption;              // for kUsageError: the option as given
 };

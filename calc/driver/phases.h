@@ -20,6 +20,7 @@ namespace netcalc {
 struct CalculationOptions {
   bool verify = false;   // the result beside the precise steady state of its sizes
   bool precise = false;  // the precise solve in place of every loop balancing
+  bool large = false;    // networks beyond the model's capacities, on the precise solver
   bool wantsRecords() const { return verify || precise; }
 };
 
@@ -50,6 +51,12 @@ class CalculationPhases {
   }
   // After refinement: the result beside the precise steady state, on the console.
   virtual void verifySteadyState(NetworkModel&, SwapStore&, Console&, const NetworkRecords&) {}
+  // The whole road of a data file beyond the model's capacities: read, calculate on the
+  // precise solver, show `announce` (the "Вывод в файл" line, or nothing for the printer)
+  // and report.
+  virtual void calculateLargeNetwork(SwapStore&, Console&, ReportTarget&,
+                                     const std::string& /*dataFileName*/,
+                                     const std::string& /*announce*/) {}
 };
 
 }  // namespace netcalc

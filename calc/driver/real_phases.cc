@@ -3,8 +3,13 @@
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
+#include "calc/host/dos_text.h"
+#include "calc/input/large_reader.h"
 #include "calc/input/reader.h"
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
 #include "calc/network/model_network.h"
+#include "calc/precise/large_calculation.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
@@ -54,6 +59,32 @@ void RealPhases::refineDiametersPrecisely(NetworkModel& model, SwapStore& store,
 void RealPhases::verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
                                    const NetworkRecords& records) {
   console.write(steadyStateText(netcalc::verifySteadyState(records, model, store)));
+}
+
+void RealPhases::calculateLargeNetwork(SwapStore& store, Console& console, ReportTarget& target,
+                                       const std::string& dataFileName,
+                                       const std::string& announce) {
+  const std::optional<std::string> bytes = target.files->readFile(dataFileName);
+  if (!bytes) {
+    fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+  }
+  console.write(formatText(msg::kReading, dataFileName.c_str()));
+  const LargeNetworkFile file = readLargeNetworkText(decodeDosText(*bytes));
+  const LargeResult result = calculateLarge(file, console);
+  console.write(announce);
+  if (target.reportFile == nullptr) {
+    // The print spool lives at the swap file's path: one transfer makes its place.
+    const SectionReals nothing{};
+    store.save<kNodePressureBlock>(nothing);
+    store.close();
+  }
+  const bool district = file.districtCountRead != 1 && (file.calcVariant == kReducedLengths ||
+                                                        file.calcVariant == kBuildingDensity);
+  const LargeReportInput input{
+      file.headerLines,      result.network, result.state.flow,      result.state.pressure,
+      file.diameterFlag,     file.givenPipe, file.pipeOuterDiameter, file.pipeWall,
+      file.minPressure != 0, district};
+  writeLargeReport(input, store, target, dataFileName);
 }
 
 }  // namespace netcalc

@@ -22,6 +22,8 @@ class RealPhases : public CalculationPhases {
                                 const NetworkRecords& records) override;
   void verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
                          const NetworkRecords& records) override;
+  void calculateLargeNetwork(SwapStore& store, Console& console, ReportTarget& target,
+                             const std::string& dataFileName, const std::string& announce) override;
 };
 
 }  // namespace netcalc

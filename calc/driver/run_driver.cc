@@ -117,6 +117,19 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
 
 // The road of one data file: read, analyse, form loops, size, balance and refine, report.
 void RunDriver::calculate(const std::string& dataFileName) {
+  if (options_.large) {
+    ReportTarget target;
+    target.reportFile = std::move(reportFile_);
+    target.files = &host_.files;
+    target.console = &host_.console;
+    target.printer = &host_.printer;
+    target.errors = &host_.errors;
+    target.precise = true;
+    const std::string announce =
+        target.reportFile ? formatText(msg::kWritingTo, outputName_.c_str()) : std::string();
+    phases_.calculateLargeNetwork(*store_, host_.console, target, dataFileName, announce);
+    return;
+  }
   NetworkModel& model = *model_;
   SwapStore& store = *store_;
   model = NetworkModel{};

@@ -29,6 +29,9 @@ class FieldScanner {
   // Returns false when no field is converted; the record is then abandoned and the
   // position is of no further use.
   bool scanInteger(int16_t& value);
+  // The same for a 32-bit integer ("%ld" of a 32-bit long): networks beyond the model's
+  // capacities (netcalc --large).
+  bool scanInteger32(int32_t& value);
 
   // "%f": white space, an optional sign, digits with an optional decimal point (at least
   // one digit in all) and an optional exponent: e or E, an optional sign and at least one
@@ -43,6 +46,7 @@ class FieldScanner {
   std::size_t position() const { return position_; }
 
  private:
+  bool scanBounded(long long low, long long high, long long& value);
   void skipWhiteSpace();
   bool isDigitAt(std::size_t at) const;
   std::size_t skipDigits(std::size_t at) const;

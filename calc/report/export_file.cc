@@ -49,6 +49,33 @@ std::string exportPath(const std::string& dataFileName) {
   return "out.dat/" + base;
 }
 
+void writeLargeExportFile(FileSystem& files, const std::string& dataFileName,
+                          bool recordsCarryDistrict, const std::vector<int32_t>& sizes) {
+  const std::optional<std::string> raw = files.readFile(dataFileName);
+  if (!raw) return;
+  std::unique_ptr<std::ostream> file = files.createFile(exportPath(dataFileName));
+  if (!file) return;
+  const std::string text = decodeDosText(*raw);
+  FieldScanner in(text);
+  DosTextWriter out(*file);
+  for (int line = 0; line < kCopiedLines; ++line) {
+    if (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
+  }
+  int32_t districtNumber = 0, start = 0, end = 0, length = 0, size = 0, flag = 0;
+  float loadValue = 0;
+  for (int32_t size_k : sizes) {
+    if (recordsCarryDistrict) {
+      in.scanInteger32(districtNumber);
+      out.writeBytes(formatText(kDistrictField, districtNumber));
+    }
+    (void)(in.scanInteger32(start) && in.scanInteger32(end) && in.scanReal(loadValue) &&
+           in.scanInteger32(length) && in.scanInteger32(size) && in.scanInteger32(flag));
+    out.writeBytes(formatText(kSectionRecord, start, end, static_cast<double>(loadValue), length,
+                              size_k, fixingFlag(static_cast<int16_t>(flag))));
+  }
+  while (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
+}
+
 void writeExportFile(FileSystem& files, const NetworkModel& model, const std::string& dataFileName,
                      const ExportSizes& exportSizes) {
   const std::optional<std::string> raw = files.readFile(dataFileName);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/host/files.h"
 #include "calc/model/network_model.h"
@@ -26,6 +27,12 @@ std::string exportPath(const std::string& dataFileName);
 // run goes on.
 void writeExportFile(FileSystem& files, const NetworkModel& model, const std::string& dataFileName,
                      const ExportSizes& exportSizes);
+
+// The same for a network beyond the model's capacities (netcalc --large): sizes[k - 1] is
+// the chosen size of file record k, recordsCarryDistrict whether its records begin with a
+// district number; integer fields are read as 32-bit.
+void writeLargeExportFile(FileSystem& files, const std::string& dataFileName,
+                          bool recordsCarryDistrict, const std::vector<int32_t>& sizes);
 
 }  // namespace netcalc
 

@@ -27,6 +27,9 @@ constexpr char kSectionHeading[] =
     "            Начало  Конец  Длина             Расход   Д а в л е н и я    Размер\n"
     "                                                     в начале  в конце   трубы\n";
 constexpr char kSectionRow[] = "%4d        %5d - %-5d  %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
+// The row of a network beyond the model's capacities: section numbers of seven digits, node
+// numbers of six, the columns after them where they stand in kSectionRow.
+constexpr char kLargeSectionRow[] = "%7d     %6d - %-6d %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
 constexpr char kTotalFlow[] = "\nОбщий расход  %10.1f\n\n";
 
 // After the title and an empty line: ESC P (10 characters per inch) and SI (condensed).
@@ -103,8 +106,8 @@ constexpr bool isAscii(const char* text) {
   }
   return true;
 }
-static_assert(isAscii(kSectionRow) && isAscii(kMetalRowSize) && isAscii(kMetalLength) &&
-              isAscii(kMetalWeight));
+static_assert(isAscii(kSectionRow) && isAscii(kLargeSectionRow) && isAscii(kMetalRowSize) &&
+              isAscii(kMetalLength) && isAscii(kMetalWeight));
 
 // The blocks the report reads.
 struct ReportBlocks {
@@ -193,12 +196,31 @@ void writeSectionTable(const NetworkModel& model, const ReportBlocks& b, ReportT
   }
 }
 
+// What the metal table reads of the sections and the assortment: the network model's blocks,
+// or the growable arrays of a network beyond its capacities. Sections are visited in
+// the order of their indices first..last, as the sums of one row are formed in that order.
+struct ModelMetalSource {
+  const NetworkModel& model;
+  const ReportBlocks& b;
+  int first() const { return 2; }
+  int last() const { return model.lastSection; }
+  int16_t flag(int i) const { return b.diameterFlag[i]; }
+  int32_t given(int i) const { return b.givenPipe[i]; }
+  int32_t chosen(int i) const { return b.chosenPipe[i]; }
+  float length(int i) const { return model.sectionLength[i]; }
+  int32_t sizeCount() const { return model.pipeSizeCount; }
+  double outer(int32_t p) const { return b.pipeOuterDiameter[p]; }
+  double wall(int32_t p) const { return b.pipeWall[p]; }
+};
+
 // Lengths of one used size by flag group, then weights, both scaled to km and tonnes.
-MetalRow metalRow(const NetworkModel& model, const ReportBlocks& b, int16_t p) {
+template <typename Source>
+MetalRow metalRow(const Source& src, int32_t p) {
   float designed = 0, firstStage = 0, kept = 0, annulled = 0;
-  for (int i = 2; i <= model.lastSection; ++i) {
-    const int16_t f = b.diameterFlag[i], g = b.givenPipe[i], c = b.chosenPipe[i];
-    const float length = model.sectionLength[i];
+  for (int i = src.first(); i <= src.last(); ++i) {
+    const int16_t f = src.flag(i);
+    const int32_t g = src.given(i), c = src.chosen(i);
+    const float length = src.length(i);
     if (f == kNewSection || f == kNewFixed) {
       if (c == p) firstStage += length;
     } else if (f == kProspective || f == kProspectiveFixed) {
@@ -218,7 +240,7 @@ MetalRow metalRow(const NetworkModel& model, const ReportBlocks& b, int16_t p) {
   row[4] = kept;
   row[6] = annulled;
   row[8] = designed + kept;
-  const double t = b.pipeWall[p], d = b.pipeOuterDiameter[p];
+  const double t = src.wall(p), d = src.outer(p);
   for (int v = 0; v < kMetalValues; v += 2) {
     row[v + 1] = static_cast<float>(static_cast<double>(row[v]) * kSteelMassFactor * t * (d - t));
   }
@@ -233,13 +255,13 @@ void writeMetalValues(const MetalRow& row, ReportText& out) {
   }
 }
 
-void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, bool precise,
-                     ReportText& out) {
-  std::array<int16_t, kPipeSizeCapacity> usedSizes{};
+template <typename Source>
+void writeMetalTable(const Source& src, bool precise, ReportText& out) {
+  std::array<int32_t, kPipeSizeCapacity> usedSizes{};
   int used = 0;
-  for (int16_t p = 1; p <= model.pipeSizeCount && p < kPipeSizeCapacity; ++p) {
-    for (int i = 2; i <= model.lastSection; ++i) {
-      if (b.chosenPipe[i] == p) {
+  for (int32_t p = 1; p <= src.sizeCount() && p < kPipeSizeCapacity; ++p) {
+    for (int i = src.first(); i <= src.last(); ++i) {
+      if (src.chosen(i) == p) {
         usedSizes[++used] = p;
         break;
       }
@@ -248,14 +270,13 @@ void writeMetalTable(const NetworkModel& model, const ReportBlocks& b, bool prec
   MetalTable metalTable{};
   MetalRow& totals = metalTable[used + 1];
   for (int r = 1; r <= used; ++r) {
-    metalTable[r] = metalRow(model, b, usedSizes[r]);
+    metalTable[r] = metalRow(src, usedSizes[r]);
     for (int v = 0; v < kMetalValues; ++v) totals[v] += metalTable[r][v];
   }
   out.text(kMetalHeading);
   for (int r = 1; r <= used; ++r) {
-    const int16_t p = usedSizes[r];
-    out.ascii(kMetalRowSize, static_cast<double>(b.pipeOuterDiameter[p]),
-              static_cast<double>(b.pipeWall[p]));
+    const int32_t p = usedSizes[r];
+    out.ascii(kMetalRowSize, src.outer(p), src.wall(p));
     writeMetalValues(metalTable[r], out);
     out.cp866("\n");
   }
@@ -274,7 +295,75 @@ void printSpooledReport(SwapStore& store, ReportTarget& target) {
   printReportPages(*target.files, *target.console, store.path(), *printer);
 }
 
+struct LargeMetalSource {
+  const LargeReportInput& in;
+  int first() const { return 0; }
+  int last() const { return in.network.sectionCount() - 1; }
+  int16_t flag(int i) const { return in.diameterFlag[i]; }
+  int32_t given(int i) const { return in.givenPipe[i]; }
+  int32_t chosen(int i) const { return in.network.sectionPipe[i]; }
+  float length(int i) const { return static_cast<float>(in.network.sectionLength[i]); }
+  int32_t sizeCount() const { return static_cast<int32_t>(in.pipeOuterDiameter.size()) - 1; }
+  double outer(int32_t p) const { return in.pipeOuterDiameter[p]; }
+  double wall(int32_t p) const { return in.pipeWall[p]; }
+};
+
+void writeLargeSectionTable(const LargeReportInput& in, ReportText& out) {
+  const PipeNetwork& net = in.network;
+  const bool squared = net.squaredPressures;
+  out.text(kSectionHeading);
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    const int32_t a = net.sectionStart[s], b = net.sectionEnd[s];
+    float ps = static_cast<float>(in.pressure[a]);
+    float pe = static_cast<float>(in.pressure[b]);
+    if (squared) {
+      ps = static_cast<float>(ps < 0 ? -std::sqrt(-static_cast<double>(ps))
+                                     : std::sqrt(static_cast<double>(ps)));
+      pe = static_cast<float>(pe < 0 ? -std::sqrt(-static_cast<double>(pe))
+                                     : std::sqrt(static_cast<double>(pe)));
+    }
+    int32_t first = net.nodeNumber[a], second = net.nodeNumber[b];
+    if (!(ps >= pe)) {
+      std::swap(first, second);
+      std::swap(ps, pe);
+    }
+    const float flow = static_cast<float>(in.flow[s]);
+    out.ascii(kLargeSectionRow, s + 1, first, second, net.sectionLength[s],
+              std::fabs(static_cast<double>(flow)), static_cast<double>(ps),
+              static_cast<double>(pe),
+              static_cast<double>(in.pipeOuterDiameter[net.sectionPipe[s]]));
+  }
+}
+
 }  // namespace
+
+void writeLargeReport(const LargeReportInput& in, SwapStore& store, ReportTarget& target,
+                      const std::string& dataFileName) {
+  const bool toPrinter = target.reportFile == nullptr;
+  if (toPrinter) {
+    target.reportFile = target.files->createFile(store.path());
+    if (target.reportFile == nullptr)
+      fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, store.path().c_str()));
+  }
+  {
+    ReportText out(4096 + 100 * static_cast<std::size_t>(in.network.sectionCount()));
+    for (int i = 0; i < kHeaderLineCount; ++i) {
+      out.text(kHeaderLabels[i]);
+      out.text(" ");
+      out.cp866(in.headerLines[i]);
+    }
+    writeLargeSectionTable(in, out);
+    out.text(formatText(kTotalFlow, static_cast<double>(static_cast<float>(in.network.totalFlow))));
+    writeMetalTable(LargeMetalSource{in}, true, out);
+    target.reportFile->write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
+  }
+  target.reportFile.reset();
+  if (in.design) {
+    writeLargeExportFile(*target.files, dataFileName, in.recordsCarryDistrict,
+                         in.network.sectionPipe);
+  }
+  if (toPrinter) printSpooledReport(store, target);
+}
 
 void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName) {
@@ -298,7 +387,7 @@ void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
     writeHeader(model, out);
     writeSectionTable(model, blocks, out, exportSizes);
     out.text(formatText(kTotalFlow, static_cast<double>(model.sectionFlow[1])));
-    writeMetalTable(model, blocks, target.precise, out);
+    writeMetalTable(ModelMetalSource{model, blocks}, target.precise, out);
     target.reportFile->write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
   }
   target.reportFile.reset();

@@ -5,14 +5,17 @@
 #ifndef CALC_REPORT_REPORT_H_
 #define CALC_REPORT_REPORT_H_
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/pipe_network.h"
 
 namespace netcalc {
 
@@ -38,6 +41,28 @@ struct ReportTarget {
 // goes to target.errors and the run goes on without printing.
 void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName);
+
+// A network beyond the model's capacities (netcalc --large), calculated precisely: the
+// same report with node columns wide enough for six-digit node numbers and section numbers
+// of seven digits, and the precise solver's closing line. All arrays are in file order
+// (section k at k - 1); pressures are held values by network node.
+struct LargeReportInput {
+  const std::array<std::string, 7>& headerLines;
+  const PipeNetwork& network;  // the final sizes in sectionPipe
+  const std::vector<double>& flow;
+  const std::vector<double>& pressure;
+  const std::vector<int16_t>& diameterFlag;
+  const std::vector<int32_t>& givenPipe;
+  const std::vector<float>& pipeOuterDiameter;  // by size number
+  const std::vector<float>& pipeWall;
+  bool design;                // a design: the export file follows
+  bool recordsCarryDistrict;  // for the export
+};
+
+// As writeReport, for a network beyond the model's capacities. The swap store gives the
+// spool path for the printer only.
+void writeLargeReport(const LargeReportInput& input, SwapStore& store, ReportTarget& target,
+                      const std::string& dataFileName);
 
 }  // namespace netcalc
 

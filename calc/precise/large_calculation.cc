@@ -1,0 +1,226 @@
+#include "calc/precise/large_calculation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <queue>
+
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/model/network_model.h"
+#include "calc/precise/precise_law.h"
+
+namespace netcalc {
+namespace {
+
+constexpr double kTargetShare = 0.98;     // pressureTarget = 0.98 x minPressure
+constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in place
+
+// The sections at every node: sections[first[n]] .. sections[first[n + 1] - 1].
+struct Incidence {
+  std::vector<int32_t> first, sections;
+};
+
+Incidence incidence(const PipeNetwork& net) {
+  Incidence at;
+  at.first.assign(static_cast<std::size_t>(net.nodeCount()) + 1, 0);
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    ++at.first[net.sectionStart[s] + 1];
+    ++at.first[net.sectionEnd[s] + 1];
+  }
+  for (int32_t n = 0; n < net.nodeCount(); ++n) at.first[n + 1] += at.first[n];
+  std::vector<int32_t> next(at.first.begin(), at.first.end() - 1);
+  at.sections.resize(static_cast<std::size_t>(at.first.back()));
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    at.sections[next[net.sectionStart[s]]++] = s;
+    at.sections[next[net.sectionEnd[s]]++] = s;
+  }
+  return at;
+}
+
+int32_t otherEnd(const PipeNetwork& net, int32_t s, int32_t n) {
+  return net.sectionStart[s] == n ? net.sectionEnd[s] : net.sectionStart[s];
+}
+
+// Length of the shortest way from any supply point to every node, m.
+std::vector<double> supplyDistance(const PipeNetwork& net, const Incidence& at) {
+  std::vector<double> distance(static_cast<std::size_t>(net.nodeCount()), HUGE_VAL);
+  using Entry = std::pair<double, int32_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+  for (int32_t n : net.fixedNode) {
+    distance[n] = 0;
+    queue.push({0.0, n});
+  }
+  while (!queue.empty()) {
+    auto [d, n] = queue.top();
+    queue.pop();
+    if (d > distance[n]) continue;
+    for (int32_t k = at.first[n]; k < at.first[n + 1]; ++k) {
+      const int32_t s = at.sections[k];
+      const int32_t o = otherEnd(net, s, n);
+      const double via = d + net.sectionLength[s];
+      if (via < distance[o]) {
+        distance[o] = via;
+        queue.push({via, o});
+      }
+    }
+  }
+  return distance;
+}
+
+class LargeDesign {
+ public:
+  LargeDesign(const LargeNetworkFile& file, LargeResult& result)
+      : file_(file), r_(result), net_(result.network), at_(incidence(net_)), solver_(net_) {}
+
+  void chooseInitialSizes();
+  void refine(Console& console);
+  void solve();
+
+ private:
+  int16_t base(int32_t s) const { return baseCode(file_.diameterFlag[s]); }
+  float weight(int32_t s) const;
+  int32_t walk(int32_t lowest) const;
+
+  const LargeNetworkFile& file_;
+  LargeResult& r_;
+  PipeNetwork& net_;
+  Incidence at_;
+  SteadyStateSolver solver_;
+};
+
+void LargeDesign::solve() {
+  solver_.solve(r_.state);
+  ++r_.solves;
+  r_.newtonSteps += r_.state.stats.iterations;
+}
+
+// The flows of the network with every size-free section at the largest size, and a target
+// pressure for every node that falls linearly with its distance from the supply: from the
+// supply pressure to 0.98 of the minimum at the farthest node. Every section free to be
+// sized gets the smallest size whose loss at its flow stays within the fall of the target
+// along it (at least its share of the whole fall by length).
+void LargeDesign::chooseInitialSizes() {
+  const int32_t largest = static_cast<int32_t>(net_.innerDiameter.size()) - 1;
+  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    if (base(s) == kNewSection || base(s) == kExistingUnusable) net_.sectionPipe[s] = largest;
+  }
+  solve();
+  const std::vector<double> distance = supplyDistance(net_, at_);
+  double farthest = 0;
+  for (double d : distance) farthest = std::max(farthest, d);
+  double supply = net_.fixedPressure[0];
+  const double target = static_cast<float>(kTargetShare * file_.minPressure);
+  const double fall = supply - target;
+  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    const int16_t b = base(s);
+    if (b != kNewSection && b != kExistingUnusable) continue;
+    const double along = std::fabs(distance[net_.sectionStart[s]] - distance[net_.sectionEnd[s]]);
+    const double budget = fall * std::max(along, static_cast<double>(net_.sectionLength[s])) /
+                          std::max(farthest, 1.0);
+    const double q = r_.state.flow[s];
+    int32_t size = largest;
+    for (int32_t p = 1; p <= largest; ++p) {
+      const PrecisePipe pipe =
+          precisePipe(net_.roughnessFactor, net_.viscosityFactor, net_.innerDiameter[p]);
+      if (std::fabs(preciseLoss(pipe, net_.sectionLength[s], q).loss) <= budget) {
+        size = p;
+        break;
+      }
+    }
+    if (b == kNewSection) size = std::max(size, file_.givenPipe[s]);
+    net_.sectionPipe[s] = size;
+  }
+}
+
+// As the refinement weighs enlarging a section: 0 when fixed or at the largest size, 0.43
+// for an existing pipe still at its existing size, else 1.
+float LargeDesign::weight(int32_t s) const {
+  const int16_t b = base(s);
+  const int32_t largest = static_cast<int32_t>(net_.innerDiameter.size()) - 1;
+  if (b == kNewFixed || b == kExistingFixed || net_.sectionPipe[s] == largest) return 0.0f;
+  if (b == kExisting && net_.sectionPipe[s] == file_.givenPipe[s]) return kExistingWeight;
+  return 1.0f;
+}
+
+// The refinement's upstream walk from the lowest node: the section of the best weighted
+// gradient along it, or -1.
+int32_t LargeDesign::walk(int32_t lowest) const {
+  const std::vector<double>& p = r_.state.pressure;
+  const std::vector<double>& q = r_.state.flow;
+  double best = 0;
+  int32_t bestSection = -1;
+  int32_t node = lowest;
+  for (;;) {
+    double stepBest = 0, flowBest = 0;
+    int32_t next = -1, nextNode = -1;
+    for (int32_t k = at_.first[node]; k < at_.first[node + 1]; ++k) {
+      const int32_t s = at_.sections[k];
+      const int32_t o = otherEnd(net_, s, node);
+      if (p[o] < p[node]) continue;
+      if (std::fabs(q[s]) < flowBest) continue;
+      flowBest = std::fabs(q[s]);
+      const double gradient = (p[o] - p[node]) * weight(s) / net_.sectionLength[s];
+      if (gradient > stepBest) {
+        stepBest = gradient;
+        next = s;
+        nextNode = o;
+      }
+    }
+    if (stepBest > best) {
+      best = stepBest;
+      bestSection = next;
+    }
+    if (next < 0) return bestSection;
+    node = nextNode;
+  }
+}
+
+void LargeDesign::refine(Console& console) {
+  const double target = static_cast<float>(kTargetShare * file_.minPressure);
+  const int32_t largest = static_cast<int32_t>(net_.innerDiameter.size()) - 1;
+  // Sizes only grow, so the passes end: at most one per size step of every section.
+  const long passLimit = static_cast<long>(net_.sectionCount()) * largest + 1;
+  for (;;) {
+    solve();
+    int32_t lowest = net_.fixedNode[0];
+    for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+      if (r_.state.pressure[n] < r_.state.pressure[lowest]) lowest = n;
+    }
+    if (r_.state.pressure[lowest] >= target || file_.minPressure == 0) return;
+    ++r_.passes;
+    if (r_.passes > passLimit) fatalText(kStatusDataFault, msg::kRefinementDiverges);
+    console.write(formatText(msg::kRefinementPass, r_.passes));
+    const int32_t s = walk(lowest);
+    if (s < 0) return;
+    ++net_.sectionPipe[s];
+  }
+}
+
+[[noreturn]] void networkFault(const NetworkFault& fault) {
+  const char* pattern = fault.kind == NetworkFault::Kind::kUnconnected ? msg::kUnconnected
+                        : fault.kind == NetworkFault::Kind::kConsumerNotFound
+                            ? msg::kConsumerNotFound
+                            : msg::kSourceNotFound;
+  fatalText(kStatusDataFault, formatText(pattern, fault.number));
+}
+
+}  // namespace
+
+LargeResult calculateLarge(const LargeNetworkFile& file, Console& console) {
+  console.write(msg::kAnalysing);
+  LargeResult result;
+  NetworkFault fault;
+  result.network = buildPipeNetwork(file.records, fault);
+  if (fault.kind != NetworkFault::Kind::kNone) networkFault(fault);
+  LargeDesign design(file, result);
+  if (file.minPressure != 0) {
+    console.write(msg::kInitialSizing);
+    design.chooseInitialSizes();
+  }
+  console.write(msg::kBalancing);
+  design.refine(console);
+  console.write(msg::kRefinementDone);
+  return result;
+}
+
+}  // namespace netcalc
