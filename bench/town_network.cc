@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -87,6 +88,45 @@ NetworkRecords generateTown(int sections, int sources, uint32_t seed) {
   r.roughnessFactor = static_cast<float>(x * 0.01);
   r.viscosityFactor = static_cast<float>(1922.0f * x * 1.45e-5f);
   return r;
+}
+
+std::string townDataFile(const NetworkRecords& town, bool design) {
+  std::string text;
+  auto line = [&](const std::string& l) { text += l + "\r\n"; };
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "Town of %zu sections", town.sectionStart.size());
+  line(buffer);
+  for (const char* l : {"bench", "T-1", "town", "n/d", " 1", "30.12.2026"}) line(l);
+  const int pipes = static_cast<int>(sizeof kPipes / sizeof kPipes[0]);
+  std::snprintf(buffer, sizeof buffer, "%zu 0 .73 .0000145 1.1 %s %zu 0 1 %d",
+                town.sectionStart.size(), design ? "150" : "0", town.sourceNode.size(), pipes);
+  line(buffer);
+  for (std::size_t s = 0; s < town.sectionStart.size(); ++s) {
+    std::snprintf(buffer, sizeof buffer, "%d %d %g %d %d %d", town.sectionStart[s],
+                  town.sectionEnd[s], static_cast<double>(town.sectionLoad[s]),
+                  town.sectionLength[s], design ? 0 : town.sectionPipe[s], design ? 0 : 2);
+    line(buffer);
+  }
+  for (std::size_t j = 0; j < town.sourceNode.size(); ++j) {
+    std::snprintf(buffer, sizeof buffer, "%d %g 5000", town.sourceNode[j],
+                  static_cast<double>(town.sourcePressure[j]));
+    line(buffer);
+  }
+  for (const auto& pipe : kPipes) {
+    std::snprintf(buffer, sizeof buffer, "%g %g", static_cast<double>(pipe[0]),
+                  static_cast<double>(pipe[1]));
+    line(buffer);
+  }
+  return text;
+}
+
+std::string generateNamedTown(const std::string& name, bool design) {
+  for (int sections : {1000, 10000, 100000}) {
+    if (name == "town" + std::to_string(sections)) {
+      return townDataFile(generateTown(sections, 4, 14), design);
+    }
+  }
+  return std::string();
 }
 
 }  // namespace netcalc::bench

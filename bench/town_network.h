@@ -5,6 +5,7 @@
 #define BENCH_TOWN_NETWORK_H_
 
 #include <cstdint>
+#include <string>
 
 #include "calc/network/pipe_network.h"
 
@@ -12,6 +13,14 @@ namespace netcalc::bench {
 
 // About `sections` sections (streets and branches), `sources` supply points.
 NetworkRecords generateTown(int sections, int sources, uint32_t seed);
+
+// The town as a data file (DOS text, low pressure, code 0). A check keeps every size given
+// (flag 2, existing) with minimum pressure 0; a design gives no size (flag 0) and asks for
+// 150 kgf/m2. Needs netcalc --large beyond 1798 sections.
+std::string townDataFile(const NetworkRecords& town, bool design);
+
+// town1000, town10000, town100000: four supply points; the others give an empty text.
+std::string generateNamedTown(const std::string& name, bool design);
 
 }  // namespace netcalc::bench
 

@@ -95,41 +95,66 @@ void LargeDesign::solve() {
 }
 
 // The flows of the network with every size-free section at the largest size, and a target
-// pressure for every node that falls linearly with its distance from the supply: from the
-// supply pressure to 0.98 of the minimum at the farthest node. Every section free to be
-// sized gets the smallest size whose loss at its flow stays within the fall of the target
-// along it (at least its share of the whole fall by length).
+// pressure that falls linearly with the distance from the supply, from the supply pressure
+// to 0.98 of the minimum at the farthest node: every section free to be sized gets the
+// smallest size whose loss at its flow stays within `scale` times its share of that fall
+// (by length). Scale 1 holds the lowest pressure at the target along every shortest way
+// as long as the flows stay as they are; the flows of a meshed network spread, so larger
+// scales are tried, by halving the interval up to kLargestScale, and the largest whose
+// steady state still meets the target is kept (scale 1 when none does).
+constexpr double kLargestScale = 8.0;
+constexpr int kScaleHalvings = 6;
+
 void LargeDesign::chooseInitialSizes() {
   const int32_t largest = static_cast<int32_t>(net_.innerDiameter.size()) - 1;
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
     if (base(s) == kNewSection || base(s) == kExistingUnusable) net_.sectionPipe[s] = largest;
   }
   solve();
+  const std::vector<double> flow = r_.state.flow;
   const std::vector<double> distance = supplyDistance(net_, at_);
   double farthest = 0;
   for (double d : distance) farthest = std::max(farthest, d);
-  double supply = net_.fixedPressure[0];
   const double target = static_cast<float>(kTargetShare * file_.minPressure);
-  const double fall = supply - target;
-  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
-    const int16_t b = base(s);
-    if (b != kNewSection && b != kExistingUnusable) continue;
-    const double along = std::fabs(distance[net_.sectionStart[s]] - distance[net_.sectionEnd[s]]);
-    const double budget = fall * std::max(along, static_cast<double>(net_.sectionLength[s])) /
-                          std::max(farthest, 1.0);
-    const double q = r_.state.flow[s];
-    int32_t size = largest;
-    for (int32_t p = 1; p <= largest; ++p) {
-      const PrecisePipe pipe =
-          precisePipe(net_.roughnessFactor, net_.viscosityFactor, net_.innerDiameter[p]);
-      if (std::fabs(preciseLoss(pipe, net_.sectionLength[s], q).loss) <= budget) {
-        size = p;
-        break;
-      }
-    }
-    if (b == kNewSection) size = std::max(size, file_.givenPipe[s]);
-    net_.sectionPipe[s] = size;
+  const double grade = (net_.fixedPressure[0] - target) / std::max(farthest, 1.0);
+  std::vector<PrecisePipe> pipes;
+  for (float d : net_.innerDiameter) {
+    pipes.push_back(precisePipe(net_.roughnessFactor, net_.viscosityFactor, d > 0 ? d : 1.0f));
   }
+  auto sizeFor = [&](double scale) {
+    for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+      const int16_t b = base(s);
+      if (b != kNewSection && b != kExistingUnusable) continue;
+      const double budget = scale * grade * net_.sectionLength[s];
+      int32_t size = largest;
+      for (int32_t p = 1; p <= largest; ++p) {
+        if (std::fabs(preciseLoss(pipes[p], net_.sectionLength[s], flow[s]).loss) <= budget) {
+          size = p;
+          break;
+        }
+      }
+      if (b == kNewSection) size = std::max(size, file_.givenPipe[s]);
+      net_.sectionPipe[s] = size;
+    }
+  };
+  auto meets = [&]() {
+    solve();
+    double lowest = HUGE_VAL;
+    for (double p : r_.state.pressure) lowest = std::min(lowest, p);
+    return lowest >= target;
+  };
+  double good = 1.0, bad = kLargestScale;
+  sizeFor(bad);
+  if (meets()) {
+    good = bad;
+  } else {
+    for (int k = 0; k < kScaleHalvings; ++k) {
+      const double middle = 0.5 * (good + bad);
+      sizeFor(middle);
+      (meets() ? good : bad) = middle;
+    }
+  }
+  sizeFor(good);
 }
 
 // As the refinement weighs enlarging a section: 0 when fixed or at the largest size, 0.43
