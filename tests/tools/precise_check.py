@@ -321,6 +321,59 @@ def check_reports(checker, netcalc, path, work):
         checker.fail(path, '--precise: the layout differs')
 
 
+def big_grid(rng, rows, cols):
+    """A check grid beyond the model's capacities, node numbers above 32767."""
+    number = lambda r, c: 40000 + 7 * (r * cols + c)
+    lines = ['Big grid', 'test', 'g', 'grid', 'n/d', ' 1', '30.12.2026']
+    records = []
+    for r in range(rows):
+        for c in range(cols):
+            for rr, cc in ((r, c + 1), (r + 1, c)):
+                if rr < rows and cc < cols:
+                    records.append('%d %d %d %d %d 2' % (number(r, c), number(rr, cc),
+                                                        rng.randint(1, 9), rng.randint(60, 250),
+                                                        rng.randint(5, 7)))
+    lines.append('%d 0 .73 .0000145 1.1 0 2 0 1 7' % len(records))
+    lines += records
+    lines += ['%d 300 1000' % number(0, 0), '%d 295 1000' % number(rows - 1, cols - 1)]
+    lines += ['%s %s' % p for p in cross_check.PIPES]
+    return ('\r\n'.join(lines) + '\r\n').encode('cp866')
+
+
+def check_large(checker, netcalc, work):
+    """--large: a network of more than 1798 sections with node numbers above 32767 is read,
+    solved and reported; the report's flows and pressures are the independent steady state's
+    to the report's rounding. On a bundled check network --large reports the values of
+    --precise."""
+    path = os.path.join(work, 'big.dat')
+    open(path, 'wb').write(big_grid(random.Random(3), 32, 33))
+    status, report, _ = run_netcalc(netcalc, ['--large'], path, work)
+    if status != 0 or report is None:
+        checker.fail(path, '--large: status %d' % status)
+        return
+    net = ref.read(path)
+    sizes = [net.given[i] for i in range(2, net.last + 1)]
+    flows, pressure, _ = solve_loops(net, sizes)
+    rows = [l.split() for l in report.decode('cp866').split('\r\n')]
+    rows = [r for r in rows if len(r) == 9 and r[2] == '-']
+    if len(rows) != net.last - 1:
+        checker.fail(path, '--large: %d rows' % len(rows))
+        return
+    for k, r in enumerate(rows):
+        a, b = int(r[1]), int(r[3])
+        hi, lo = max(pressure[a], pressure[b]), min(pressure[a], pressure[b])
+        if abs(float(r[5]) - abs(flows[k])) > 0.051 or abs(float(r[6]) - hi) > 0.0051 or \
+                abs(float(r[7]) - lo) > 0.0051:
+            checker.fail(path, '--large: row %s, independent %.3f %.3f %.3f' % (
+                ' '.join(r), abs(flows[k]), hi, lo))
+            return
+    example = os.path.join(ROOT, 'examples', 'tree.dat')
+    large = run_netcalc(netcalc, ['--large'], example, work)[1]
+    precise = run_netcalc(netcalc, ['--precise'], example, work)[1]
+    if large.split() != precise.split():
+        checker.fail(example, '--large and --precise report different values')
+
+
 def main():
     tool, netcalc = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     checker = Checker(tool, netcalc)
@@ -359,6 +412,7 @@ def main():
     status, text = verify_console(netcalc, path, work)
     if status != 0 or 'Наименьшее давление' not in text or 'Обратн' not in text:
         checker.fail(path, '--verify: status %d, console %r' % (status, text[-400:]))
+    check_large(checker, netcalc, work)
     for f in checker.failures:
         print(f)
     print('precise_check: %d networks (%d trees, %d precise designs meeting their minimum), '
