@@ -135,7 +135,7 @@ struct Calc {
         target.console = &console;
         target.printer = &printer;
         target.errors = &errors;
-        writeReport(model, store, target, dataFileName);
+        writeReport(gatherResults(model, store), store, target, dataFileName);
         break;
       }
       case Phase::kEnd:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds netcalc and runs it in batch mode on the bundled looped town quarter
+# Builds netcalc and netin, runs netcalc in batch mode on the bundled looped town quarter
 # (examples/quarter.dat), then says where the report and the export copy went and shows the
 # report. Installs missing tools first (tools/install-deps.sh).
 set -euo pipefail
@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-echo "== building build/netcalc"
+echo "== building build/netcalc and build/netin"
 cmake -S . -B build >/dev/null
-cmake --build build -j "$jobs" --target netcalc
+cmake --build build -j "$jobs" --target netcalc netin
 
 # A working directory of its own, so that the report (quarter.out) and the export copy
 # (out.dat/quarter.dat, written only when that directory exists) land beside the data file.
@@ -31,3 +31,4 @@ if command -v iconv >/dev/null 2>&1; then
   iconv -f CP866 -t UTF-8 "$demo/quarter.out" | tr -d '\r\017\022' | sed 's/\x1b[MP]//g'
   echo
 fi
+echo "== netin, the entry program that writes such data files, is build/netin (run it in a terminal of 80 x 25)"

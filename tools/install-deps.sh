@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
-# cmake, make, g++, clang, GoogleTest, ncurses (wide-character), Eigen (the precise solver),
-# tmux and python3 (netin's terminal test) with SciPy (the precise solver's independent
-# check). Prints what it installs; installs nothing when all is there.
+# cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), Eigen (the
+# precise solver), tmux and python3 (netin's terminal test) with SciPy (the precise solver's
+# independent check). Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -13,6 +13,7 @@ command -v clang++ >/dev/null 2>&1 || need+=(clang)
 command -v tmux >/dev/null 2>&1 || need+=(tmux)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
 # the precise solver's sparse factorisation, and its independent check in Python
 [ -f /usr/include/eigen3/Eigen/SparseCholesky ] || need+=(libeigen3-dev)

@@ -12,7 +12,10 @@
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/network/pipe_network.h"
+#include "calc/precise/steady_state_check.h"
 #include "calc/report/report.h"
+#include "calc/results/results.h"
+#include "calc/solve/refinement.h"
 
 namespace netcalc {
 
@@ -35,28 +38,39 @@ class CalculationPhases {
   virtual int16_t formLoops(NetworkModel& model, SwapStore& store) = 0;
   virtual void distributeInitialFlows(NetworkModel& model, SwapStore& store) = 0;
   virtual void chooseInitialPipes(NetworkModel& model, SwapStore& store) = 0;
-  // Balancing and refinement; shows its own progress lines.
-  virtual void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) = 0;
-  virtual void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+  // Balancing and refinement; shows its own progress lines and counts into stats.
+  virtual void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                               RefinementStats& stats) = 0;
+  // The results step, after the calculation: everything the report and the other writers
+  // read.
+  virtual NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) = 0;
+  virtual void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                            const std::string& dataFileName) = 0;
 
   // The precise solver's phases. Each has a plain default, so that a stand-in need not
   // know them.
   // Right after reading: the records the precise solver builds its network from.
   virtual NetworkRecords takeRecords(NetworkModel&, SwapStore&) { return {}; }
-  // Refinement with the precise solve in place of every balancing.
+  // Refinement with the precise solve in place of every balancing; counts into stats and
+  // figures.
   virtual void refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
-                                        const NetworkRecords&) {
-    refineDiameters(model, store, console);
+                                        const NetworkRecords&, RefinementStats& stats,
+                                        RunFigures&) {
+    refineDiameters(model, store, console, stats);
   }
-  // After refinement: the result beside the precise steady state, on the console.
-  virtual void verifySteadyState(NetworkModel&, SwapStore&, Console&, const NetworkRecords&) {}
-  // The whole road of a data file beyond the model's capacities: read, calculate on the
-  // precise solver, show `announce` (the "Вывод в файл" line, or nothing for the printer)
-  // and report.
-  virtual void calculateLargeNetwork(SwapStore&, Console&, ReportTarget&,
-                                     const std::string& /*dataFileName*/,
-                                     const std::string& /*announce*/) {}
+  // After refinement: the result beside the precise steady state of its sizes, shown on
+  // the console.
+  virtual SteadyStateCheck verifySteadyState(NetworkModel&, SwapStore&, Console&,
+                                             const NetworkRecords&) {
+    return {};
+  }
+  // A data file beyond the model's capacities, read and calculated on the precise solver
+  // alone (progress lines on the console), its results gathered. The swap file is made, as
+  // in every run (the print spool lives at its path).
+  virtual NetworkResults calculateLargeNetwork(SwapStore&, Console&, FileSystem&,
+                                               const std::string& /*dataFileName*/) {
+    return {};
+  }
 };
 
 }  // namespace netcalc

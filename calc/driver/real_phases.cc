@@ -11,6 +11,7 @@
 #include "calc/network/model_network.h"
 #include "calc/precise/large_calculation.h"
 #include "calc/precise/model_steady_state.h"
+#include "calc/results/large_results.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
 
@@ -37,13 +38,18 @@ void RealPhases::chooseInitialPipes(NetworkModel& model, SwapStore& store) {
   netcalc::chooseInitialPipes(model, store);
 }
 
-void RealPhases::refineDiameters(NetworkModel& model, SwapStore& store, Console& console) {
-  netcalc::refineDiameters(model, store, console);
+void RealPhases::refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                                 RefinementStats& stats) {
+  netcalc::refineDiameters(model, store, console, &stats);
 }
 
-void RealPhases::writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+NetworkResults RealPhases::gatherResults(const NetworkModel& model, SwapStore& store) {
+  return netcalc::gatherResults(model, store);
+}
+
+void RealPhases::writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                              const std::string& dataFileName) {
-  netcalc::writeReport(model, store, target, dataFileName);
+  netcalc::writeReport(results, store, target, dataFileName);
 }
 
 NetworkRecords RealPhases::takeRecords(NetworkModel& model, SwapStore& store) {
@@ -51,40 +57,36 @@ NetworkRecords RealPhases::takeRecords(NetworkModel& model, SwapStore& store) {
 }
 
 void RealPhases::refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
-                                          const NetworkRecords& records) {
+                                          const NetworkRecords& records, RefinementStats& stats,
+                                          RunFigures& figures) {
   PreciseFlowSolution solution(records, model, store);
-  netcalc::refineDiameters(model, store, console, nullptr, &solution);
+  netcalc::refineDiameters(model, store, console, &stats, &solution);
+  figures.preciseSolves = solution.solves();
+  figures.newtonSteps = solution.iterations();
+  figures.preciseImbalance = solution.lastStats().imbalance;
+  figures.preciseResidual = solution.lastStats().residual;
 }
 
-void RealPhases::verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
-                                   const NetworkRecords& records) {
-  console.write(steadyStateText(netcalc::verifySteadyState(records, model, store)));
+SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& store,
+                                               Console& console, const NetworkRecords& records) {
+  SteadyStateCheck check = netcalc::verifySteadyState(records, model, store);
+  console.write(steadyStateText(check));
+  return check;
 }
 
-void RealPhases::calculateLargeNetwork(SwapStore& store, Console& console, ReportTarget& target,
-                                       const std::string& dataFileName,
-                                       const std::string& announce) {
-  const std::optional<std::string> bytes = target.files->readFile(dataFileName);
+NetworkResults RealPhases::calculateLargeNetwork(SwapStore& store, Console& console,
+                                                 FileSystem& files,
+                                                 const std::string& dataFileName) {
+  const std::optional<std::string> bytes = files.readFile(dataFileName);
   if (!bytes) {
     fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
   }
   console.write(formatText(msg::kReading, dataFileName.c_str()));
   const LargeNetworkFile file = readLargeNetworkText(decodeDosText(*bytes));
   const LargeResult result = calculateLarge(file, console);
-  console.write(announce);
-  if (target.reportFile == nullptr) {
-    // The print spool lives at the swap file's path: one transfer makes its place.
-    const SectionReals nothing{};
-    store.save<kNodePressureBlock>(nothing);
-    store.close();
-  }
-  const bool district = file.districtCountRead != 1 && (file.calcVariant == kReducedLengths ||
-                                                        file.calcVariant == kBuildingDensity);
-  const LargeReportInput input{
-      file.headerLines,      result.network, result.state.flow,      result.state.pressure,
-      file.diameterFlag,     file.givenPipe, file.pipeOuterDiameter, file.pipeWall,
-      file.minPressure != 0, district};
-  writeLargeReport(input, store, target, dataFileName);
+  const SectionReals nothing{};
+  store.save<kNodePressureBlock>(nothing);
+  return gatherLargeResults(file, result);
 }
 
 }  // namespace netcalc

@@ -14,16 +14,19 @@ class RealPhases : public CalculationPhases {
   int16_t formLoops(NetworkModel& model, SwapStore& store) override;
   void distributeInitialFlows(NetworkModel& model, SwapStore& store) override;
   void chooseInitialPipes(NetworkModel& model, SwapStore& store) override;
-  void refineDiameters(NetworkModel& model, SwapStore& store, Console& console) override;
-  void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+  void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
+                       RefinementStats& stats) override;
+  NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) override;
+  void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                    const std::string& dataFileName) override;
   NetworkRecords takeRecords(NetworkModel& model, SwapStore& store) override;
   void refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
-                                const NetworkRecords& records) override;
-  void verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
-                         const NetworkRecords& records) override;
-  void calculateLargeNetwork(SwapStore& store, Console& console, ReportTarget& target,
-                             const std::string& dataFileName, const std::string& announce) override;
+                                const NetworkRecords& records, RefinementStats& stats,
+                                RunFigures& figures) override;
+  SteadyStateCheck verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
+                                     const NetworkRecords& records) override;
+  NetworkResults calculateLargeNetwork(SwapStore& store, Console& console, FileSystem& files,
+                                       const std::string& dataFileName) override;
 };
 
 }  // namespace netcalc

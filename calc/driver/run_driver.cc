@@ -1,5 +1,8 @@
 #include "calc/driver/run_driver.h"
 
+#include <chrono>
+#include <utility>
+
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
@@ -27,6 +30,8 @@ enum class OutputChoice {
   kCannotCreate,  // batch mode: the output file cannot be created, the run ends
 };
 
+class PhaseTimer;
+
 class RunDriver {
  public:
   RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
@@ -39,6 +44,7 @@ class RunDriver {
   bool nextDataFile(std::string& name);
   OutputChoice openOutput(const std::string& dataFileName);
   void calculate(const std::string& dataFileName);
+  NetworkResults calculateModel(const std::string& dataFileName, PhaseTimer& timer);
   void endRun();
 
   const std::vector<std::string>& args_;
@@ -115,40 +121,50 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
   }
 }
 
-// The road of one data file: read, analyse, form loops, size, balance and refine, report.
+// Times the phases of one data file on a steady clock.
+class PhaseTimer {
+ public:
+  explicit PhaseTimer(RunFigures& figures) : figures_(figures) {}
+  // Ends the phase under way (the time since the last mark) under this name.
+  void mark(const char* phase) {
+    const auto now = std::chrono::steady_clock::now();
+    figures_.phaseTimes.push_back({phase, std::chrono::duration<double>(now - last_).count()});
+    last_ = now;
+  }
+
+ private:
+  RunFigures& figures_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// The road of one data file: read, analyse, form loops, size, balance and refine, gather
+// the results, report.
 void RunDriver::calculate(const std::string& dataFileName) {
+  RunFigures figures;
+  PhaseTimer timer(figures);
+  NetworkResults results;
   if (options_.large) {
-    ReportTarget target;
-    target.reportFile = std::move(reportFile_);
-    target.files = &host_.files;
-    target.console = &host_.console;
-    target.printer = &host_.printer;
-    target.errors = &host_.errors;
-    target.precise = true;
-    const std::string announce =
-        target.reportFile ? formatText(msg::kWritingTo, outputName_.c_str()) : std::string();
-    phases_.calculateLargeNetwork(*store_, host_.console, target, dataFileName, announce);
-    return;
-  }
-  NetworkModel& model = *model_;
-  SwapStore& store = *store_;
-  model = NetworkModel{};
-  phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
-  const NetworkRecords records =
-      options_.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
-  host_.console.write(msg::kAnalysing);
-  phases_.analyseGraph(model, store);
-  if (phases_.formLoops(model, store) != 0) {
-    host_.console.write(msg::kInitialSizing);
-    phases_.distributeInitialFlows(model, store);
-    phases_.chooseInitialPipes(model, store);
-  }
-  if (options_.precise) {
-    phases_.refineDiametersPrecisely(model, store, host_.console, records);
+    results = phases_.calculateLargeNetwork(*store_, host_.console, host_.files, dataFileName);
+    timer.mark("calculate");
+    figures.refinementPasses = results.figures.refinementPasses;
+    figures.preciseSolves = results.figures.preciseSolves;
+    figures.newtonSteps = results.figures.newtonSteps;
+    figures.preciseImbalance = results.figures.preciseImbalance;
+    figures.preciseResidual = results.figures.preciseResidual;
   } else {
-    phases_.refineDiameters(model, store, host_.console);
+    results = calculateModel(dataFileName, timer);
+    figures.refinementPasses = results.figures.refinementPasses;
+    figures.balancings = results.figures.balancings;
+    figures.balancingSweeps = results.figures.balancingSweeps;
+    figures.loadScale = results.figures.loadScale;
+    figures.preciseSolves = results.figures.preciseSolves;
+    figures.newtonSteps = results.figures.newtonSteps;
+    figures.preciseImbalance = results.figures.preciseImbalance;
+    figures.preciseResidual = results.figures.preciseResidual;
   }
-  if (options_.verify) phases_.verifySteadyState(model, store, host_.console, records);
+  timer.mark("results");
+  results.figures = std::move(figures);
+
   if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
@@ -156,8 +172,54 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
-  target.precise = options_.precise;
-  phases_.writeReport(model, store, target, dataFileName);
+  phases_.writeReport(results, *store_, target, dataFileName);
+}
+
+// The phases of the network model, up to the gathered results (whose figures hold the
+// counters; the times are the timer's).
+NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseTimer& timer) {
+  NetworkModel& model = *model_;
+  SwapStore& store = *store_;
+  model = NetworkModel{};
+  phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
+  const NetworkRecords records =
+      options_.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
+  timer.mark("read");
+  host_.console.write(msg::kAnalysing);
+  phases_.analyseGraph(model, store);
+  timer.mark("analyse");
+  const bool sizing = phases_.formLoops(model, store) != 0;
+  timer.mark("loops");
+  if (sizing) {
+    host_.console.write(msg::kInitialSizing);
+    phases_.distributeInitialFlows(model, store);
+    phases_.chooseInitialPipes(model, store);
+    timer.mark("initial_sizing");
+  }
+  RefinementStats stats;
+  RunFigures precise;
+  if (options_.precise) {
+    phases_.refineDiametersPrecisely(model, store, host_.console, records, stats, precise);
+  } else {
+    phases_.refineDiameters(model, store, host_.console, stats);
+  }
+  timer.mark("refine");
+  std::optional<SteadyStateCheck> check;
+  if (options_.verify) {
+    check = phases_.verifySteadyState(model, store, host_.console, records);
+    timer.mark("verify");
+  }
+  NetworkResults results = phases_.gatherResults(model, store);
+  results.precise = options_.precise;
+  results.steadyState = std::move(check);
+  results.figures.refinementPasses = stats.passes;
+  results.figures.balancings = stats.balancing.balancings;
+  results.figures.balancingSweeps = stats.balancing.sweeps;
+  results.figures.preciseSolves = precise.preciseSolves;
+  results.figures.newtonSteps = precise.newtonSteps;
+  results.figures.preciseImbalance = precise.preciseImbalance;
+  results.figures.preciseResidual = precise.preciseResidual;
+  return results;
 }
 
 // A normal end: the swap file (and its folder) go; a missing one is no error.

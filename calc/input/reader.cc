@@ -179,6 +179,7 @@ void Reader::readParameters() {
   model_.pipeSizeCount = p.pipeSizeCount;
   model_.networkKind = static_cast<int16_t>(p.code / 10);
   model_.calcVariant = static_cast<int16_t>(p.code % 10);
+  model_.calcCode = p.code;
   model_.districtCountRead = p.districtCount;
   model_.districtCount = p.districtCount;
 

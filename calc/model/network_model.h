@@ -76,6 +76,7 @@ struct NetworkModel {
   int16_t lastSection = 0;  // N + 1
   int16_t networkKind = 0;  // NetworkKind
   int16_t calcVariant = 0;  // CalcVariant; graph analysis sets 3 for networkKind 1
+  int16_t calcCode = 0;     // 10 x networkKind + calcVariant as the file gives it; kept
   float minPressure = 0;    // kgf/m2, or the square of kgf/cm2 for medium/high pressure
   int16_t sourceCount = 0;
   int16_t consumerCount = 0;

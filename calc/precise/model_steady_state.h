@@ -13,6 +13,7 @@
 #include "calc/network/model_network.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/steady_state.h"
+#include "calc/precise/steady_state_check.h"
 #include "calc/solve/refinement.h"
 
 namespace netcalc {
@@ -46,24 +47,6 @@ class PreciseFlowSolution : public FlowSolution {
   SteadyState state_;
   int solves_ = 0;
   long iterations_ = 0;
-};
-
-// An exact result set beside the true steady state of its sizes, in file numbers (a
-// section by its file position 1..N, a node by its data-file number) and the user's unit
-// (kgf/m2, or kgf/cm2 for medium/high pressure).
-struct SteadyStateCheck {
-  int32_t lowestNode = 0;
-  double lowestPressure = 0;
-  double target = 0;  // 0.98 x the minimum as the refinement holds it, in the user's unit
-  bool meetsTarget = true;
-  int32_t flowDeviationSection = 0;
-  double flowDeviationPercent = 0;  // 100 |exact - true| / |true|
-  std::vector<int32_t> reversed;    // sections whose exact flow runs against the true one
-  int32_t pressureDeviationNode = 0;
-  double pressureDeviation = 0;  // |exact - true|, user's unit
-  int iterations = 0;
-  double residual = 0;  // largest node imbalance of the true state, m3/h
-  bool squaredPressures = false;
 };
 
 // REQUIRES: refinement has run (blocks 18 and 21 hold the final sizes and pressures) on a

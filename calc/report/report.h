@@ -5,17 +5,14 @@
 #ifndef CALC_REPORT_REPORT_H_
 #define CALC_REPORT_REPORT_H_
 
-#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
-#include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
-#include "calc/network/pipe_network.h"
+#include "calc/results/results.h"
 
 namespace netcalc {
 
@@ -28,41 +25,18 @@ struct ReportTarget {
   Console* console = nullptr;      // page prompt and page keys
   Printer* printer = nullptr;      // opened when paging starts
   std::ostream* errors = nullptr;  // the standard error stream (a printer that cannot be opened)
-  bool precise = false;            // calculated with the precise solver: a closing line says so
 };
 
-// REQUIRES: refinement has run; target.files, console, printer and errors are set.
-// Loads blocks 5, 6, 10, 11, 12, 15, 16, 17, 18 and 21, closes the swap store and writes the
-// report into target.reportFile, or, when that is null, into a spool file at the swap path.
-// Then, after a design (minPressure not 0), writes the export file; for the printer, pages
-// the spool file out. Fills the export's chosen sizes in file order while it writes.
+// REQUIRES: results gathered after refinement (gatherResults); target.files, console,
+// printer and errors are set.
+// Closes the swap store and writes the report into target.reportFile, or, when that is
+// null, into a spool file at the swap path. Then, after a design (minimum pressure not 0),
+// writes the export file; for the printer, pages the spool file out.
 // Failures: the spool file cannot be created, the run ends (FatalError, status 4, "Не могу
 // открыть временный файл '%s'\n" with the path); the printer cannot be opened, its message
 // goes to target.errors and the run goes on without printing.
-void writeReport(NetworkModel& model, SwapStore& store, ReportTarget& target,
+void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName);
-
-// A network beyond the model's capacities (netcalc --large), calculated precisely: the
-// same report with node columns wide enough for six-digit node numbers and section numbers
-// of seven digits, and the precise solver's closing line. All arrays are in file order
-// (section k at k - 1); pressures are held values by network node.
-struct LargeReportInput {
-  const std::array<std::string, 7>& headerLines;
-  const PipeNetwork& network;  // the final sizes in sectionPipe
-  const std::vector<double>& flow;
-  const std::vector<double>& pressure;
-  const std::vector<int16_t>& diameterFlag;
-  const std::vector<int32_t>& givenPipe;
-  const std::vector<float>& pipeOuterDiameter;  // by size number
-  const std::vector<float>& pipeWall;
-  bool design;                // a design: the export file follows
-  bool recordsCarryDistrict;  // for the export
-};
-
-// As writeReport, for a network beyond the model's capacities. The swap store gives the
-// spool path for the printer only.
-void writeLargeReport(const LargeReportInput& input, SwapStore& store, ReportTarget& target,
-                      const std::string& dataFileName);
 
 }  // namespace netcalc
 

@@ -2,6 +2,9 @@
 
 #include <curses.h>
 
+#include <string>
+#include <vector>
+
 #include "entry/screen/cp866.h"
 
 namespace netin {
@@ -142,6 +145,119 @@ KeyEvent keyForNamedKey(std::string_view capability) {
     }
   }
   return KeyEvent::none();
+}
+
+namespace {
+
+bool isParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
+bool isIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool isFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+// The numbers of a sequence's parameters ("1;5" gives 1 and 5; an empty one is 0).
+std::vector<int> parameters(std::string_view text) {
+  std::vector<int> numbers(1, 0);
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9' && numbers.back() < 1000) {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
+  return numbers;
+}
+
+// A cursor or editing key by its terminfo name with xterm's modifier number (1 or 0 none).
+KeyEvent namedWithModifier(const char* name, int modifier) {
+  std::string capability = name;
+  if (modifier >= 2) capability += std::to_string(modifier >= 8 ? 7 : modifier);
+  return keyForNamedKey(capability);
+}
+
+// F1 to F12 with xterm's modifier number, as ncurses numbers them from F13 on.
+KeyEvent functionWithModifier(int number, int modifier) {
+  static constexpr int kGroupOffsets[] = {0, 0, 12, 48, 48, 24, 36, 48, 48};  // by modifier
+  const int offset = modifier >= 0 && modifier <= 8 ? kGroupOffsets[modifier] : 48;
+  return keyForFunctionKey(KEY_F(number + offset));
+}
+
+KeyEvent keyForFinalLetter(char final, int modifier) {
+  switch (final) {
+    case 'A':
+      return namedWithModifier("kUP", modifier);
+    case 'B':
+      return namedWithModifier("kDN", modifier);
+    case 'C':
+      return namedWithModifier("kRIT", modifier);
+    case 'D':
+      return namedWithModifier("kLFT", modifier);
+    case 'H':
+      return namedWithModifier("kHOM", modifier);
+    case 'F':
+      return namedWithModifier("kEND", modifier);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return functionWithModifier(final - 'P' + 1, modifier);
+    case 'Z':
+      return KeyEvent::extended(kShiftTabScan);
+    default:
+      return KeyEvent::none();
+  }
+}
+
+// ESC [ n ; m ~: the editing keys and the function keys by their number n.
+KeyEvent keyForTildeNumber(int number, int modifier) {
+  switch (number) {
+    case 1:
+    case 7:
+      return namedWithModifier("kHOM", modifier);
+    case 2:
+      return namedWithModifier("kIC", modifier);
+    case 3:
+      return namedWithModifier("kDC", modifier);
+    case 4:
+    case 8:
+      return namedWithModifier("kEND", modifier);
+    case 5:
+      return namedWithModifier("kPRV", modifier);
+    case 6:
+      return namedWithModifier("kNXT", modifier);
+    default:
+      break;
+  }
+  // F1 to F5 are 11 to 15, F6 to F10 17 to 21, F11 and F12 23 and 24.
+  static constexpr int kFunctionNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+  for (int k = 0; k < 12; ++k) {
+    if (kFunctionNumbers[k] == number) return functionWithModifier(k + 1, modifier);
+  }
+  return KeyEvent::none();
+}
+
+}  // namespace
+
+EscapeTail escapeTailState(std::string_view afterEscape) {
+  if (afterEscape.empty()) return EscapeTail::kIncomplete;
+  const char introducer = afterEscape[0];
+  if (introducer != '[' && introducer != 'O') return EscapeTail::kNotASequence;
+  for (std::size_t k = 1; k < afterEscape.size(); ++k) {
+    const char c = afterEscape[k];
+    if (isFinalByte(c)) {
+      return k + 1 == afterEscape.size() ? EscapeTail::kComplete : EscapeTail::kNotASequence;
+    }
+    if (!isParameterByte(c) && !isIntermediateByte(c)) return EscapeTail::kNotASequence;
+  }
+  return EscapeTail::kIncomplete;
+}
+
+KeyEvent keyForEscapeSequence(std::string_view afterEscape) {
+  if (escapeTailState(afterEscape) != EscapeTail::kComplete) return KeyEvent::none();
+  const char final = afterEscape.back();
+  const std::vector<int> numbers = parameters(afterEscape.substr(1, afterEscape.size() - 2));
+  if (afterEscape[0] == 'O') return keyForFinalLetter(final, numbers[0]);  // ESC O 5 C
+  const int modifier = numbers.size() > 1 ? numbers[1] : 0;
+  if (final == '~') return keyForTildeNumber(numbers[0], modifier);
+  return keyForFinalLetter(final, modifier);
 }
 
 }  // namespace netin

@@ -41,6 +41,21 @@ KeyEvent keyForFunctionKey(int cursesKey);
 // as the DOS scan codes of those combinations; any other name gives no event.
 KeyEvent keyForNamedKey(std::string_view capability);
 
+// What follows an ESC that ncurses passed on as a character because its terminal description
+// does not name the sequence (Ctrl+Right as ESC [ 1 ; 5 C under TERM=screen, for instance).
+enum class EscapeTail {
+  kIncomplete,    // a control sequence (ESC [ or ESC O) still waiting for its final byte
+  kComplete,      // a whole control sequence
+  kNotASequence,  // ESC was a key of its own and the text goes on with ordinary keys
+};
+EscapeTail escapeTailState(std::string_view afterEscape);
+
+// A whole control sequence (the text after ESC, such as "[1;5C", "O5P", "[3;2~", "[Z") as a
+// key: the cursor and editing keys and F1 to F12, with Shift, Ctrl and Alt in xterm's
+// numbering, as keyForNamedKey and keyForFunctionKey give them. Any other sequence gives no
+// event: it is a key that a DOS keyboard lacks, never text.
+KeyEvent keyForEscapeSequence(std::string_view afterEscape);
+
 }  // namespace netin
 
 #endif  // ENTRY_SCREEN_CURSES_KEYS_H_

@@ -34,6 +34,10 @@ constexpr char kRunError[] = "netin: %s\n";
 constexpr char kFallbackTerminal[] = "xterm";
 constexpr int kInterruptedStatus = 130;  // as a shell reports a run ended by Ctrl+C
 constexpr int kIdleMilliseconds = 30;
+// How long the rest of a control sequence may take to follow its ESC.
+constexpr int kSequenceMilliseconds = 50;
+constexpr std::size_t kLongestSequence = 16;
+constexpr wint_t kEscapeCharacter = 27;
 
 volatile std::sig_atomic_t gSignalled = 0;
 
@@ -167,9 +171,51 @@ KeyEvent CursesTerminal::pollKey() {
       continue;  // a key that a DOS keyboard does not have
     }
     if (value == kInterruptCharacter) throw Interrupted{};
+    if (value == kEscapeCharacter) {
+      const KeyEvent key = escapeOrSequence();
+      if (!key.isNone()) return key;
+      continue;
+    }
     const KeyEvent key = keyForCharacter(static_cast<unsigned>(value));
     if (!key.isNone()) return key;
   }
+}
+
+// After an ESC that ncurses passed on: the control sequence it begins, read to its final
+// byte, as its key (or no key); or, when nothing of a sequence follows, the Escape key, the
+// character after it being kept for the next read.
+KeyEvent CursesTerminal::escapeOrSequence() {
+  std::string tail;
+  while (tail.size() < kLongestSequence) {
+    timeout(kSequenceMilliseconds);
+    wint_t next = 0;
+    const int status = get_wch(&next);
+    nodelay(stdscr, TRUE);
+    if (status == ERR) break;
+    if (status == KEY_CODE_YES || next > 0x7E || next < 0x20) {
+      if (status == KEY_CODE_YES) {
+        ungetch(static_cast<int>(next));
+      } else {
+        unget_wch(static_cast<wchar_t>(next));
+      }
+      break;
+    }
+    tail += static_cast<char>(next);
+    switch (escapeTailState(tail)) {
+      case EscapeTail::kComplete:
+        return keyForEscapeSequence(tail);
+      case EscapeTail::kNotASequence:
+        if (tail.size() == 1) {
+          unget_wch(static_cast<wchar_t>(next));
+          return KeyEvent::ordinary(kEscapeKey);
+        }
+        return KeyEvent::none();  // a broken sequence is dropped, not typed
+      case EscapeTail::kIncomplete:
+        break;
+    }
+  }
+  // A sequence cut short is dropped as well; ESC alone is the Escape key.
+  return tail.empty() ? KeyEvent::ordinary(kEscapeKey) : KeyEvent::none();
 }
 
 void CursesTerminal::idle() {

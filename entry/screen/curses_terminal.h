@@ -36,6 +36,7 @@ class CursesTerminal : public KeySource, public Display {
 
  private:
   short pairFor(const Colours& colours);
+  KeyEvent escapeOrSequence();
 
   bool open_ = false;
   bool colour_ = false;

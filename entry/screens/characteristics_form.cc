@@ -2,29 +2,26 @@
 
 #include "entry/screen/cp866.h"
 #include "entry/screens/entry_texts.h"
+#include "entry/screens/layout.h"
 
 namespace netin {
 namespace {
 
-constexpr int kBackspaceBlanks = 18;  // a field in which Backspace was pressed
-constexpr int kReachedBlanks = 16;    // a field reached by Up or Down
-constexpr int kUpFromFirstField = 8;  // Up on field 1 goes to field 8, not to field 12
+constexpr int kBackspaceBlanks = 18;                  // a field in which Backspace was pressed
+constexpr int kReachedBlanks = 16;                    // a field reached by Up or Down
+constexpr int kUpFromFirstField = kMinPressureField;  // Up on field 1: field 8, not 12
 
-void writeAt(Screen& screen, int row, int column, const std::string& cp866) {
-  screen.moveCursor(row, column);
-  screen.writeText(cp866, Ending::kLine);
-}
+// The title, in inverse colours.
+constexpr PlacedText kTitleLayout[] = {
+    {3, 21, "", 35}, {3, 28, texts::kTitle},    {5, 10, "", 61}, {5, 15, texts::kFormHeading},
+    {6, 10, "", 61}, {6, 15, texts::kFormHint},
+};
 
 }  // namespace
 
 void showTitleAndForm(Screen& screen) {
   screen.setColours(kInverseColours);
-  writeAt(screen, 3, 21, std::string(35, ' '));
-  writeAt(screen, 3, 28, toCp866(texts::kTitle));
-  writeAt(screen, 5, 10, std::string(61, ' '));
-  writeAt(screen, 5, 15, toCp866(texts::kFormHeading));
-  writeAt(screen, 6, 10, std::string(61, ' '));
-  writeAt(screen, 6, 15, toCp866(texts::kFormHint));
+  drawLayout(screen, kTitleLayout);
   screen.setColours(kNormalColours);
   for (int field = 1; field <= kFormFields; ++field) {
     writeAt(screen, kFieldRowOffset + field, kLabelColumn,
@@ -79,6 +76,8 @@ void CharacteristicsForm::run() {
       startField();
     } else if (key.kind == KeyEvent::Kind::kExtended) {
       startField();
+    } else if (typed_.size() >= kLongestFieldText) {
+      screen_.beep();  // the field is full: a longer text would not fit its header line
     } else {
       typed_ += static_cast<char>(key.code);
       writeValue(field_, typed_, kInverseColours);

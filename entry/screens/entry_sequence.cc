@@ -7,6 +7,10 @@
 #include "entry/screen/number_text.h"
 #include "entry/screens/characteristics_form.h"
 #include "entry/screens/entry_texts.h"
+#include "entry/screens/network_data_screens.h"
+#include "entry/screens/section_grid.h"
+#include "entry/screens/section_review.h"
+#include "entry/writer/data_file_writer.h"
 
 namespace netin {
 namespace {
@@ -19,10 +23,10 @@ const char* refusedCount(const NetworkEntry& entry) {
     const char* message;
   };
   static constexpr Limit kLimits[] = {
-      {7, kSectionCapacity, texts::kTooManySections},
-      {9, kSourceCapacity, texts::kTooManySources},
-      {10, kConsumerCapacity, texts::kTooManyConsumers},
-      {11, kPipeSizeCapacity, texts::kTooManyPipeSizes},
+      {kSectionCountField, kSectionCapacity, texts::kTooManySections},
+      {kSourceCountField, kSourceCapacity, texts::kTooManySources},
+      {kConsumerCountField, kConsumerCapacity, texts::kTooManyConsumers},
+      {kPipeSizeCountField, kPipeSizeCapacity, texts::kTooManyPipeSizes},
   };
   for (const Limit& limit : kLimits) {
     if (leadingNumber(entry.formText[limit.field]) > static_cast<float>(limit.capacity)) {
@@ -33,25 +37,13 @@ const char* refusedCount(const NetworkEntry& entry) {
 }
 
 void takeCounts(NetworkEntry& entry) {
-  entry.sectionCount = leadingNumber(entry.formText[7]);
-  entry.minPressure = leadingNumber(entry.formText[8]);
-  entry.sourceCount = leadingNumber(entry.formText[9]);
-  entry.consumerCount = leadingNumber(entry.formText[10]);
-  entry.pipeSizeCount = leadingNumber(entry.formText[11]);
-  entry.districtLoad = leadingNumber(entry.formText[12]);
+  entry.sectionCount = leadingNumber(entry.formText[kSectionCountField]);
+  entry.minPressure = leadingNumber(entry.formText[kMinPressureField]);
+  entry.sourceCount = leadingNumber(entry.formText[kSourceCountField]);
+  entry.consumerCount = leadingNumber(entry.formText[kConsumerCountField]);
+  entry.pipeSizeCount = leadingNumber(entry.formText[kPipeSizeCountField]);
+  entry.districtLoad = leadingNumber(entry.formText[kDistrictLoadField]);
   entry.districtCount = 1;
-}
-
-// The variant, gas, supply-point, assortment, consumer and section screens and the saving of
-// the file come in a later version. Until then the run says so and ends without writing any
-// file, rather than saving a network of which only the first screen was entered.
-void laterScreensMissing(Screen& screen) {
-  screen.moveCursor(1, 1);
-  screen.writeText(toCp866(texts::kLaterScreensMissing1), Ending::kLine);
-  screen.writeText(toCp866(texts::kLaterScreensMissing2), Ending::kLine);
-  screen.writeText(toCp866(texts::kLaterScreensMissing3), Ending::kLine);
-  screen.writeText(toCp866(texts::kLaterScreensMissing4), Ending::kLine);
-  screen.waitKey();
 }
 
 }  // namespace
@@ -63,9 +55,7 @@ void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
     screen.clearScreen();
     showTitleAndForm(screen);
     if (message != nullptr) {
-      screen.setColours(kInverseColours);
-      screen.moveCursor(kFormMessageRow, 1);
-      screen.writeText(toCp866(message), Ending::kStay);
+      screen.showMessage(toCp866(message));
       screen.beep();
     }
     CharacteristicsForm(screen, entry).run();
@@ -80,16 +70,20 @@ void enterGeneralCharacteristics(Screen& screen, NetworkEntry& entry) {
   screen.setColours(kNormalColours);
 }
 
-int runEntry(Screen& screen, NetworkEntry& entry) {
+int runEntry(Screen& screen, NetworkEntry& entry, FileStore& files) {
   enterGeneralCharacteristics(screen, entry);
-  laterScreensMissing(screen);
+  enterNetworkData(screen, entry);
+  enterSections(screen, entry);
+  reviewSections(screen, entry);
+  writeDataFile(screen, entry, files);
   return 0;
 }
 
 int runEntry(Screen& screen) {
   // The entry's tables are large for the stack.
   auto entry = std::make_unique<NetworkEntry>();
-  return runEntry(screen, *entry);
+  PosixFileStore files;
+  return runEntry(screen, *entry, files);
 }
 
 }  // namespace netin

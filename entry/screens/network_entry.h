@@ -16,6 +16,30 @@ constexpr int kSourceCapacity = 10;
 constexpr int kPipeSizeCapacity = 11;
 constexpr int kGridColumns = 7;
 
+// The fields of the general-characteristics form, numbered as on the screen (rows 8 to 19).
+// Fields 1 to 5 become header lines of the data file, field 6 its network kind text, fields
+// 7 to 12 the counts, the minimum pressure and the district load.
+enum FormField : int {
+  kCustomerField = 1,
+  kRepresentativeField,
+  kObjectCodeField,
+  kObjectNameField,
+  kDateField,
+  kNetworkKindField,
+  kSectionCountField,
+  kMinPressureField,
+  kSourceCountField,
+  kConsumerCountField,
+  kPipeSizeCountField,
+  kDistrictLoadField,
+};
+
+// The most that a form field holds, its leading blank included: a header line of the data
+// file carries at most 38 characters before its line end (netcalc reads each header line as
+// a piece of at most 39 bytes with its line end; a longer line would split in two and shift
+// the whole file).
+constexpr std::size_t kLongestFieldText = 38;
+
 struct NetworkEntry {
   template <int kCapacity>
   using Reals = std::array<float, kCapacity + 1>;

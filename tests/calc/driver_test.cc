@@ -57,8 +57,14 @@ class RecordingPhases : public CalculationPhases {
   }
   void distributeInitialFlows(NetworkModel&, SwapStore&) override { record("flows"); }
   void chooseInitialPipes(NetworkModel&, SwapStore&) override { record("pipes"); }
-  void refineDiameters(NetworkModel&, SwapStore&, Console&) override { record("refine"); }
-  void writeReport(NetworkModel&, SwapStore& store, ReportTarget& target,
+  void refineDiameters(NetworkModel&, SwapStore&, Console&, RefinementStats&) override {
+    record("refine");
+  }
+  NetworkResults gatherResults(const NetworkModel&, SwapStore&) override {
+    record("results");
+    return {};
+  }
+  void writeReport(const NetworkResults&, SwapStore& store, ReportTarget& target,
                    const std::string& name) override {
     record("report " + name + (target.reportFile ? " to file" : " to printer"));
     printerSeen = target.printer;
@@ -91,13 +97,8 @@ class DriverTest : public ::testing::Test {
   }
   // The calls of one complete calculation with initial sizing.
   static std::vector<std::string> fullRun(const std::string& data, const std::string& target) {
-    return {"read " + data,
-            "analyse",
-            "loops",
-            "flows",
-            "pipes",
-            "refine",
-            "report " + data + " " + target};
+    return {"read " + data, "analyse", "loops",   "flows",
+            "pipes",        "refine",  "results", "report " + data + " " + target};
   }
 
   ScriptedConsole console;
@@ -158,7 +159,7 @@ TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
   phases.loopsResult = 0;
   ASSERT_EQ(run({"net"}), kStatusOk);
   EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse", "loops", "refine",
-                                                    "report net.dat to file"}));
+                                                    "results", "report net.dat to file"}));
   EXPECT_EQ(console.output.find("Начальный подбор"), std::string::npos);
 }
 

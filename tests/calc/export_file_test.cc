@@ -17,11 +17,19 @@ std::string withBareLineFeeds(std::string text) {
   return out;
 }
 
-ExportSizes sizes(std::initializer_list<int> chosen) {
-  ExportSizes exportSizes{};
-  int k = 1;
-  for (int size : chosen) exportSizes[k++] = static_cast<uint8_t>(size);
-  return exportSizes;
+// The results of a design whose file records got these sizes, in file order.
+NetworkResults designed(std::initializer_list<int> chosen, int16_t calcCode = 0,
+                        int16_t districtCountRead = 1) {
+  NetworkResults results;
+  results.minPressure = 300;
+  results.calcCode = calcCode;
+  results.districtCountRead = districtCountRead;
+  for (int size : chosen) {
+    SectionResult section;
+    section.pipe = static_cast<int16_t>(size);
+    results.sections.push_back(section);
+  }
+  return results;
 }
 
 TEST(ExportFileTest, SectionsGetTheirChosenSizesAndFixingFlagsAndAllElseIsCopied) {
@@ -49,10 +57,6 @@ TEST(ExportFileTest, SectionsGetTheirChosenSizesAndFixingFlagsAndAllElseIsCopied
                                "7 8 123457 40 4 11\r\n"
                                "\r\n" +
                                trailer;
-  NetworkModel model;
-  model.lastSection = 8;
-  model.minPressure = 300;
-  model.districtCount = model.districtCountRead = 1;
   struct Case {
     const char* name;
     std::string data;
@@ -65,7 +69,7 @@ TEST(ExportFileTest, SectionsGetTheirChosenSizesAndFixingFlagsAndAllElseIsCopied
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;
     files.files["net1.dat"] = c.data;
-    writeExportFile(files, model, "net1.dat", sizes({2, 3, 2, 3, 4, 1, 4}));
+    writeExportFile(files, designed({2, 3, 2, 3, 4, 1, 4}), "net1.dat");
     ASSERT_TRUE(files.files.count("out.dat/net1.dat"));
     EXPECT_EQ(files.files["out.dat/net1.dat"], expected);
   }
@@ -83,41 +87,38 @@ TEST(ExportFileTest, ExportGoesToOutDatWithTheBaseNameOfTheDataFile) {
   MemoryFileSystem files;
   files.files["D:\\work\\net1.dat"] =
       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n0 0 .73 1 1 1 1 0 1 1\r\n";
-  NetworkModel model;
-  model.lastSection = 1;
-  writeExportFile(files, model, "D:\\work\\net1.dat", sizes({}));
+  writeExportFile(files, designed({}), "D:\\work\\net1.dat");
   EXPECT_EQ(files.files.at("out.dat/net1.dat"), files.files.at("D:\\work\\net1.dat"));
 }
 
 TEST(ExportFileTest, FailuresWriteNothing) {
-  NetworkModel model;
-  model.lastSection = 1;
   MemoryFileSystem files;
   // No out.dat directory: the export file cannot be created.
   files.files["net1.dat"] = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n0 0 .73 1 1 1 1 0 1 1\r\n";
   files.unwritable["out.dat/net1.dat"] = true;
-  writeExportFile(files, model, "net1.dat", sizes({}));
+  writeExportFile(files, designed({}), "net1.dat");
   // The data file can no longer be read.
-  writeExportFile(files, model, "gone.dat", sizes({}));
+  writeExportFile(files, designed({}), "gone.dat");
   EXPECT_EQ(files.files.size(), 1u);
 }
 
 TEST(ExportFileTest, DistrictNumbersAreReadWhereTheFileCarriesThem) {
   struct Case {
     const char* name;
-    int16_t networkKind, calcVariant, districtCountRead, districtCount;
+    int16_t calcCode, districtCountRead;
     bool districts;
   };
-  // calcVariant as graph analysis leaves it: 3 for every medium/high-pressure network.
+  // The file's own code decides, not the variant 3 that graph analysis makes of every
+  // medium/high-pressure network.
   const Case cases[] = {
-      {"code 1, three districts", 0, 1, 3, 3, true},
-      {"code 2, one district", 0, 2, 1, 1, false},
-      {"code 11, three districts", 1, 3, 3, 3, true},
-      {"code 12, two districts", 1, 3, 2, 2, true},
-      {"code 12, one district", 1, 3, 1, 1, false},
-      {"code 10, district count 5 ignored", 1, 3, 5, 1, false},
-      {"code 0, district count 5 ignored", 0, 0, 5, 1, false},
-      {"code 3, district count 2 ignored", 0, 3, 2, 1, false},
+      {"code 1, three districts", 1, 3, true},
+      {"code 2, one district", 2, 1, false},
+      {"code 11, three districts", 11, 3, true},
+      {"code 12, two districts", 12, 2, true},
+      {"code 12, one district", 12, 1, false},
+      {"code 10, district count 5 ignored", 10, 5, false},
+      {"code 0, district count 5 ignored", 0, 5, false},
+      {"code 3, district count 2 ignored", 3, 2, false},
   };
   const std::string header =
       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n3 11 .73 0.0000145 1.1 3 1 0 3 2\r\n";
@@ -130,15 +131,9 @@ TEST(ExportFileTest, DistrictNumbersAreReadWhereTheFileCarriesThem) {
     const std::string rewritten = c.districts
                                       ? "2 1 2 0.5 100 2 1\r\n3 2 3 1 50 1 3\r\n1 3 1 2 70 2 11\r\n"
                                       : "1 2 0.5 100 2 1\r\n2 3 1 50 1 3\r\n3 1 2 70 2 11\r\n";
-    NetworkModel model;
-    model.lastSection = 4;
-    model.networkKind = c.networkKind;
-    model.calcVariant = c.calcVariant;
-    model.districtCountRead = c.districtCountRead;
-    model.districtCount = c.districtCount;
     MemoryFileSystem files;
     files.files["net.dat"] = header + records + trailer;
-    writeExportFile(files, model, "net.dat", sizes({2, 1, 2}));
+    writeExportFile(files, designed({2, 1, 2}, c.calcCode, c.districtCountRead), "net.dat");
     EXPECT_EQ(files.files.at("out.dat/net.dat"), header + rewritten + "\r\n" + trailer);
   }
 }

@@ -129,7 +129,7 @@ struct ReportRun {
   }
   void run(NetworkState& state, const std::string& dataFile = "net1.dat") {
     state.save(store);
-    writeReport(state.model, store, target, dataFile);
+    writeReport(gatherResults(state.model, store), store, target, dataFile);
   }
 };
 

@@ -132,11 +132,25 @@ TEST_F(FormTest, AnotherExtendedKeyStartsTheFieldAgain) {
   EXPECT_EQ(entry->formText[1], " c");
 }
 
-// The whole first screen with its confirmation and the counts, ending at the screen that says
-// the later screens are missing (which takes the last key).
+TEST_F(FormTest, AFieldTakesNoMoreThanAHeaderLineCarries) {
+  // A blank and 37 characters make the 38 that a header line of the data file holds; every
+  // further key beeps and is not taken.
+  const std::string longest(37, 'a');
+  keys.type(longest).then([&] { EXPECT_EQ(display.beeps(), 0); });
+  keys.type("bcd").then([&] {
+    EXPECT_EQ(display.beeps(), 3);
+    // The value wraps from column 80 onto the next row, where no "b" follows the 17 "a".
+    EXPECT_EQ(text(fieldRow(1) + 1, 1, 18), std::string(17, 'a') + "И");
+  });
+  keys.enter(12);
+  runForm();
+  EXPECT_EQ(entry->formText[kCustomerField], " " + longest);
+}
+
+// The whole first screen with its confirmation and the counts.
 class EntryTest : public FormTest {
  protected:
-  int run() { return runEntry(screen, *entry); }
+  void run() { enterGeneralCharacteristics(screen, *entry); }
 };
 
 TEST_F(EntryTest, CountsComeFromFields7To12AndTheScreenIsClearedInBlack) {
@@ -147,14 +161,12 @@ TEST_F(EntryTest, CountsComeFromFields7To12AndTheScreenIsClearedInBlack) {
     EXPECT_EQ(colours(22, 20), kInverseColours);
     EXPECT_EQ(text(23, 25, 22), "ЕСТЬ ОШИБКИ?-  Y/N  ? ");
   });
-  keys.line("n").then([&] {
-    // The screen was cleared black on black, then the colours were made normal again.
-    EXPECT_EQ(colours(25, 80), kBlackOnBlack);
-    EXPECT_EQ(screen.model().colours(), kNormalColours);
-  });
-  keys.enter();
-  EXPECT_EQ(run(), 0);
+  keys.line("n");
+  run();
   EXPECT_TRUE(keys.finished());
+  // The screen was cleared black on black, then the colours were made normal again.
+  EXPECT_EQ(colours(25, 80), kBlackOnBlack);
+  EXPECT_EQ(screen.model().colours(), kNormalColours);
   EXPECT_EQ(entry->sectionCount, 25);
   EXPECT_EQ(entry->minPressure, 1200);
   EXPECT_EQ(entry->sourceCount, 2);
@@ -165,7 +177,7 @@ TEST_F(EntryTest, CountsComeFromFields7To12AndTheScreenIsClearedInBlack) {
 }
 
 TEST_F(EntryTest, NonNumericCountsAreZero) {
-  keys.enter(6).line("many").type("x").backspace().down().enter(4).line("n").enter();
+  keys.enter(6).line("many").type("x").backspace().down().enter(4).line("n");
   run();
   EXPECT_EQ(entry->sectionCount, 0);  // "many"
   EXPECT_EQ(entry->minPressure, 0);   // 18 blanks
@@ -190,8 +202,7 @@ TEST_F(EntryTest, OnlyYOrCapitalYRestartsWithAnEmptyForm) {
       });
       fresh.keys.enter(12).line("n");
     }
-    fresh.keys.enter();  // the last screen's key
-    runEntry(fresh.screen, *filled);
+    enterGeneralCharacteristics(fresh.screen, *filled);
     EXPECT_TRUE(fresh.keys.finished()) << c.answer;
     EXPECT_EQ(fresh.display.beeps(), c.restarts ? 2 : 1) << c.answer;
     EXPECT_EQ(filled->formText[1], c.restarts ? " " : " first") << c.answer;
@@ -225,10 +236,12 @@ TEST_F(EntryTest, CountsAboveTheCapacitiesAreRefusedAndTheFormOfferedAgain) {
         EXPECT_EQ(fresh.text(c.field + kFieldRowOffset, 60, 4), "    ");  // the form is empty
         EXPECT_EQ(fresh.display.beeps(), 1);
       });
-      fresh.keys.enter(12);
+      // The message goes as soon as the form takes its first key.
+      fresh.keys.enter().then([&] { EXPECT_EQ(fresh.row(kFormMessageRow), std::string(80, ' ')); });
+      fresh.keys.enter(11);
     }
-    fresh.keys.line("n").enter();
-    runEntry(fresh.screen, *filled);
+    fresh.keys.line("n");
+    enterGeneralCharacteristics(fresh.screen, *filled);
     EXPECT_TRUE(fresh.keys.finished()) << c.typed;
     const float expected = message.empty() ? std::stof(c.typed) : 0;
     const float counts[] = {0,

@@ -49,6 +49,32 @@ TEST(CursesKeys, NamedKeysWithModifiersArriveAsTheirDosScanCodes) {
   EXPECT_TRUE(keyForNamedKey("kmous").isNone());
 }
 
+TEST(CursesKeys, SequencesThatTheTerminalDescriptionLacksAreKeysNeverText) {
+  const std::pair<const char*, int> cases[] = {
+      {"[1;5C", 116},  {"[1;5D", 115},  {"[1;2A", 72}, {"[1;3B", 160}, {"[1;5H", 119},
+      {"[1;6F", 117},  {"[C", 77},      {"OA", 72},    {"O5C", 116},   {"[3;5~", 147},
+      {"[5;3~", 153},  {"[2~", 82},     {"[1;2P", 84}, {"[1;5Q", 95},  {"[15;5~", 98},
+      {"[24;2~", 136}, {"[17;3~", 109}, {"[Z", 15},    {"[1;8C", 157},
+  };
+  for (const auto& [tail, scan] : cases) {
+    EXPECT_EQ(escapeTailState(tail), EscapeTail::kComplete) << tail;
+    EXPECT_EQ(keyForEscapeSequence(tail), KeyEvent::extended(static_cast<std::uint8_t>(scan)))
+        << tail;
+  }
+  // Complete but of no DOS key: no event at all.
+  for (const char* tail : {"[200~", "[?1;2c", "[M", "Ox"}) {
+    EXPECT_EQ(escapeTailState(tail), EscapeTail::kComplete) << tail;
+    EXPECT_TRUE(keyForEscapeSequence(tail).isNone()) << tail;
+  }
+  for (const char* tail : {"", "[", "[1;", "[1;5", "O"}) {
+    EXPECT_EQ(escapeTailState(tail), EscapeTail::kIncomplete) << tail;
+  }
+  // ESC as a key of its own, followed by ordinary keys.
+  for (const char* tail : {"x", "1", "[1;5C2"}) {
+    EXPECT_EQ(escapeTailState(tail), EscapeTail::kNotASequence) << tail;
+  }
+}
+
 TEST(CursesKeys, CharactersArriveAsTheirCp866Bytes) {
   EXPECT_EQ(keyForCharacter('\r'), KeyEvent::ordinary(13));
   EXPECT_EQ(keyForCharacter('\n'), KeyEvent::ordinary(13));

@@ -103,14 +103,15 @@ if wait_for form "БЛОК   ВВОДА   ДАННЫХ"; then
     expect_at form 22 20 "ПРОВЕРЬТЕ ПРАВИЛЬНОСТЬ ВВОДА ДАНННЫХ"
     expect_at form 23 25 "ЕСТЬ ОШИБКИ?-  Y/N  ? "
     tmx send-keys -t form n Enter
-    if wait_for form "в этой версии netin еще не готовы"; then
+    if wait_for form "Выбеpите ваpиант pасчета"; then
       screen_of form | grep -qF "Укажите" && fail "form: the screen was not cleared after the form"
-      tmx send-keys -t form Enter
+      expect_at form 7 1 "? "
+      tmx send-keys -t form C-c
     fi
   fi
 fi
 status=$(wait_status form)
-[ "$status" = 0 ] || fail "form: status $status, not 0"
+[ "$status" = 130 ] || fail "form: status $status, not 130"
 
 # --- Keys in the encoding that the terminal's description does not name: the arrows as
 # ESC [ A and ESC [ B (the description of "screen" names ESC O A), the keypad's digits and
@@ -128,6 +129,15 @@ if wait_for keys "БЛОК   ВВОДА   ДАННЫХ"; then
   sleep 0.3
   expect_at keys 16 60 " 12 "
   is_inverse keys 17 || fail "keys: keypad Enter (ESC O M) did not confirm field 9"
+  # Ctrl+Right, Shift+F5 and Alt+Up, which the description of "screen" does not name, are
+  # keys that start the field again, never text in it.
+  tmx send-keys -t keys -H 1b 5b 31 3b 35 43 1b 5b 31 35 3b 32 7e 1b 5b 31 3b 33 41
+  tmx send-keys -t keys -l "7"
+  tmx send-keys -t keys Enter
+  sleep 0.3
+  expect_at keys 17 60 " 7 "
+  screen_of keys | grep -qF "[1;" && fail "keys: a modified key reached the form as text"
+  is_inverse keys 18 || fail "keys: field 10 was not confirmed after the modified keys"
   tmx send-keys -t keys C-c
 fi
 wait_status keys >/dev/null

@@ -1,0 +1,138 @@
+// The results of one calculation, gathered once after the last phase: every section in file
+// order and file node numbers, every node, every supply point, the total flow, the lowest
+// node, the metal table and the figures of the run. The text report, the export copy and
+// the JSON, CSV and SVG writers all read this one structure; none of them looks at the
+// model's calculation order again.
+#ifndef CALC_RESULTS_RESULTS_H_
+#define CALC_RESULTS_RESULTS_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calc/model/network_model.h"
+#include "calc/model/swap_store.h"
+#include "calc/precise/steady_state_check.h"
+
+namespace netcalc {
+
+// One section, as the data file gives it (start and end node in file numbering and in the
+// record's own orientation), with what the calculation made of it.
+struct SectionResult {
+  int32_t start = 0;    // file node number, as read
+  int32_t end = 0;      // file node number, as read
+  int32_t length = 0;   // m
+  float flow = 0;       // m3/h, never negative
+  bool forward = true;  // the gas flows from start to end (a flow of exactly 0 counts as forward)
+  // Pressures at start and end in the user's unit (kgf/m2, or kgf/cm2 for medium/high
+  // pressure), the values the report prints before they are rounded.
+  float startPressure = 0;
+  float endPressure = 0;
+  int32_t pipe = 0;         // chosen pipe-size number
+  float outerDiameter = 0;  // mm, of the chosen size
+  float wall = 0;           // mm, of the chosen size
+  int16_t flag = 0;         // DiameterFlag as read (10 and 11 kept)
+
+  // The ends in the direction of flow.
+  int32_t from() const { return forward ? start : end; }
+  int32_t to() const { return forward ? end : start; }
+  float pressureFrom() const { return forward ? startPressure : endPressure; }
+  float pressureTo() const { return forward ? endPressure : startPressure; }
+};
+
+struct NodeResult {
+  int32_t node = 0;    // file node number
+  float pressure = 0;  // user's unit
+};
+
+struct SourceResult {
+  int32_t node = 0;    // file node number
+  float pressure = 0;  // user's unit: the pressure held at its node
+  float flow = 0;      // m3/h delivered into the network
+};
+
+// A metal-table row: designed, first stage, existing kept, existing annulled, designed plus
+// kept; each as a length (km) followed by its weight (t).
+constexpr int kMetalValues = 10;
+using MetalValues = std::array<float, kMetalValues>;
+
+struct MetalRow {
+  int16_t pipe = 0;         // size number
+  float outerDiameter = 0;  // mm
+  float wall = 0;           // mm
+  MetalValues values{};
+};
+
+struct MetalTable {
+  std::vector<MetalRow> rows;  // the used sizes, by increasing size number
+  MetalValues totals{};
+};
+
+// Wall-clock time of one phase of the run.
+struct PhaseTime {
+  std::string
+      phase;  // "read", "analyse", "loops", "initial_sizing", "refine", "verify", "results"; for
+  // --large "read", "calculate", "results"
+  double seconds = 0;
+};
+
+// What the run took: the counters of balancing and refinement, the correction tolerance and
+// the time of each phase. The driver fills the counters and times.
+struct RunFigures {
+  int refinementPasses = 0;  // passes that enlarged a section
+  int balancings = 0;
+  long balancingSweeps = 0;  // over all balancings
+  float loadScale = 0;       // m3/h
+  // The precise solver (--precise, --large): its solves, their Newton steps, and the
+  // largest node imbalance (m3/h) and energy residual (held pressure) of the last solve.
+  int preciseSolves = 0;
+  long newtonSteps = 0;
+  double preciseImbalance = 0;
+  double preciseResidual = 0;
+  std::vector<PhaseTime> phaseTimes;
+};
+
+struct NetworkResults {
+  // The network as the data file describes it.
+  std::array<std::string, kHeaderLineCount> headerLines;  // CP866 bytes, each with its line end
+  int16_t calcCode = 0;           // 10 x networkKind + calcVariant, as the file gives it
+  int16_t districtCountRead = 0;  // the district count as the file gives it
+  bool mediumHigh = false;        // pressures held as squares; the user's unit is kgf/cm2
+  float minPressure = 0;          // user's unit; 0 for a check calculation
+  bool design() const { return minPressure != 0; }
+
+  std::vector<SectionResult> sections;  // file order: entry k - 1 is file record k
+  std::vector<NodeResult> nodes;        // by increasing file node number
+  std::vector<SourceResult> sources;    // in the order of the file's supply point records
+  float totalFlow = 0;                  // m3/h, the total load
+  struct Lowest {
+    int32_t node = 0;    // file node number
+    float pressure = 0;  // user's unit
+    float target = 0;    // what refinement aims at: 0.98 x the minimum, user's unit
+  } lowest;
+  MetalTable metal;
+  RunFigures figures;
+  // How the results were calculated: with the precise solver (the report says so in a
+  // closing line), and beyond the model's capacities (--large: the report's table holds
+  // six-digit node numbers).
+  bool precise = false;
+  bool large = false;
+  // --verify: the result beside the precise steady state of its final sizes.
+  std::optional<SteadyStateCheck> steadyState;
+};
+
+// A held pressure in the user's unit: medium/high pressure is held as its square, so its
+// signed square root, sign(p) x sqrt(|p|).
+float userPressure(const NetworkModel& model, float held);
+
+// REQUIRES: refinement has run. Loads blocks 5, 6, 10, 11, 12, 15, 16, 17, 18, 21 and 7 (in
+// that order) and gathers the results; saves nothing and leaves the store open. A section
+// whose ends cannot be found again (never for a file the reader accepted) is gathered with
+// length, flow and size 0. figures holds loadScale; the counters and times are the caller's.
+NetworkResults gatherResults(const NetworkModel& model, SwapStore& store);
+
+}  // namespace netcalc
+
+#endif  // CALC_RESULTS_RESULTS_H_

@@ -1,0 +1,146 @@
+#include "calc/results/results.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "calc/analysis/graph_analysis.h"
+#include "calc/analysis/initial_flows.h"
+#include "calc/analysis/loop_formation.h"
+#include "calc/host/dos_text.h"
+#include "calc/input/reader.h"
+#include "calc/solve/initial_pipes.h"
+#include "calc/solve/refinement.h"
+#include "tests/calc/fakes.h"
+
+namespace netcalc {
+namespace {
+
+using testing::MemorySwapHost;
+using testing::ScriptedConsole;
+
+// A square 10-20-30-40 fed at 10, a dead end 30-50 with a second supply point at 50, a
+// consumer of 30 m3/h at 40; two records are given against the direction in which the gas
+// will flow (40-10 is fed from 10, 50-30 feeds 30 from the second supply point).
+constexpr char kLooped[] =
+    "Горгаз\r\nИванов\r\nД-1\r\nКвартал\r\nн/д\r\n1\r\n12.03.94\r\n"
+    "5 0 .73 .0000145 1.1 %s 2 1 1 4\r\n"
+    "10 20 20 100 0 0\r\n"
+    "20 30 10 150 0 0\r\n"
+    "30 40 16 120 0 0\r\n"
+    "40 10 8 90 0 0\r\n"
+    "50 30 4 200 0 0\r\n"
+    "10 300 1000\r\n"
+    "50 290 200\r\n"
+    "40 30\r\n"
+    "57 3\r\n76 3\r\n89 3\r\n108 4\r\n";
+
+// Node loads of kLooped by hand: half of each path load at both ends, the consumer at 40,
+// nothing at 50 (the load at a secondary supply point's node is dropped).
+const std::map<int16_t, double> kNodeLoads = {{10, (20 + 8) / 2.0},
+                                              {20, (20 + 10) / 2.0},
+                                              {30, (10 + 16 + 4) / 2.0},
+                                              {40, (16 + 8) / 2.0 + 30},
+                                              {50, 0}};
+constexpr double kTotalLoad = 14 + 15 + 15 + 42;  // 86 m3/h less the 2 dropped at node 50
+
+NetworkResults calculate(const std::string& minPressure) {
+  MemorySwapHost host;
+  SwapStore store(host);
+  ScriptedConsole console;
+  NetworkModel model;
+  readNetworkText(model, store, utf8ToCp866(formatText(kLooped, minPressure.c_str())));
+  analyseGraph(model, store);
+  if (formLoops(model, store) != 0) {
+    distributeInitialFlows(model, store);
+    chooseInitialPipes(model, store);
+  }
+  refineDiameters(model, store, console);
+  return gatherResults(model, store);
+}
+
+TEST(ResultsTest, SectionsNodesAndSourcesInFileTermsHoldContinuity) {
+  for (const char* minPressure : {"0", "200"}) {
+    SCOPED_TRACE(minPressure);
+    const NetworkResults r = calculate(minPressure);
+    EXPECT_EQ(r.design(), std::string(minPressure) != "0");
+    const int16_t ends[][2] = {{10, 20}, {20, 30}, {30, 40}, {40, 10}, {50, 30}};
+    ASSERT_EQ(r.sections.size(), 5u);
+    std::map<int16_t, double> net;  // inflow - outflow of every node
+    for (std::size_t k = 0; k < r.sections.size(); ++k) {
+      const SectionResult& s = r.sections[k];
+      EXPECT_EQ(s.start, ends[k][0]);
+      EXPECT_EQ(s.end, ends[k][1]);
+      EXPECT_GE(s.flow, 0.0f);
+      // Gas flows towards the lower pressure.
+      EXPECT_GE(s.pressureFrom(), s.pressureTo()) << k;
+      net[s.to()] += s.flow;
+      net[s.from()] -= s.flow;
+      EXPECT_GE(s.pipe, 1);
+    }
+    EXPECT_EQ(r.sections[3].from(), 10);  // record 40 10 runs against its flow
+    EXPECT_EQ(r.sections[4].from(), 50);  // 50 30: from the second supply point
+    EXPECT_NEAR(r.totalFlow, kTotalLoad, 1e-3);
+
+    ASSERT_EQ(r.sources.size(), 2u);
+    EXPECT_EQ(r.sources[0].node, 10);
+    EXPECT_EQ(r.sources[1].node, 50);
+    EXPECT_NEAR(r.sources[0].flow + r.sources[1].flow, r.totalFlow, 1e-3);
+    EXPECT_GT(r.sources[1].flow, 0.0f);
+    std::map<int16_t, double> supplied = {{10, r.sources[0].flow}, {50, r.sources[1].flow}};
+    for (const auto& [node, load] : kNodeLoads) {
+      EXPECT_NEAR(net[node] + supplied[node], load, 1e-3) << node;
+    }
+
+    // Nodes by file number, each with the pressure its sections show.
+    ASSERT_EQ(r.nodes.size(), 5u);
+    std::map<int16_t, float> pressure;
+    for (std::size_t n = 0; n < r.nodes.size(); ++n) {
+      if (n > 0) {
+        EXPECT_LT(r.nodes[n - 1].node, r.nodes[n].node);
+      }
+      pressure[r.nodes[n].node] = r.nodes[n].pressure;
+    }
+    EXPECT_EQ(pressure[10], 300.0f);
+    EXPECT_EQ(r.sources[0].pressure, 300.0f);
+    for (const SectionResult& s : r.sections) {
+      EXPECT_EQ(s.startPressure, pressure[s.start]);
+      EXPECT_EQ(s.endPressure, pressure[s.end]);
+    }
+    for (const NodeResult& n : r.nodes) EXPECT_GE(n.pressure, r.lowest.pressure);
+    EXPECT_EQ(r.lowest.pressure, pressure[r.lowest.node]);
+    EXPECT_FLOAT_EQ(r.lowest.target, 0.98f * std::stof(minPressure));
+    if (r.design()) {
+      EXPECT_GE(r.lowest.pressure, r.lowest.target);
+    }
+
+    // Metal: every used size once, in order; totals are the column sums.
+    float designedPlusKept = 0;
+    for (std::size_t row = 0; row < r.metal.rows.size(); ++row) {
+      if (row > 0) {
+        EXPECT_LT(r.metal.rows[row - 1].pipe, r.metal.rows[row].pipe);
+      }
+      designedPlusKept += r.metal.rows[row].values[8];
+    }
+    double kilometres = 0;
+    for (const SectionResult& s : r.sections) kilometres += s.length / 1000.0;
+    EXPECT_NEAR(r.metal.totals[8], designedPlusKept, 1e-6);
+    EXPECT_NEAR(r.metal.totals[8], kilometres, 1e-6);  // all new: every metre designed
+  }
+}
+
+TEST(ResultsTest, MediumPressureIsGivenInKgfPerCm2) {
+  // Code 3 holds squares; the results give their signed roots, the minimum included.
+  NetworkModel model;
+  model.calcVariant = kMediumHighPressure;
+  EXPECT_EQ(userPressure(model, 6.25f), 2.5f);
+  EXPECT_EQ(userPressure(model, -0.25f), -0.5f);
+  EXPECT_EQ(userPressure(model, 0.0f), 0.0f);
+  model.calcVariant = kPathLoads;
+  EXPECT_EQ(userPressure(model, -0.25f), -0.25f);
+}
+
+}  // namespace
+}  // namespace netcalc
