@@ -10,38 +10,44 @@ constexpr float kEndShare = 0.5f;
 
 // The first node that cannot be reached from node `from` along the sections, or -1.
 int32_t firstUnreached(const PipeNetwork& net, int32_t from) {
-  const int32_t nodes = net.nodeCount();
-  std::vector<int32_t> first(static_cast<std::size_t>(nodes) + 1, 0);
-  for (int32_t s = 0; s < net.sectionCount(); ++s) {
-    ++first[net.sectionStart[s] + 1];
-    ++first[net.sectionEnd[s] + 1];
-  }
-  for (int32_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
-  std::vector<int32_t> next(first.begin(), first.end() - 1);
-  std::vector<int32_t> neighbour(static_cast<std::size_t>(first[nodes]));
-  for (int32_t s = 0; s < net.sectionCount(); ++s) {
-    neighbour[next[net.sectionStart[s]]++] = net.sectionEnd[s];
-    neighbour[next[net.sectionEnd[s]]++] = net.sectionStart[s];
-  }
-  std::vector<char> reached(static_cast<std::size_t>(nodes), 0);
+  const NodeIncidence at = nodeIncidence(net);
+  std::vector<char> reached(static_cast<std::size_t>(net.nodeCount()), 0);
   std::vector<int32_t> queue{from};
   reached[from] = 1;
   for (std::size_t k = 0; k < queue.size(); ++k) {
     const int32_t n = queue[k];
-    for (int32_t j = first[n]; j < first[n + 1]; ++j) {
-      if (!reached[neighbour[j]]) {
-        reached[neighbour[j]] = 1;
-        queue.push_back(neighbour[j]);
+    for (int32_t j = at.first[n]; j < at.first[n + 1]; ++j) {
+      const int32_t o = otherEnd(net, at.sections[j], n);
+      if (!reached[o]) {
+        reached[o] = 1;
+        queue.push_back(o);
       }
     }
   }
-  for (int32_t n = 0; n < nodes; ++n) {
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
     if (!reached[n]) return n;
   }
   return -1;
 }
 
 }  // namespace
+
+NodeIncidence nodeIncidence(const PipeNetwork& net) {
+  NodeIncidence at;
+  at.first.assign(static_cast<std::size_t>(net.nodeCount()) + 1, 0);
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    ++at.first[net.sectionStart[s] + 1];
+    ++at.first[net.sectionEnd[s] + 1];
+  }
+  for (int32_t n = 0; n < net.nodeCount(); ++n) at.first[n + 1] += at.first[n];
+  std::vector<int32_t> next(at.first.begin(), at.first.end() - 1);
+  at.sections.resize(static_cast<std::size_t>(at.first.back()));
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    at.sections[next[net.sectionStart[s]]++] = s;
+    at.sections[next[net.sectionEnd[s]]++] = s;
+  }
+  return at;
+}
 
 PipeNetwork buildPipeNetwork(const NetworkRecords& records, NetworkFault& fault) {
   fault = {};

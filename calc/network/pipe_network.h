@@ -53,6 +53,18 @@ struct PipeNetwork {
   int32_t sectionCount() const { return static_cast<int32_t>(sectionStart.size()); }
 };
 
+// The sections at every node, each node's in increasing section order:
+// sections[first[n]] .. sections[first[n + 1] - 1] are those of node n.
+struct NodeIncidence {
+  std::vector<int32_t> first, sections;
+};
+NodeIncidence nodeIncidence(const PipeNetwork& network);
+
+// The other end of section s from node n.
+inline int32_t otherEnd(const PipeNetwork& network, int32_t s, int32_t n) {
+  return network.sectionStart[s] == n ? network.sectionEnd[s] : network.sectionStart[s];
+}
+
 // Why records do not make a network; the file number concerned is `number`.
 struct NetworkFault {
   enum class Kind { kNone, kUnconnected, kConsumerNotFound, kSourceNotFound };

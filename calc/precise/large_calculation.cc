@@ -15,34 +15,8 @@ namespace {
 constexpr double kTargetShare = 0.98;     // pressureTarget = 0.98 x minPressure
 constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in place
 
-// The sections at every node: sections[first[n]] .. sections[first[n + 1] - 1].
-struct Incidence {
-  std::vector<int32_t> first, sections;
-};
-
-Incidence incidence(const PipeNetwork& net) {
-  Incidence at;
-  at.first.assign(static_cast<std::size_t>(net.nodeCount()) + 1, 0);
-  for (int32_t s = 0; s < net.sectionCount(); ++s) {
-    ++at.first[net.sectionStart[s] + 1];
-    ++at.first[net.sectionEnd[s] + 1];
-  }
-  for (int32_t n = 0; n < net.nodeCount(); ++n) at.first[n + 1] += at.first[n];
-  std::vector<int32_t> next(at.first.begin(), at.first.end() - 1);
-  at.sections.resize(static_cast<std::size_t>(at.first.back()));
-  for (int32_t s = 0; s < net.sectionCount(); ++s) {
-    at.sections[next[net.sectionStart[s]]++] = s;
-    at.sections[next[net.sectionEnd[s]]++] = s;
-  }
-  return at;
-}
-
-int32_t otherEnd(const PipeNetwork& net, int32_t s, int32_t n) {
-  return net.sectionStart[s] == n ? net.sectionEnd[s] : net.sectionStart[s];
-}
-
 // Length of the shortest way from any supply point to every node, m.
-std::vector<double> supplyDistance(const PipeNetwork& net, const Incidence& at) {
+std::vector<double> supplyDistance(const PipeNetwork& net, const NodeIncidence& at) {
   std::vector<double> distance(static_cast<std::size_t>(net.nodeCount()), HUGE_VAL);
   using Entry = std::pair<double, int32_t>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
@@ -70,7 +44,7 @@ std::vector<double> supplyDistance(const PipeNetwork& net, const Incidence& at) 
 class LargeDesign {
  public:
   LargeDesign(const LargeNetworkFile& file, LargeResult& result)
-      : file_(file), r_(result), net_(result.network), at_(incidence(net_)), solver_(net_) {}
+      : file_(file), r_(result), net_(result.network), at_(nodeIncidence(net_)), solver_(net_) {}
 
   void chooseInitialSizes();
   void refine(Console& console);
@@ -84,7 +58,7 @@ class LargeDesign {
   const LargeNetworkFile& file_;
   LargeResult& r_;
   PipeNetwork& net_;
-  Incidence at_;
+  NodeIncidence at_;
   SteadyStateSolver solver_;
 };
 

@@ -367,6 +367,22 @@ def check_large(checker, netcalc, work):
             checker.fail(path, '--large: row %s, independent %.3f %.3f %.3f' % (
                 ' '.join(r), abs(flows[k]), hi, lo))
             return
+    # --large designs meet 0.98 x their minimum in the steady state of their exported sizes.
+    designs = [os.path.join(ROOT, 'examples', n) for n in ('quarter.dat', 'medium.dat')]
+    designs += [os.path.join(work, 'grid%d%sd.dat' % (j, k)) for j in (1, 4) for k in 'lm']
+    for design in designs:
+        status, _, export = run_netcalc(netcalc, ['--large'], design, work)
+        if status != 0 or export is None:
+            checker.fail(design, '--large design: status %d, no export' % status)
+            continue
+        exported = os.path.join(work, 'exported-' + os.path.basename(design))
+        open(exported, 'wb').write(export)
+        net = ref.read(exported)
+        _, pressure, _ = solve_loops(net, [net.given[i] for i in range(2, net.last + 1)])
+        target = ref.f32(0.98 * net.pmin)
+        if min(pressure.values()) < target - 1e-9 * abs(target):
+            checker.fail(design, '--large design: lowest %.9g below the target %.9g' % (
+                min(pressure.values()), target))
     example = os.path.join(ROOT, 'examples', 'tree.dat')
     large = run_netcalc(netcalc, ['--large'], example, work)[1]
     precise = run_netcalc(netcalc, ['--precise'], example, work)[1]
