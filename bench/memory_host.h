@@ -65,6 +65,41 @@ class MemoryFileSystem : public FileSystem {
     return std::make_unique<FileStream>(files[path]);
   }
   void removeFile(const std::string& path) override { files.erase(path); }
+  std::error_code checkReadable(const std::string& path) override {
+    return files.count(path) ? std::error_code()
+                             : std::make_error_code(std::errc::no_such_file_or_directory);
+  }
+  bool isDevice(const std::string&) override { return false; }
+  bool sameFile(const std::string& a, const std::string& b) override {
+    return a == b && files.count(a);
+  }
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override {
+    error.clear();
+    return std::make_unique<StringFile>(path, files[path]);
+  }
+  std::error_code renameFile(const std::string& from, const std::string& to) override {
+    files[to] = files[from];
+    files.erase(from);
+    return {};
+  }
+
+  // A replacement that lands in its string at commit.
+  class StringFile : public ReplacementFile {
+   public:
+    StringFile(std::string name, std::string& target) : name_(std::move(name)), target_(target) {}
+    std::ostream& stream() override { return stream_; }
+    const std::string& name() const override { return name_; }
+    std::error_code commit() override {
+      target_ = stream_.str();
+      return {};
+    }
+
+   private:
+    std::string name_;
+    std::string& target_;
+    std::ostringstream stream_;
+  };
 
  private:
   class FileStream : public std::ostringstream {
@@ -92,7 +127,10 @@ class CountingConsole : public Console {
 // A printer that is never there; the benchmarks write their reports to memory.
 class NullPrinter : public Printer {
  public:
-  std::ostream* open() override { return nullptr; }
+  std::ostream* open(std::error_code& error) override {
+    error = std::make_error_code(std::errc::no_such_device);
+    return nullptr;
+  }
   std::string name() const override { return "/dev/null"; }
 };
 

@@ -130,7 +130,8 @@ struct Calc {
         break;
       case Phase::kReport: {
         ReportTarget target;
-        target.reportFile = std::make_unique<std::ostringstream>();
+        std::string report;
+        target.reportFile = std::make_unique<MemoryFileSystem::StringFile>("bench.out", report);
         target.files = &files;
         target.console = &console;
         target.printer = &printer;

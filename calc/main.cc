@@ -27,5 +27,8 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
-  return runNetcalc(line.operands, host, phases, line.calculation);
+  return runNetcalc(line.operands, host, phases,
+                    RunOptions{.quiet = line.quiet,
+                               .utf8Report = line.utf8Report,
+                               .calculation = line.calculation});
 }

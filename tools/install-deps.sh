@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), Eigen (the
 # precise solver), tmux and python3 (netin's terminal test) with SciPy (the precise solver's
-# independent check). Prints what it installs; installs nothing when all is there.
+# independent check), mandoc (the man page check) and dpkg-dev (dpkg-shlibdeps: the Debian
+# package's dependencies). Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -12,6 +13,8 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v clang++ >/dev/null 2>&1 || need+=(clang)
 command -v tmux >/dev/null 2>&1 || need+=(tmux)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
+command -v mandoc >/dev/null 2>&1 || need+=(mandoc)
+command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)

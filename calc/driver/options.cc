@@ -8,7 +8,7 @@
 namespace netcalc {
 namespace {
 
-constexpr std::string_view kPrinterOption = "--printer=";
+constexpr std::string_view kPrinterOption = "--printer";
 
 constexpr char kHelp[] =
     "Проектирование и расчет газопроводов, версия 1.3\n"
@@ -21,49 +21,71 @@ constexpr char kHelp[] =
     "                   результаты - в файл с тем же именем и расширением .out.\n"
     "                   Без файлов имена запрашиваются с консоли.\n"
     "\n"
-    "Параметры:\n"
-    "  --printer=ПУТЬ   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
+    "Параметры (только перед X: и файлами):\n"
+    "  --printer=ПУТЬ, --printer ПУТЬ\n"
+    "                   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
+    "  --utf8           файл результатов в UTF-8, строки с LF, без кодов принтера\n"
     "  --verify         после расчета проверить результат точным расчетом потоков\n"
     "                   (установившийся режим методом Ньютона), итог - на консоль\n"
     "  --precise        весь расчет с точным расчетом потоков вместо увязки колец\n"
     "  --large          сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
     "                   проверка и проектирование - точным расчетом потоков\n"
-    "  --help           эта справка\n"
-    "  --version        версия программы\n"
-    "  --               конец параметров\n";
+    "  -q, --quiet      без заставки и строк о ходе расчета\n"
+    "  -h, --help       эта справка\n"
+    "  -V, --version    версия программы\n"
+    "  --               конец параметров (дальше - только X: и файлы)\n";
 
 constexpr char kVersion[] = "netcalc 1.3\n";
+
+bool looksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+CommandLine usageError(CommandLine line, const std::string& option) {
+  line.action = CommandLine::Action::kUsageError;
+  line.badOption = option;
+  return line;
+}
 
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  std::size_t k = 0;
-  for (; k < args.size() && args[k].starts_with("--"); ++k) {
-    const std::string& option = args[k];
-    if (option == "--") {
-      ++k;
-      break;
+  bool optionsEnded = false;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    if (optionsEnded || !looksLikeOption(arg)) {
+      line.operands.push_back(arg);
+      continue;
     }
-    if (option == "--help") {
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!line.operands.empty()) return usageError(line, arg);
+    if (arg == "--help" || arg == "-h") {
       line.action = CommandLine::Action::kHelp;
-    } else if (option == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
-    } else if (option == "--verify") {
+    } else if (arg == "--quiet" || arg == "-q") {
+      line.quiet = true;
+    } else if (arg == "--utf8") {
+      line.utf8Report = true;
+    } else if (arg == "--verify") {
       line.calculation.verify = true;
-    } else if (option == "--precise") {
+    } else if (arg == "--precise") {
       line.calculation.precise = true;
-    } else if (option == "--large") {
+    } else if (arg == "--large") {
       line.calculation.large = true;
-    } else if (option.starts_with(kPrinterOption) && option.size() > kPrinterOption.size()) {
-      line.printer = option.substr(kPrinterOption.size());
+    } else if (arg == kPrinterOption) {
+      // The path is the next argument, whatever it looks like.
+      if (k + 1 == args.size() || args[k + 1].empty()) return usageError(line, arg);
+      line.printer = args[++k];
+    } else if (arg.starts_with(kPrinterOption) && arg[kPrinterOption.size()] == '=' &&
+               arg.size() > kPrinterOption.size() + 1) {
+      line.printer = arg.substr(kPrinterOption.size() + 1);
     } else {
-      line.action = CommandLine::Action::kUsageError;
-      line.badOption = option;
-      return line;
+      return usageError(line, arg);
     }
   }
-  line.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(k), args.end());
   return line;
 }
 

@@ -1,7 +1,8 @@
-// netcalc's options, an addition to its DOS command line: leading arguments that begin
-// with "--" (--help, --version, --printer=PATH, --verify, --precise,
-// --large), ended by a lone "--".
-// Everything after them is the command line as it always was: [X:] [file ...].
+// netcalc's options, an addition to its DOS command line: leading arguments that begin with
+// "-" (-h/--help, -V/--version, -q/--quiet, --utf8, --printer=PATH or --printer PATH,
+// --verify, --precise, --large), ended by a lone "--". Everything after them is the command
+// line as it always was: [X:] [file ...]. An option after the first file name is refused
+// like an unknown one, not taken as a file.
 #ifndef CALC_DRIVER_OPTIONS_H_
 #define CALC_DRIVER_OPTIONS_H_
 
@@ -19,7 +20,9 @@ constexpr int kStatusUsage = 2;
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::string printer;                // --printer=PATH; empty: the default printer device
+  std::string printer;                // --printer; empty: the default printer device
+  bool quiet = false;                 // -q: no banner, no progress lines
+  bool utf8Report = false;            // --utf8: the report file as plain UTF-8 text
   CalculationOptions calculation;     // --verify, --precise, --large
   std::vector<std::string> operands;  // the drive argument and the data files
   std::string badOption;              // for kUsageError: the option as given

@@ -24,10 +24,22 @@ std::size_t lastPoint(const std::string& path) {
 }
 
 enum class OutputChoice {
-  kFile,          // the output file is open
+  kFile,          // the output file is open (under its temporary name)
   kPrinter,       // the report goes to the printer
   kEndOfInput,    // the output prompt met end of input: the run ends normally
   kCannotCreate,  // batch mode: the output file cannot be created, the run ends
+};
+
+// The console without its output, for a quiet run's banner and progress lines.
+class SilentConsole : public Console {
+ public:
+  explicit SilentConsole(Console& console) : console_(console) {}
+  void write(std::string_view) override {}
+  bool readLine(std::string& line) override { return console_.readLine(line); }
+  int readKey() override { return console_.readKey(); }
+
+ private:
+  Console& console_;
 };
 
 class PhaseTimer;
@@ -35,14 +47,22 @@ class PhaseTimer;
 class RunDriver {
  public:
   RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
-            const CalculationOptions& options)
-      : args_(args), host_(host), phases_(phases), options_(options) {}
+            const RunOptions& options)
+      : args_(args),
+        host_(host),
+        phases_(phases),
+        options_(options),
+        silent_(host.console),
+        progress_(options.quiet ? silent_ : host.console) {}
 
   int run();
 
  private:
   bool nextDataFile(std::string& name);
   OutputChoice openOutput(const std::string& dataFileName);
+  bool createOutput(const std::string& dataFileName);
+  void requireReadable(const std::string& dataFileName);
+  void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
   NetworkResults calculateModel(const std::string& dataFileName, PhaseTimer& timer);
   void endRun();
@@ -50,13 +70,16 @@ class RunDriver {
   const std::vector<std::string>& args_;
   NetcalcHost& host_;
   CalculationPhases& phases_;
-  const CalculationOptions options_;
+  RunOptions options_;
+  SilentConsole silent_;
+  Console& progress_;  // banner and progress lines
+  int status_ = kStatusOk;
   std::size_t nextArgument_ = 0;
   bool interactive_ = false;
   std::unique_ptr<SwapFileHost> swapHost_;
   std::unique_ptr<SwapStore> store_;
   std::unique_ptr<NetworkModel> model_ = std::make_unique<NetworkModel>();
-  std::unique_ptr<std::ostream> reportFile_;  // null: the printer
+  std::unique_ptr<ReplacementFile> reportFile_;  // null: the printer
   std::string outputName_;
 };
 
@@ -69,21 +92,26 @@ int RunDriver::run() {
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
   interactive_ = nextArgument_ == args_.size();
-  host_.console.write(msg::kBanner);
+  progress_.write(msg::kBanner);
   try {
     std::string dataFileName;
     while (nextDataFile(dataFileName)) {
       OutputChoice choice = openOutput(dataFileName);
-      if (choice == OutputChoice::kEndOfInput || choice == OutputChoice::kCannotCreate) break;
+      if (choice == OutputChoice::kEndOfInput) break;
+      if (choice == OutputChoice::kCannotCreate) {
+        status_ = kStatusDataFault;
+        break;
+      }
       calculate(dataFileName);
     }
   } catch (const FatalError& fault) {
+    reportFile_.reset();  // the results of a failed calculation never take the file's name
     host_.errors << fault.message();
     host_.errors.flush();
     return fault.status();
   }
   endRun();
-  return kStatusOk;
+  return status_;
 }
 
 // The next data-file name with the ".dat" rule applied; false when the run is over.
@@ -107,18 +135,47 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
       if (!host_.console.readLine(answer)) return OutputChoice::kEndOfInput;
       if (answer.empty()) {
         reportFile_.reset();
+        requireReadable(dataFileName);
         return OutputChoice::kPrinter;
       }
-      outputName_ = interactiveOutputNameFor(answer);
+      // A device is used as typed, as DOS took NUL or PRN whatever their extension: the
+      // answer /dev/null discards the report instead of making /dev/null.out.
+      outputName_ = host_.files.isDevice(answer) ? answer : interactiveOutputNameFor(answer);
     } else {
       outputName_ = batchOutputNameFor(dataFileName);
     }
-    reportFile_ = host_.files.createFile(outputName_);
-    if (reportFile_) return OutputChoice::kFile;
-    host_.errors << formatText(msg::kCannotOpenFile, outputName_.c_str());
-    host_.errors.flush();
+    if (createOutput(dataFileName)) return OutputChoice::kFile;
     if (!interactive_) return OutputChoice::kCannotCreate;
   }
+}
+
+// The results file under its temporary name, once the data file is known to be readable and
+// not to be the results file itself; false, with the message written, when it cannot be.
+bool RunDriver::createOutput(const std::string& dataFileName) {
+  requireReadable(dataFileName);
+  if (host_.files.sameFile(outputName_, dataFileName)) {
+    complain(formatText(msg::kReportIsDataFile, outputName_.c_str()));
+    return false;
+  }
+  std::error_code error;
+  reportFile_ = host_.files.replaceFile(outputName_, error);
+  if (reportFile_) return true;
+  complain(formatText(msg::kCannotOpenFile, outputName_.c_str()) +
+           formatText(msg::kSystemReason, outputName_.c_str(), error.message().c_str()));
+  return false;
+}
+
+// A data file that is not a readable regular file ends the run as the reader would end it,
+// before any results file is made.
+void RunDriver::requireReadable(const std::string& dataFileName) {
+  if (host_.files.checkReadable(dataFileName)) {
+    fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+  }
+}
+
+void RunDriver::complain(const std::string& text) {
+  host_.errors << text;
+  host_.errors.flush();
 }
 
 // Times the phases of one data file on a steady clock.
@@ -138,79 +195,79 @@ class PhaseTimer {
 };
 
 // The road of one data file: read, analyse, form loops, size, balance and refine, gather
-// the results, report.
+// the results, report. With --large: read and calculate on the precise solver, gather the
+// results, report.
 void RunDriver::calculate(const std::string& dataFileName) {
   RunFigures figures;
   PhaseTimer timer(figures);
   NetworkResults results;
-  if (options_.large) {
-    results = phases_.calculateLargeNetwork(*store_, host_.console, host_.files, dataFileName);
+  if (options_.calculation.large) {
+    results = phases_.calculateLargeNetwork(*store_, progress_, host_.files, dataFileName);
     timer.mark("calculate");
-    figures.refinementPasses = results.figures.refinementPasses;
-    figures.preciseSolves = results.figures.preciseSolves;
-    figures.newtonSteps = results.figures.newtonSteps;
-    figures.preciseImbalance = results.figures.preciseImbalance;
-    figures.preciseResidual = results.figures.preciseResidual;
   } else {
     results = calculateModel(dataFileName, timer);
-    figures.refinementPasses = results.figures.refinementPasses;
-    figures.balancings = results.figures.balancings;
-    figures.balancingSweeps = results.figures.balancingSweeps;
-    figures.loadScale = results.figures.loadScale;
-    figures.preciseSolves = results.figures.preciseSolves;
-    figures.newtonSteps = results.figures.newtonSteps;
-    figures.preciseImbalance = results.figures.preciseImbalance;
-    figures.preciseResidual = results.figures.preciseResidual;
   }
   timer.mark("results");
+  figures.refinementPasses = results.figures.refinementPasses;
+  figures.balancings = results.figures.balancings;
+  figures.balancingSweeps = results.figures.balancingSweeps;
+  figures.loadScale = results.figures.loadScale;
+  figures.preciseSolves = results.figures.preciseSolves;
+  figures.newtonSteps = results.figures.newtonSteps;
+  figures.preciseImbalance = results.figures.preciseImbalance;
+  figures.preciseResidual = results.figures.preciseResidual;
   results.figures = std::move(figures);
 
-  if (reportFile_) host_.console.write(formatText(msg::kWritingTo, outputName_.c_str()));
+  if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
+  target.utf8 = options_.utf8Report;
   target.files = &host_.files;
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
   phases_.writeReport(results, *store_, target, dataFileName);
+  if (target.printerFailed) status_ = kStatusDataFault;
 }
 
-// The phases of the network model, up to the gathered results (whose figures hold the
-// counters; the times are the timer's).
+// The phases over the network model, up to the gathered results, whose figures hold the
+// counters (the times are the timer's). The --verify lines are results, not progress: a
+// quiet run shows them too.
 NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseTimer& timer) {
+  const CalculationOptions& calculation = options_.calculation;
   NetworkModel& model = *model_;
   SwapStore& store = *store_;
   model = NetworkModel{};
-  phases_.readNetwork(model, store, host_.console, host_.files, dataFileName);
+  phases_.readNetwork(model, store, progress_, host_.files, dataFileName);
   const NetworkRecords records =
-      options_.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
+      calculation.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
   timer.mark("read");
-  host_.console.write(msg::kAnalysing);
+  progress_.write(msg::kAnalysing);
   phases_.analyseGraph(model, store);
   timer.mark("analyse");
   const bool sizing = phases_.formLoops(model, store) != 0;
   timer.mark("loops");
   if (sizing) {
-    host_.console.write(msg::kInitialSizing);
+    progress_.write(msg::kInitialSizing);
     phases_.distributeInitialFlows(model, store);
     phases_.chooseInitialPipes(model, store);
     timer.mark("initial_sizing");
   }
   RefinementStats stats;
   RunFigures precise;
-  if (options_.precise) {
-    phases_.refineDiametersPrecisely(model, store, host_.console, records, stats, precise);
+  if (calculation.precise) {
+    phases_.refineDiametersPrecisely(model, store, progress_, records, stats, precise);
   } else {
-    phases_.refineDiameters(model, store, host_.console, stats);
+    phases_.refineDiameters(model, store, progress_, stats);
   }
   timer.mark("refine");
   std::optional<SteadyStateCheck> check;
-  if (options_.verify) {
+  if (calculation.verify) {
     check = phases_.verifySteadyState(model, store, host_.console, records);
     timer.mark("verify");
   }
   NetworkResults results = phases_.gatherResults(model, store);
-  results.precise = options_.precise;
+  results.precise = calculation.precise;
   results.steadyState = std::move(check);
   results.figures.refinementPasses = stats.passes;
   results.figures.balancings = stats.balancing.balancings;
@@ -231,7 +288,7 @@ void RunDriver::endRun() {
 }  // namespace
 
 int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
-               const CalculationOptions& options) {
+               const RunOptions& options) {
   RunDriver driver(args, host, phases, options);
   return driver.run();
 }

@@ -27,14 +27,27 @@ struct NetcalcHost {
   std::function<std::unique_ptr<SwapFileHost>(char drive)> swapHostForDrive;
 };
 
+// How the run shows itself and writes its results (the options of the command line).
+struct RunOptions {
+  bool quiet = false;                // no banner and no progress lines; prompts and messages stay
+  bool utf8Report = false;           // results files as plain UTF-8 text
+  CalculationOptions calculation{};  // beyond the exact method: --verify, --precise, --large
+};
+
 // Runs netcalc with the arguments after the options: an optional drive argument (the first
 // argument if its second character is ':'), then data-file names; none left means the
-// interactive mode. Returns the exit status: 0 for a normal end (also the batch end when an
-// output file cannot be created), else the status of the fault that ended the run, whose
-// message has then been written to host.errors and whose swap file stays on the disk.
-// options: what the calculation does beyond the exact method (--verify, --precise).
+// interactive mode.
+// For each data file: the data file is checked to be a readable regular file, and a
+// results file that is the data file itself is refused, before anything is created; the
+// results file is written under a temporary name and takes its name only at the normal end
+// of that file's calculation, so a run that fails leaves the previous results in place.
+// Returns the exit status: 0 for a normal end; 1 when a results file cannot be created in
+// batch mode (its message and the system's reason on host.errors; the remaining files are
+// skipped, the swap file is deleted) or a printer could not be opened (the run went on);
+// else the status of the fault that ended the run, whose message has then been written to
+// host.errors and whose swap file stays on the disk.
 int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
-               const CalculationOptions& options = {});
+               const RunOptions& options = {});
 
 // The name rules. Only the last part of a path (after its last '/' or '\') is looked at
 // for the '.', so that a point in a directory name changes nothing.

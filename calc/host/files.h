@@ -10,8 +10,26 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 namespace netcalc {
+
+// A file written under a temporary name in the folder of its final name and put in place
+// only by commit(), so that a run that fails half way never leaves a short file under the
+// final name nor destroys the file that was there.
+class ReplacementFile {
+ public:
+  // A file that was not committed is removed; the file under the final name stays as it was.
+  virtual ~ReplacementFile() = default;
+  // The binary stream to write into.
+  virtual std::ostream& stream() = 0;
+  // The final name, as given.
+  virtual const std::string& name() const = 0;
+  // Completes the file: every byte written, the file closed and renamed over its final
+  // name. On failure (a write that failed, a full disk) the temporary file is removed, the
+  // old file stays, and the result is the system's reason.
+  virtual std::error_code commit() = 0;
+};
 
 // Whole files, read and written as bytes. DOS text translation is dos_text.h's business.
 class FileSystem {
@@ -24,6 +42,22 @@ class FileSystem {
   virtual std::unique_ptr<std::ostream> createFile(const std::string& path) = 0;
   // Removes the file; a missing file is no error.
   virtual void removeFile(const std::string& path) = 0;
+
+  // Nothing when path names a regular file that can be opened for reading; otherwise the
+  // reason (missing, no permission, a folder or a device).
+  virtual std::error_code checkReadable(const std::string& path) = 0;
+  // Whether path names an existing device or named pipe (neither a regular file nor a
+  // folder), also through a link.
+  virtual bool isDevice(const std::string& path) = 0;
+  // Whether both paths name the same existing file, also through links.
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // A new version of the file at path (see ReplacementFile). A path that names a device is
+  // written directly. Null, with the reason in error, when the temporary file cannot be
+  // made in path's folder, path names a folder, or an existing file may not be written.
+  virtual std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                                       std::error_code& error) = 0;
+  // Gives the file at from the name to (replacing a file there).
+  virtual std::error_code renameFile(const std::string& from, const std::string& to) = 0;
 };
 
 // The open swap file: positioned whole-block transfers.
@@ -54,8 +88,9 @@ class SwapFileHost {
 class Printer {
  public:
   virtual ~Printer() = default;
-  // The printer stream, or null when it cannot be opened.
-  virtual std::ostream* open() = 0;
+  // The printer stream, or null, with the system's reason in error, when it cannot be
+  // opened.
+  virtual std::ostream* open(std::error_code& error) = 0;
   // The device or file name, for messages.
   virtual std::string name() const = 0;
 };

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace netcalc {
@@ -57,7 +59,122 @@ class PosixBlockFile : public BlockFile {
   uint64_t offset_ = 0;
 };
 
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+// Writes all of size bytes; false (errno set) when a write fails.
+bool writeAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The folder part of a path ("." when it has none) and the last part.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string lastPartOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A replacement being written: the temporary file, renamed over the final name by
+// commit(). For a device there is no temporary file and commit() closes the device.
+class PosixReplacementFile : public ReplacementFile {
+ public:
+  PosixReplacementFile(int fd, std::string name, std::string temporary, std::string target)
+      : stream_(fd),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)) {}
+  ~PosixReplacementFile() override {
+    if (committed_) return;
+    stream_.close();
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+  }
+  PosixReplacementFile(const PosixReplacementFile&) = delete;
+  PosixReplacementFile& operator=(const PosixReplacementFile&) = delete;
+
+  std::ostream& stream() override { return stream_; }
+  const std::string& name() const override { return name_; }
+
+  std::error_code commit() override {
+    std::error_code error = stream_.error();
+    // On the disk before it takes the name, so that a crash leaves the old file or the new.
+    if (!error && !temporary_.empty() && fsync(stream_.fd()) != 0 && errno != EINVAL) {
+      error = lastError();
+    }
+    const std::error_code closed = stream_.close();
+    if (!error) error = closed;
+    if (!error && !temporary_.empty() && rename(temporary_.c_str(), target_.c_str()) != 0) {
+      error = lastError();
+    }
+    if (error && !temporary_.empty()) unlink(temporary_.c_str());
+    committed_ = true;
+    return error;
+  }
+
+ private:
+  DescriptorStream stream_;
+  std::string name_;
+  std::string temporary_;  // empty for a device
+  std::string target_;
+  bool committed_ = false;
+};
+
 }  // namespace
+
+class DescriptorStream::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(int fd) : fd_(fd) {}
+  int fd_;
+  int error_ = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (error_ != 0 || fd_ < 0) return 0;
+    if (!writeAll(fd_, s, static_cast<std::size_t>(n))) {
+      error_ = errno != 0 ? errno : EIO;
+      return 0;
+    }
+    return n;
+  }
+};
+
+DescriptorStream::DescriptorStream(int fd)
+    : std::ostream(nullptr), buffer_(std::make_unique<Buffer>(fd)) {
+  rdbuf(buffer_.get());
+}
+
+DescriptorStream::~DescriptorStream() { close(); }
+
+std::error_code DescriptorStream::close() {
+  if (buffer_->fd_ >= 0) {
+    if (::close(buffer_->fd_) != 0 && buffer_->error_ == 0 && errno != EINTR) {
+      buffer_->error_ = errno;
+    }
+    buffer_->fd_ = -1;
+  }
+  return error();
+}
+
+std::error_code DescriptorStream::error() const {
+  return buffer_->error_ == 0 ? std::error_code()
+                              : std::error_code(buffer_->error_, std::generic_category());
+}
+
+int DescriptorStream::fd() const { return buffer_->fd_; }
 
 // In one pass of reads into one buffer, as large as the file where its size is known. A
 // file that opens but cannot be read (a directory) is one that cannot be read, not an
@@ -96,6 +213,91 @@ std::unique_ptr<std::ostream> PosixFileSystem::createFile(const std::string& pat
 }
 
 void PosixFileSystem::removeFile(const std::string& path) { unlink(path.c_str()); }
+
+std::error_code PosixFileSystem::checkReadable(const std::string& path) {
+  // Non-blocking, so that a named pipe cannot hold the run at the opening.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return lastError();
+  struct stat status {};
+  std::error_code error;
+  if (fstat(fd, &status) != 0) {
+    error = lastError();
+  } else if (S_ISDIR(status.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+  } else if (!S_ISREG(status.st_mode)) {
+    error = std::make_error_code(std::errc::invalid_argument);
+  }
+  close(fd);
+  return error;
+}
+
+bool PosixFileSystem::isDevice(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::unique_ptr<ReplacementFile> PosixFileSystem::replaceFile(const std::string& path,
+                                                              std::error_code& error) {
+  error.clear();
+  struct stat status {};
+  const bool exists = stat(path.c_str(), &status) == 0;
+  if (exists && S_ISDIR(status.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+    return nullptr;
+  }
+  if (exists && !S_ISREG(status.st_mode)) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = lastError();
+      return nullptr;
+    }
+    return std::make_unique<PosixReplacementFile>(fd, path, "", path);
+  }
+  // A file that may not be written is not replaced behind its owner's back.
+  if (exists && access(path.c_str(), W_OK) != 0) {
+    error = lastError();
+    return nullptr;
+  }
+  std::string target = path;
+  if (exists) {
+    std::vector<char> resolved(PATH_MAX + 1);
+    if (realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
+  }
+  const std::string stem =
+      folderOf(target) + "/." + lastPartOf(target) + "-" + std::to_string(getpid()) + "-";
+  const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = stem + std::to_string(attempt) + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The old file's permissions, or those a new file gets (the umask applies).
+      if (exists) {
+        fchmod(fd, mode);
+      } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, mode & ~mask);
+      }
+      return std::make_unique<PosixReplacementFile>(fd, path, std::move(temporary), target);
+    }
+    if (errno != EEXIST || attempt >= 100) {
+      error = lastError();
+      return nullptr;
+    }
+  }
+}
+
+std::error_code PosixFileSystem::renameFile(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return lastError();
+  return {};
+}
 
 std::string driveDirectory(char drive, const char* temporaryDirectory) {
   if (drive == 'C' || drive == 'c') {
@@ -145,13 +347,16 @@ void PosixSwapFileHost::removeSwapFile() {
   folder_.clear();
 }
 
-std::ostream* PosixPrinter::open() {
+std::ostream* PosixPrinter::open(std::error_code& error) {
+  error.clear();
   if (stream_) return stream_.get();
-  struct stat status {};
-  if (!mayCreate_ && stat(path_.c_str(), &status) != 0) return nullptr;
-  auto out = std::make_unique<std::ofstream>(path_, std::ios::binary | std::ios::trunc);
-  if (!out->is_open()) return nullptr;
-  stream_ = std::move(out);
+  const int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (mayCreate_ ? O_CREAT : 0);
+  const int fd = ::open(path_.c_str(), flags, 0666);
+  if (fd < 0) {
+    error = lastError();
+    return nullptr;
+  }
+  stream_ = std::make_unique<DescriptorStream>(fd);
   return stream_.get();
 }
 

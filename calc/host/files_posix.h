@@ -3,7 +3,6 @@
 #ifndef CALC_HOST_FILES_POSIX_H_
 #define CALC_HOST_FILES_POSIX_H_
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -19,6 +18,33 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> readFile(const std::string& path) override;
   std::unique_ptr<std::ostream> createFile(const std::string& path) override;
   void removeFile(const std::string& path) override;
+  std::error_code checkReadable(const std::string& path) override;
+  bool isDevice(const std::string& path) override;
+  bool sameFile(const std::string& a, const std::string& b) override;
+  // The temporary file is ".NAME-PID-N.tmp" in the folder of the final name (of the file a
+  // link points to, so that the link stays), made with the old file's permissions. A
+  // device (such as /dev/null) is written directly, and commit only closes it.
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override;
+  std::error_code renameFile(const std::string& from, const std::string& to) override;
+};
+
+// An output stream on a file descriptor that it owns. Every write goes straight to the
+// descriptor; the first failure is kept (error()) and leaves the stream bad.
+class DescriptorStream : public std::ostream {
+ public:
+  explicit DescriptorStream(int fd);
+  ~DescriptorStream() override;
+  DescriptorStream(const DescriptorStream&) = delete;
+  DescriptorStream& operator=(const DescriptorStream&) = delete;
+  // Closes the descriptor; the first failure of a write or of the close, if any.
+  std::error_code close();
+  std::error_code error() const;
+  int fd() const;
+
+ private:
+  class Buffer;
+  std::unique_ptr<Buffer> buffer_;
 };
 
 // The directory that stands for a DOS drive: drive C (either case) is the system's
@@ -65,13 +91,13 @@ class PosixPrinter : public Printer {
   PosixPrinter() : path_(kDefaultDevice), mayCreate_(false) {}
   explicit PosixPrinter(std::string path) : path_(std::move(path)), mayCreate_(true) {}
   // Null when the device or file cannot be opened (the next call tries again).
-  std::ostream* open() override;
+  std::ostream* open(std::error_code& error) override;
   std::string name() const override { return path_; }
 
  private:
   std::string path_;
   bool mayCreate_;
-  std::unique_ptr<std::ofstream> stream_;
+  std::unique_ptr<DescriptorStream> stream_;
 };
 
 }  // namespace netcalc

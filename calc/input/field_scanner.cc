@@ -58,13 +58,24 @@ std::size_t FieldScanner::skipDigits(std::size_t at) const {
   return at;
 }
 
+void FieldScanner::noteField() {
+  if (notedFields_ < kNotedFields)
+    fieldStarts_[static_cast<std::size_t>(notedFields_++)] = position_;
+}
+
+// A number that ends at `at` with a digit, followed by "," and a digit.
+bool FieldScanner::decimalCommaAt(std::size_t at) const {
+  return at > 0 && isDigitAt(at - 1) && at < text_.size() && text_[at] == ',' && isDigitAt(at + 1);
+}
+
 bool FieldScanner::scanBounded(long long low, long long high, long long& value) {
   skipWhiteSpace();
+  noteField();
   std::size_t at = position_;
   bool negative = false;
   if (at < text_.size() && isSign(text_[at])) negative = text_[at++] == '-';
   std::size_t end = skipDigits(at);
-  if (end == at) return false;
+  if (end == at || decimalCommaAt(end)) return false;
   // Magnitude held just beyond the range, so that long digit strings cannot overflow.
   long long magnitude = 0;
   for (std::size_t i = at; i < end; ++i) {
@@ -93,6 +104,7 @@ bool FieldScanner::scanInteger32(int32_t& value) {
 
 bool FieldScanner::scanReal(float& value) {
   skipWhiteSpace();
+  noteField();
   std::size_t at = position_;
   bool negative = false;
   if (at < text_.size() && isSign(text_[at])) negative = text_[at++] == '-';
@@ -122,6 +134,7 @@ bool FieldScanner::scanReal(float& value) {
     exponent = exponentValue(text_.substr(digits, exponentEnd - digits), negativeExponent);
     end = exponentEnd;
   }
+  if (decimalCommaAt(end)) return false;
 
   // The token is now known to be a decimal number; from_chars rounds it to the nearest
   // float whatever the locale.

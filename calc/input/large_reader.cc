@@ -39,8 +39,11 @@ class LargeReader {
  public:
   explicit LargeReader(std::string_view text) : scanner_(text) {}
   LargeNetworkFile read();
+  // The header pieces and the parameter record; returns the position after it.
+  std::size_t readUpToSections();
 
  private:
+  void readHeader();
   void readParameters();
   void readSections();
   void readSources();
@@ -56,11 +59,21 @@ class LargeReader {
   std::vector<float> districtLoad_;
 };
 
-LargeNetworkFile LargeReader::read() {
+void LargeReader::readHeader() {
   for (std::string& line : f_.headerLines) {
     std::optional<std::string_view> piece = scanner_.readPiece(kHeaderPieceBytes);
     if (piece) line.assign(piece->data(), piece->size());
   }
+}
+
+std::size_t LargeReader::readUpToSections() {
+  readHeader();
+  readParameters();
+  return scanner_.position();
+}
+
+LargeNetworkFile LargeReader::read() {
+  readHeader();
   readParameters();
   readSections();
   readSources();
@@ -241,6 +254,18 @@ void LargeReader::spreadDistrictLoads() {
 LargeNetworkFile readLargeNetworkText(std::string_view text) {
   LargeReader reader(text);
   return reader.read();
+}
+
+bool scanWideSectionRecord(FieldScanner& in, bool withDistrict, WideSectionRecord& r) {
+  r.district = 1;
+  if (withDistrict && !in.scanInteger32(r.district)) return false;
+  return in.scanInteger32(r.start) && in.scanInteger32(r.end) && in.scanReal(r.loadValue) &&
+         in.scanInteger32(r.length) && in.scanInteger32(r.pipe) && in.scanInteger32(r.flag);
+}
+
+std::size_t largeParameterRecordEnd(std::string_view text) {
+  LargeReader reader(text);
+  return reader.readUpToSections();
 }
 
 }  // namespace netcalc

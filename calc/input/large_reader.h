@@ -37,6 +37,24 @@ struct LargeNetworkFile {
 // are whatever the parameter record says, up to 32-bit integers.
 LargeNetworkFile readLargeNetworkText(std::string_view text);
 
+// The layout of the records with 32-bit integers, shared with the export, which reads the
+// file again (the counterparts of reader.h's).
+class FieldScanner;
+struct WideSectionRecord {
+  int32_t district = 1;
+  int32_t start = 0;
+  int32_t end = 0;
+  float loadValue = 0;
+  int32_t length = 0;  // m
+  int32_t pipe = 0;
+  int32_t flag = 0;
+};
+// Fields are taken up to the first that fails; false then.
+bool scanWideSectionRecord(FieldScanner& scanner, bool withDistrict, WideSectionRecord& record);
+// The position just after the last field of the parameter record. REQUIRES: a text that
+// readLargeNetworkText accepted.
+std::size_t largeParameterRecordEnd(std::string_view text);
+
 }  // namespace netcalc
 
 #endif  // CALC_INPUT_LARGE_READER_H_

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calc/host/dos_text.h"
+#include "calc/input/data_text.h"
 #include "calc/input/field_scanner.h"
 #include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
@@ -47,15 +48,32 @@ struct Parameters {
   int16_t pipeSizeCount = 0;
 };
 
-struct SectionRecord {
-  int16_t district = 1;
-  int16_t start = 0;
-  int16_t end = 0;
-  float loadValue = 0;
-  int16_t length = 0;  // m
-  int16_t pipe = 0;
-  int16_t flag = 0;
+// Fields of the parameter record, in order.
+enum ParameterField {
+  kSectionRecordsField,
+  kCodeField,
+  kSourceCountField = 6,
+  kConsumerCountField,
+  kDistrictCountField,
+  kPipeSizeCountField,
 };
+
+// Fields of a section record after its district number, if any.
+enum SectionField { kStartField, kEndField, kLoadField, kLengthField, kPipeField, kFlagField };
+
+// "%hd %hd %f %f %f %f %hd %hd %hd %hd": fields taken in order up to the first that fails.
+bool scanParameters(FieldScanner& in, Parameters& p) {
+  return in.scanInteger(p.sectionRecords) && in.scanInteger(p.code) && in.scanReal(p.gasDensity) &&
+         in.scanReal(p.gasViscosity) && in.scanReal(p.localLossFactor) &&
+         in.scanReal(p.minPressure) && in.scanInteger(p.sourceCount) &&
+         in.scanInteger(p.consumerCount) && in.scanInteger(p.districtCount) &&
+         in.scanInteger(p.pipeSizeCount);
+}
+
+// The seven header pieces as fgets into a 40-byte buffer reads them.
+void skipHeader(FieldScanner& in) {
+  for (int line = 1; line <= kHeaderLineCount; ++line) in.readPiece(kHeaderPieceBytes);
+}
 
 // The reader's working storage: blocks 5 to 14 and the reader-only arrays, all written in
 // full (zeros beyond the counts) so that every saved block is defined.
@@ -81,7 +99,8 @@ struct ReaderStorage {
 
 class Reader {
  public:
-  Reader(NetworkModel& model, std::string_view text) : model_(model), scanner_(text) {}
+  Reader(NetworkModel& model, std::string_view text, const std::string& fileName)
+      : model_(model), text_(text), scanner_(text), fileName_(fileName) {}
 
   void read();
   void save(SwapStore& store) const;
@@ -99,11 +118,21 @@ class Reader {
   void spreadDistrictLoads();
   void deriveFactors();
 
-  bool scanSection(SectionRecord& record);
-  bool isValid(const SectionRecord& record) const;
+  // The field of a section record that fails its checks, or -1 when none does.
+  int invalidField(const SectionRecord& record) const;
+  // The last field scanned: the one that failed to convert.
+  int failedField() const { return scanner_.notedFields() - 1; }
+  // Ends the run with the record's message and, when the file has a name, the line that
+  // points at field k of the record being read (none for k < 0).
+  [[noreturn]] void fail(const std::string& message, int field) const;
+  [[noreturn]] void fail(const char* pattern, int16_t number, int field) const {
+    fail(formatText(pattern, number), field);
+  }
 
   NetworkModel& model_;
+  std::string_view text_;
   FieldScanner scanner_;
+  const std::string& fileName_;
   ReaderStorage storage_;
 };
 
@@ -153,22 +182,19 @@ void Reader::readHeader() {
 
 void Reader::readParameters() {
   Parameters p;
-  // Fields are taken in order up to the first that fails, as "%hd %hd %f %f %f %f %hd %hd
-  // %hd %hd" does.
-  bool complete = scanner_.scanInteger(p.sectionRecords) && scanner_.scanInteger(p.code) &&
-                  scanner_.scanReal(p.gasDensity) && scanner_.scanReal(p.gasViscosity) &&
-                  scanner_.scanReal(p.localLossFactor) && scanner_.scanReal(p.minPressure) &&
-                  scanner_.scanInteger(p.sourceCount) && scanner_.scanInteger(p.consumerCount) &&
-                  scanner_.scanInteger(p.districtCount) && scanner_.scanInteger(p.pipeSizeCount);
-  bool codeKnown = p.code >= 0 && (p.code <= 3 || (p.code >= 10 && p.code <= 12));
+  scanner_.startRecord();
+  if (!scanParameters(scanner_, p)) fail(msg::kBadParameters, 0, failedField());
+  if (p.code < 0 || (p.code > 3 && (p.code < 10 || p.code > 12)))
+    fail(msg::kBadParameters, 0, kCodeField);
   // A negative count would make its records silently absent, and a network without a
   // section, a source or a pipe size has nothing to calculate (the root pseudo-section would
   // have no end node; every section would get a size that does not exist). The district
   // count needs no such check: variants 1 and 2 refuse a count below 1 further on, the
   // others take 1.
-  bool countsSound =
-      p.sectionRecords > 0 && p.sourceCount > 0 && p.consumerCount >= 0 && p.pipeSizeCount > 0;
-  if (!complete || !codeKnown || !countsSound) fatalMessage(msg::kBadParameters);
+  if (p.sectionRecords <= 0) fail(msg::kBadParameters, 0, kSectionRecordsField);
+  if (p.sourceCount <= 0) fail(msg::kBadParameters, 0, kSourceCountField);
+  if (p.consumerCount < 0) fail(msg::kBadParameters, 0, kConsumerCountField);
+  if (p.pipeSizeCount <= 0) fail(msg::kBadParameters, 0, kPipeSizeCountField);
 
   storage_.gasDensity = p.gasDensity;
   storage_.gasViscosity = p.gasViscosity;
@@ -185,36 +211,33 @@ void Reader::readParameters() {
 
   // N + 1 in int: N may be as large as 32767.
   const int lastSection = p.sectionRecords + 1;
-  if (lastSection >= kSectionCapacity || p.sourceCount >= kSourceCapacity ||
-      p.consumerCount >= kConsumerCapacity || p.districtCount >= kDistrictCapacity ||
-      p.pipeSizeCount >= kPipeSizeCapacity) {
-    fatalMessage(msg::kTooLarge);
-  }
+  if (lastSection >= kSectionCapacity) fail(msg::kTooLarge, 0, kSectionRecordsField);
+  if (p.sourceCount >= kSourceCapacity) fail(msg::kTooLarge, 0, kSourceCountField);
+  if (p.consumerCount >= kConsumerCapacity) fail(msg::kTooLarge, 0, kConsumerCountField);
+  if (p.districtCount >= kDistrictCapacity) fail(msg::kTooLarge, 0, kDistrictCountField);
+  if (p.pipeSizeCount >= kPipeSizeCapacity) fail(msg::kTooLarge, 0, kPipeSizeCountField);
   model_.lastSection = static_cast<int16_t>(lastSection);
 
   if (model_.calcVariant == kReducedLengths || model_.calcVariant == kBuildingDensity) {
-    if (model_.districtCount < 1) fatalMessage(msg::kNeedDistricts);
+    if (model_.districtCount < 1) fail(msg::kNeedDistricts, 0, kDistrictCountField);
   } else {
     model_.districtCount = 1;
   }
 }
 
-// "%hd %hd %f %hd %hd %hd", or "%d %d %d %f %d %d %d" with the district first.
-bool Reader::scanSection(SectionRecord& r) {
-  r.district = 1;
-  if (model_.districtCount != 1 && !scanner_.scanInteger(r.district)) return false;
-  return scanner_.scanInteger(r.start) && scanner_.scanInteger(r.end) &&
-         scanner_.scanReal(r.loadValue) && scanner_.scanInteger(r.length) &&
-         scanner_.scanInteger(r.pipe) && scanner_.scanInteger(r.flag);
-}
-
-bool Reader::isValid(const SectionRecord& r) const {
-  bool flagKnown = (r.flag >= kNewSection && r.flag <= kExistingUnusable) ||
-                   r.flag == kProspective || r.flag == kProspectiveFixed;
-  bool sizeFits = r.pipe != 0 || r.flag == kNewSection || r.flag == kProspective;
-  return r.district >= 1 && r.district <= model_.districtCount && r.start > 0 && r.end > 0 &&
-         r.start != r.end && r.loadValue >= 0 && r.length >= 1 && r.pipe >= 0 &&
-         r.pipe <= model_.pipeSizeCount && flagKnown && sizeFits;
+int Reader::invalidField(const SectionRecord& r) const {
+  const int first = model_.districtCount != 1 ? 1 : 0;  // after the district number
+  const bool flagKnown = (r.flag >= kNewSection && r.flag <= kExistingUnusable) ||
+                         r.flag == kProspective || r.flag == kProspectiveFixed;
+  const bool sizeFits = r.pipe != 0 || r.flag == kNewSection || r.flag == kProspective;
+  if (r.district < 1 || r.district > model_.districtCount) return 0;
+  if (r.start <= 0) return first + kStartField;
+  if (r.end <= 0 || r.start == r.end) return first + kEndField;
+  if (!(r.loadValue >= 0)) return first + kLoadField;
+  if (r.length < 1) return first + kLengthField;
+  if (r.pipe < 0 || r.pipe > model_.pipeSizeCount) return first + kPipeField;
+  if (!flagKnown || !sizeFits) return first + kFlagField;
+  return -1;
 }
 
 void Reader::readSections() {
@@ -223,7 +246,10 @@ void Reader::readSections() {
   for (int i = 2; i <= model_.lastSection; ++i) {
     const auto position = static_cast<int16_t>(i - 1);
     SectionRecord r;
-    if (!scanSection(r) || !isValid(r)) fatalMessage(msg::kBadSection, position);
+    scanner_.startRecord();
+    if (!scanSectionRecord(scanner_, model_.districtCount != 1, r))
+      fail(msg::kBadSection, position, failedField());
+    if (const int field = invalidField(r); field >= 0) fail(msg::kBadSection, position, field);
     storage_.sectionDistrict[i] = r.district;
     model_.sectionStart[i] = r.start;
     model_.sectionEnd[i] = r.end;
@@ -233,7 +259,8 @@ void Reader::readSections() {
     storage_.diameterFlag[i] = r.flag;
     const uint32_t ends = pairKey(r.start, r.end);
     if (const int j = sectionOf.find(ends); j != 0) {
-      fatalText(kStatusDataFault, formatText(msg::kRepeatedSection, i - 1, j - 1));
+      fail(formatText(msg::kRepeatedSection, i - 1, j - 1),
+           (model_.districtCount != 1 ? 1 : 0) + kStartField);
     }
     sectionOf.add(ends, static_cast<int16_t>(i));
   }
@@ -244,11 +271,15 @@ void Reader::readSources() {
     int16_t node = 0;
     float pressure = 0;
     float flowLimit = 0;
-    bool complete =
-        scanner_.scanInteger(node) && scanner_.scanReal(pressure) && scanner_.scanReal(flowLimit);
-    if (!complete || node < 1 || pressure < model_.minPressure || flowLimit < 0) {
-      fatalMessage(msg::kBadSource, static_cast<int16_t>(s));
+    scanner_.startRecord();
+    const auto number = static_cast<int16_t>(s);
+    if (!(scanner_.scanInteger(node) && scanner_.scanReal(pressure) &&
+          scanner_.scanReal(flowLimit))) {
+      fail(msg::kBadSource, number, failedField());
     }
+    if (node < 1) fail(msg::kBadSource, number, 0);
+    if (!(pressure >= model_.minPressure)) fail(msg::kBadSource, number, 1);
+    if (!(flowLimit >= 0)) fail(msg::kBadSource, number, 2);
     storage_.sourceNode[s] = node;
     storage_.sourcePressure[s] = pressure;
     storage_.sourceFlowLimit[s] = flowLimit;
@@ -259,10 +290,12 @@ void Reader::readConsumers() {
   for (int c = 1; c <= model_.consumerCount; ++c) {
     int16_t node = 0;
     float flow = 0;
-    bool complete = scanner_.scanInteger(node) && scanner_.scanReal(flow);
-    if (!complete || node < 1 || flow < kSmallestConsumerFlow) {
-      fatalMessage(msg::kBadConsumer, static_cast<int16_t>(c));
-    }
+    scanner_.startRecord();
+    const auto number = static_cast<int16_t>(c);
+    if (!(scanner_.scanInteger(node) && scanner_.scanReal(flow)))
+      fail(msg::kBadConsumer, number, failedField());
+    if (node < 1) fail(msg::kBadConsumer, number, 0);
+    if (!(flow >= kSmallestConsumerFlow)) fail(msg::kBadConsumer, number, 1);
     storage_.consumerNode[c] = node;
     storage_.consumerFlow[c] = flow;
   }
@@ -271,8 +304,9 @@ void Reader::readConsumers() {
 void Reader::readDistrictLoads() {
   for (int d = 1; d <= model_.districtCount; ++d) {
     float load = 0;
-    if (!scanner_.scanReal(load) || load < kSmallestDistrictLoad) {
-      fatalMessage(msg::kBadDistrictLoad, static_cast<int16_t>(d));
+    scanner_.startRecord();
+    if (!scanner_.scanReal(load) || !(load >= kSmallestDistrictLoad)) {
+      fail(msg::kBadDistrictLoad, static_cast<int16_t>(d), 0);
     }
     storage_.districtLoad[d] = load;
   }
@@ -282,11 +316,14 @@ void Reader::readPipes() {
   for (int p = 1; p <= model_.pipeSizeCount; ++p) {
     float outer = 0;
     float wall = 0;
-    bool complete = scanner_.scanReal(outer) && scanner_.scanReal(wall);
-    bool ordered = p < 2 || model_.minPressure == 0 || outer >= storage_.pipeOuterDiameter[p - 1];
-    if (!complete || outer < kSmallestOuterDiameter || wall < kSmallestWall || !ordered) {
-      fatalMessage(msg::kBadPipe, static_cast<int16_t>(p));
-    }
+    scanner_.startRecord();
+    const auto number = static_cast<int16_t>(p);
+    if (!(scanner_.scanReal(outer) && scanner_.scanReal(wall)))
+      fail(msg::kBadPipe, number, failedField());
+    const bool ordered =
+        p < 2 || model_.minPressure == 0 || outer >= storage_.pipeOuterDiameter[p - 1];
+    if (!(outer >= kSmallestOuterDiameter) || !ordered) fail(msg::kBadPipe, number, 0);
+    if (!(wall >= kSmallestWall)) fail(msg::kBadPipe, number, 1);
     storage_.pipeOuterDiameter[p] = outer;
     storage_.pipeWall[p] = wall;
   }
@@ -308,14 +345,14 @@ void Reader::makeConsumersOfLoads() {
   for (int i = 2; i <= model_.lastSection; ++i) {
     if (model_.sectionFlow[i] > 0) {
       ++count;
-      if (count >= kConsumerCapacity) fatalMessage(msg::kTooManyConsumers);
+      if (count >= kConsumerCapacity) fail(msg::kTooManyConsumers, 0, -1);
       storage_.consumerNode[count] = model_.sectionEnd[i];
       storage_.consumerFlow[count] = model_.sectionFlow[i];
       model_.sectionFlow[i] = 0;
     }
   }
   if (count != model_.consumerCount) {
-    fatalMessage(msg::kWrongConsumerCount, static_cast<int16_t>(count));
+    fail(msg::kWrongConsumerCount, static_cast<int16_t>(count), -1);
   }
 }
 
@@ -336,7 +373,7 @@ void Reader::spreadDistrictLoads() {
   }
   // A district without weight has no share to give its sections.
   for (int d = 1; d <= model_.districtCount; ++d) {
-    if (weight[d] == 0) fatalMessage(msg::kZeroDistrictWeight, static_cast<int16_t>(d));
+    if (weight[d] == 0) fail(msg::kZeroDistrictWeight, static_cast<int16_t>(d), -1);
   }
   for (int i = 2; i <= last; ++i) {
     int16_t d = storage_.sectionDistrict[i];
@@ -352,6 +389,32 @@ void Reader::deriveFactors() {
   model_.roughnessFactor = static_cast<float>(x * kRoughnessScale);
   model_.viscosityFactor =
       static_cast<float>(static_cast<double>(kViscosityScale) * x * storage_.gasViscosity);
+}
+
+void Reader::fail(const std::string& message, int field) const {
+  if (fileName_.empty() || field < 0 || field >= scanner_.notedFields()) {
+    fatalText(kStatusDataFault, message);
+  }
+  // The field's text: the whole word it lies in (a field that fails after a number that
+  // the previous field took, such as the "OO" of "2OO", is shown with it), at most a line's
+  // worth.
+  constexpr std::size_t kLongestShown = 40;
+  constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+  std::size_t start = scanner_.fieldStart(field);
+  while (start > 0 && kWhiteSpace.find(text_[start - 1]) == std::string_view::npos) --start;
+  std::size_t end = start;
+  while (end < text_.size() && end - start < kLongestShown &&
+         kWhiteSpace.find(text_[end]) == std::string_view::npos) {
+    ++end;
+  }
+  int line = 1;
+  for (std::size_t i = 0; i < start; ++i) line += text_[i] == '\n' ? 1 : 0;
+  // The three messages without a line end still get the location on a line of its own.
+  std::string text = message;
+  if (!text.ends_with('\n')) text += '\n';
+  text += formatText(msg::kFieldLocation, fileName_.c_str(), line,
+                     cp866ToUtf8(text_.substr(start, end - start)).c_str());
+  fatalText(kStatusDataFault, text);
 }
 
 void Reader::save(SwapStore& store) const {
@@ -376,13 +439,29 @@ void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSy
     fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
   }
   console.write(formatText(msg::kReading, dataFileName.c_str()));
-  readNetworkText(model, store, decodeDosText(*bytes));
+  readNetworkText(model, store, dataFileText(*bytes), dataFileName);
 }
 
-void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text) {
-  Reader reader(model, text);
+void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text,
+                     const std::string& fileName) {
+  Reader reader(model, text, fileName);
   reader.read();
   reader.save(store);
+}
+
+std::size_t parameterRecordEnd(std::string_view text) {
+  FieldScanner scanner(text);
+  skipHeader(scanner);
+  Parameters p;
+  scanParameters(scanner, p);
+  return scanner.position();
+}
+
+bool scanSectionRecord(FieldScanner& in, bool withDistrict, SectionRecord& r) {
+  r.district = 1;
+  if (withDistrict && !in.scanInteger(r.district)) return false;
+  return in.scanInteger(r.start) && in.scanInteger(r.end) && in.scanReal(r.loadValue) &&
+         in.scanInteger(r.length) && in.scanInteger(r.pipe) && in.scanInteger(r.flag);
 }
 
 }  // namespace netcalc

@@ -10,13 +10,15 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/input/field_scanner.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 
 namespace netcalc {
 
 // Opens the file (fault "Не могу открыть файл '%s'\n" when it cannot), shows
-// "Ввод данных %s ...\n\r" on the console and reads it as readNetworkText does.
+// "Ввод данных %s ...\n\r" on the console and reads its text (dataFileText: a UTF-8 file
+// is turned into CP866 first) as readNetworkText does, naming the file in its faults.
 void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
                  const std::string& dataFileName);
 
@@ -30,7 +32,32 @@ void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSy
 // 2, a district whose section weights add up to 0 ("Нулевой суммарный вес участков района
 // %d\n"); integer fields must fit 16 bits and real fields must be decimal numbers within
 // the range of float (field_scanner.h).
-void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text);
+// With a file name, the message of a faulty record is followed (on a line of its own) by
+// "%s:%d: '%s'\n": the file, the line number and the text of the field that failed (the
+// field that does not convert, or the one out of range).
+void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text,
+                     const std::string& fileName = "");
+
+// The layout of the records, shared with the export, which reads the file again.
+
+// The position just after the last field of the parameter record, as the reader finds it
+// after the seven header pieces. REQUIRES: a text that the reader accepted.
+std::size_t parameterRecordEnd(std::string_view text);
+
+// One section record as read.
+struct SectionRecord {
+  int16_t district = 1;
+  int16_t start = 0;
+  int16_t end = 0;
+  float loadValue = 0;
+  int16_t length = 0;  // m
+  int16_t pipe = 0;
+  int16_t flag = 0;
+};
+
+// "%hd %hd %f %hd %hd %hd", or with withDistrict "%d %d %d %f %d %d %d", the district first
+// (otherwise district is 1). Fields are taken up to the first that fails; false then.
+bool scanSectionRecord(FieldScanner& scanner, bool withDistrict, SectionRecord& record);
 
 }  // namespace netcalc
 

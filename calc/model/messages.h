@@ -40,10 +40,16 @@ inline constexpr char kSteadyStatePressureDeviationSquared[] =
 inline constexpr char kSteadyStateBelowTarget[] =
     "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
 
-// Standard error stream: the command line (unknown or malformed option, status 2).
+// Console: the export copy that was not written, and why.
+inline constexpr char kExportNoFolder[] = "Копия данных не записана: нет каталога out.dat\n\r";
+inline constexpr char kExportFailed[] = "Копия данных '%s' не записана: %s\n\r";
+inline constexpr char kExportIsDataFile[] =
+    "Копия данных не записана: '%s' - это сам файл с данными\n\r";
+
+// Standard error stream: the command line (unknown, malformed or misplaced option, status 2).
 inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
 inline constexpr char kUsage[] =
-    "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n";
+    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
 
 // Standard error stream: files and the swap store.
 inline constexpr char kCannotOpenFile[] = "Не могу открыть файл '%s'\n";
@@ -51,6 +57,13 @@ inline constexpr char kCannotOpenSwap[] = "Не могу открыть врем
 inline constexpr char kSwapTransfer[] = "Ошибка при работе с временным файлом\n";
 inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
+inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
+inline constexpr char kReportIsDataFile[] = "Файл результатов '%s' - это файл с данными\n";
+inline constexpr char kSpoolKept[] = "Отчет для печати остался в файле '%s'\n";
+// The line after a host failure: the file and the system's reason.
+inline constexpr char kSystemReason[] = "%s: %s\n";
+// The line after a record's message: the file, the line and the text of the failed field.
+inline constexpr char kFieldLocation[] = "%s:%d: '%s'\n";
 
 // Standard error stream: the data file (three of them end without a line end).
 inline constexpr char kBadParameters[] = "Ошибка в параметрах\n";

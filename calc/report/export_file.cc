@@ -2,15 +2,15 @@
 
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
+#include "calc/input/data_text.h"
 #include "calc/input/field_scanner.h"
+#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
+#include "calc/model/messages.h"
 
 namespace netcalc {
 namespace {
 
-// Lines are read as by a buffer of 80 characters: pieces of at most 79.
-constexpr std::size_t kLinePiece = 79;
-// The seven header lines and the parameter record.
-constexpr int kCopiedLines = 8;
 constexpr char kDistrictField[] = "%d ";
 constexpr char kSectionRecord[] = "%d %d %g %d %d %d\n";
 
@@ -46,42 +46,89 @@ std::string exportPath(const std::string& dataFileName) {
   return "out.dat/" + base;
 }
 
-void writeExportFile(FileSystem& files, const NetworkResults& results,
-                     const std::string& dataFileName) {
-  const std::optional<std::string> raw = files.readFile(dataFileName);
-  if (!raw) return;
-  std::unique_ptr<std::ostream> file = files.createFile(exportPath(dataFileName));
-  if (!file) return;
-  // The data file read again as the reader read it: as a DOS text stream, lines in pieces
-  // of a buffer of 80, fields by the scanf conversions.
-  const std::string text = decodeDosText(*raw);
-  FieldScanner in(text);
-  DosTextWriter out(*file);
+namespace {
 
-  for (int line = 0; line < kCopiedLines; ++line) {
-    if (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
+// Where the copied part ends: after the parameter record and the rest of its line when that
+// holds only blanks and the line end; else just after the record (the section records then
+// start on a line of their own).
+std::size_t copiedPartEnd(std::string_view text, bool large, bool& lineEnded) {
+  const std::size_t recordEnd = large ? largeParameterRecordEnd(text) : parameterRecordEnd(text);
+  std::size_t at = recordEnd;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+  lineEnded = at == text.size() || text[at] == '\n';
+  if (!lineEnded) return recordEnd;
+  return at < text.size() ? at + 1 : at;
+}
+
+}  // namespace
+
+ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
+                             const std::string& dataFileName) {
+  ExportResult result;
+  result.path = exportPath(dataFileName);
+  const auto failed = [&](ExportResult::Status status, std::error_code error = {}) {
+    result.status = status;
+    result.error = error;
+    return result;
+  };
+  if (files.sameFile(result.path, dataFileName)) return failed(ExportResult::Status::kIsDataFile);
+  const std::optional<std::string> raw = files.readFile(dataFileName);
+  if (!raw) return failed(ExportResult::Status::kFailed, std::make_error_code(std::errc::io_error));
+  std::error_code error;
+  std::unique_ptr<ReplacementFile> file = files.replaceFile(result.path, error);
+  if (!file) {
+    return error == std::errc::no_such_file_or_directory
+               ? failed(ExportResult::Status::kNoFolder)
+               : failed(ExportResult::Status::kFailed, error);
   }
+  // The data file read again as the reader read it.
+  const std::string text = dataFileText(*raw);
+  DosTextWriter out(file->stream());
+  bool lineEnded = false;
+  const std::size_t copied = copiedPartEnd(text, results.large, lineEnded);
+  out.writeBytes(std::string_view(text).substr(0, copied));
+  if (!lineEnded) out.writeBytes("\n");
 
   // The records were accepted by the reader; a field that fails to convert leaves its value
   // and the rest of that record as they were, as a scanf would.
+  FieldScanner in(text, copied);
   const bool district = recordsCarryDistrict(results);
-  // Integers are scanned at 32 bits: a file the model's reader accepted holds 16-bit ones
-  // only, which read the same, and one of --large may hold larger ones.
-  int32_t districtNumber = 0, start = 0, end = 0, length = 0, size = 0, flag = 0;
-  float loadValue = 0;
+  // A network of --large holds integers beyond 16 bits.
+  SectionRecord r;
+  WideSectionRecord wide;
   for (const SectionResult& section : results.sections) {
-    if (district) {
-      in.scanInteger32(districtNumber);
-      out.writeBytes(formatText(kDistrictField, districtNumber));
+    if (results.large) {
+      scanWideSectionRecord(in, district, wide);
+    } else {
+      scanSectionRecord(in, district, r);
+      wide = {r.district, r.start, r.end, r.loadValue, r.length, r.pipe, r.flag};
     }
-    (void)(in.scanInteger32(start) && in.scanInteger32(end) && in.scanReal(loadValue) &&
-           in.scanInteger32(length) && in.scanInteger32(size) && in.scanInteger32(flag));
-    out.writeBytes(formatText(kSectionRecord, start, end, static_cast<double>(loadValue), length,
+    if (district) out.writeBytes(formatText(kDistrictField, wide.district));
+    out.writeBytes(formatText(kSectionRecord, wide.start, wide.end,
+                              static_cast<double>(wide.loadValue), wide.length,
                               static_cast<int>(static_cast<uint8_t>(section.pipe)),
-                              fixingFlag(static_cast<int16_t>(flag))));
+                              fixingFlag(static_cast<int16_t>(wide.flag))));
   }
+  // The rest, beginning with what follows the last section record on its line.
+  out.writeBytes(std::string_view(text).substr(in.position()));
+  if (const std::error_code failure = file->commit()) {
+    return failed(ExportResult::Status::kFailed, failure);
+  }
+  return result;
+}
 
-  while (const auto piece = in.readPiece(kLinePiece)) out.writeBytes(*piece);
+std::string exportConsoleLine(const ExportResult& result) {
+  switch (result.status) {
+    case ExportResult::Status::kWritten:
+      return "";
+    case ExportResult::Status::kNoFolder:
+      return msg::kExportNoFolder;
+    case ExportResult::Status::kIsDataFile:
+      return formatText(msg::kExportIsDataFile, result.path.c_str());
+    case ExportResult::Status::kFailed:
+      break;
+  }
+  return formatText(msg::kExportFailed, result.path.c_str(), result.error.message().c_str());
 }
 
 }  // namespace netcalc

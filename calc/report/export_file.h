@@ -4,6 +4,7 @@
 #define CALC_REPORT_EXPORT_FILE_H_
 
 #include <string>
+#include <system_error>
 
 #include "calc/host/files.h"
 #include "calc/results/results.h"
@@ -14,13 +15,33 @@ namespace netcalc {
 // export goes below the current directory, whatever directory the data file is in.
 std::string exportPath(const std::string& dataFileName);
 
+// What became of the export copy.
+struct ExportResult {
+  enum class Status {
+    kWritten,
+    kNoFolder,    // there is no out.dat below the current directory
+    kIsDataFile,  // the export path names the data file itself, which is kept
+    kFailed,      // the data file could not be read again, or the copy not written whole
+  };
+  Status status = Status::kWritten;
+  std::string path;       // the export path
+  std::error_code error;  // for kFailed: the system's reason
+};
+
 // REQUIRES: the data file is the one the reader accepted; results.sections holds its
-// records in file order with their chosen sizes. Copies the seven header lines and the parameter
-// record, rewrites every section record with its chosen size and a fixing flag, and copies the
-// rest. The out.dat directory is never created. Every failure is silent: no export file is written
-// and the run goes on.
-void writeExportFile(FileSystem& files, const NetworkResults& results,
-                     const std::string& dataFileName);
+// records in file order with their chosen sizes. Reads the data file's text as the reader did (a
+// UTF-8 file turned into CP866), copies the seven header lines and the whole parameter record as
+// they stand (however many lines the record spans, with the rest of its last line when that holds
+// nothing but blanks), rewrites every section record on a line of its own with its chosen
+// size and a fixing flag, and copies the rest from the end of the last section record on.
+// The copy is written under a temporary name and takes the export path only when complete,
+// so that a failure leaves an older copy as it was. The out.dat directory is never created.
+// Failures come back in the result; the run goes on.
+ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
+                             const std::string& dataFileName);
+
+// The console line that says why no export copy was written; empty for a written one.
+std::string exportConsoleLine(const ExportResult& result);
 
 }  // namespace netcalc
 

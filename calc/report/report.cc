@@ -47,15 +47,28 @@ constexpr char kReportEnd[] = "\n\022";  // DC2 ends condensed print; no line en
 constexpr char kPreciseLine[] = "\nПотоки рассчитаны точно: установившийся режим методом Ньютона";
 
 // The report as a DOS text stream writes it (CP866, every LF as CR LF), gathered in memory
-// and written in one go.
+// and written in one go; or, as plain text, in UTF-8 with LF line ends and without the
+// printer's control bytes.
 class ReportText {
  public:
-  explicit ReportText(std::size_t expectedBytes) { bytes_.reserve(expectedBytes); }
+  ReportText(std::size_t expectedBytes, bool plain) : plain_(plain) {
+    bytes_.reserve(expectedBytes);
+  }
 
   // The system's own text (UTF-8).
-  void text(std::string_view utf8) { cp866(utf8ToCp866(utf8)); }
+  void text(std::string_view utf8) {
+    if (plain_) {
+      appendWithoutControlBytes(utf8);
+    } else {
+      cp866(utf8ToCp866(utf8));
+    }
+  }
   // Bytes that already are CP866 (header lines of a data file), or plain ASCII.
   void cp866(std::string_view text) {
+    if (plain_) {
+      bytes_.append(cp866ToUtf8(text));
+      return;
+    }
     for (std::size_t from = 0;;) {
       const std::size_t lineEnd = text.find('\n', from);
       if (lineEnd == std::string_view::npos) {
@@ -81,6 +94,19 @@ class ReportText {
   const std::string& bytes() const { return bytes_; }
 
  private:
+  // ESC and the byte after it (ESC M, ESC P), SI and DC2 are for the printer only.
+  void appendWithoutControlBytes(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const char c = utf8[i];
+      if (c == '\033') {
+        ++i;
+      } else if (c != '\017' && c != '\022') {
+        bytes_ += c;
+      }
+    }
+  }
+
+  bool plain_;
   std::string bytes_;
   std::string line_;
 };
@@ -141,13 +167,43 @@ void writeMetalTable(const MetalTable& metal, bool precise, ReportText& out) {
   out.text(kReportEnd);
 }
 
-void printSpooledReport(SwapStore& store, ReportTarget& target) {
-  std::ostream* printer = target.printer->open();
+// Where the spooled text of a report that could not be printed is kept: beside the swap
+// file, named after the data file with ".prn", so that the next data file's swap file does
+// not overwrite it and the end of the run does not remove it.
+std::string keptSpoolPath(const std::string& swapPath, const std::string& dataFileName) {
+  const std::size_t folderEnd = swapPath.find_last_of('/');
+  const std::size_t baseStart = dataFileName.find_last_of("/\\");
+  const std::string base =
+      baseStart == std::string::npos ? dataFileName : dataFileName.substr(baseStart + 1);
+  const std::string folder =
+      folderEnd == std::string::npos ? "" : swapPath.substr(0, folderEnd + 1);
+  return folder + base + ".prn";
+}
+
+void printSpooledReport(SwapStore& store, ReportTarget& target, const std::string& dataFileName) {
+  std::error_code error;
+  std::ostream* printer = target.printer->open(error);
   if (printer == nullptr) {
-    *target.errors << formatText(msg::kCannotOpenPrinter, target.printer->name().c_str());
+    const std::string name = target.printer->name();
+    *target.errors << formatText(msg::kCannotOpenPrinter, name.c_str())
+                   << formatText(msg::kSystemReason, name.c_str(), error.message().c_str());
+    std::string kept = keptSpoolPath(store.path(), dataFileName);
+    if (target.files->renameFile(store.path(), kept)) kept = store.path();
+    *target.errors << formatText(msg::kSpoolKept, kept.c_str());
+    target.errors->flush();
+    target.printerFailed = true;
     return;
   }
   printReportPages(*target.files, *target.console, store.path(), *printer);
+}
+
+// Puts the results file in place; a file that could not be written whole ends the run.
+void commitReportFile(ReplacementFile& file) {
+  if (const std::error_code error = file.commit()) {
+    fatalText(kStatusDataFault,
+              formatText(msg::kCannotWriteFile, file.name().c_str()) +
+                  formatText(msg::kSystemReason, file.name().c_str(), error.message().c_str()));
+  }
 }
 
 }  // namespace
@@ -159,25 +215,36 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
   // For the printer the text is spooled to the swap file's path. The report of this data
   // file cannot be produced without it, so that failure ends the run like the swap store's.
   const bool toPrinter = target.reportFile == nullptr;
+  std::unique_ptr<std::ostream> spool;
   if (toPrinter) {
-    target.reportFile = target.files->createFile(store.path());
-    if (target.reportFile == nullptr)
+    spool = target.files->createFile(store.path());
+    if (spool == nullptr)
       fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, store.path().c_str()));
   }
 
   {
     // Heading and metal table, and a row of at most about 90 bytes per section.
-    ReportText out(4096 + 96 * results.sections.size());
+    ReportText out(4096 + 96 * results.sections.size(), target.utf8 && !toPrinter);
     writeHeader(results, out);
     writeSectionTable(results, out);
     out.text(formatText(kTotalFlow, static_cast<double>(results.totalFlow)));
     writeMetalTable(results.metal, results.precise, out);
-    target.reportFile->write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
+    std::ostream& file = toPrinter ? *spool : target.reportFile->stream();
+    file.write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
   }
-  target.reportFile.reset();
+  if (toPrinter) {
+    spool.reset();
+  } else {
+    commitReportFile(*target.reportFile);
+    target.reportFile.reset();
+  }
 
-  if (results.design()) writeExportFile(*target.files, results, dataFileName);
-  if (toPrinter) printSpooledReport(store, target);
+  if (results.design()) {
+    const ExportResult exported = writeExportFile(*target.files, results, dataFileName);
+    const std::string line = exportConsoleLine(exported);
+    if (!line.empty()) target.console->write(line);
+  }
+  if (toPrinter) printSpooledReport(store, target, dataFileName);
 }
 
 }  // namespace netcalc

@@ -18,23 +18,33 @@ namespace netcalc {
 
 // Where the report goes and what it may use on the way.
 struct ReportTarget {
-  // The results file (a binary stream; the report writes DOS text into it), or null for the
-  // printer. The report closes (destroys) it when the text is complete.
-  std::unique_ptr<std::ostream> reportFile;
+  // The results file (the report writes DOS text into it), or null for the printer. The
+  // report commits it, putting it in place, when the text is complete.
+  std::unique_ptr<ReplacementFile> reportFile;
+  // The results file as plain UTF-8 text: LF line ends, no printer control bytes. The
+  // printer always gets the DOS text.
+  bool utf8 = false;
   FileSystem* files = nullptr;     // print spool, data file reread for the export, export file
   Console* console = nullptr;      // page prompt and page keys
   Printer* printer = nullptr;      // opened when paging starts
   std::ostream* errors = nullptr;  // the standard error stream (a printer that cannot be opened)
+  // Set by the report when the printer could not be opened: the run must not end as a
+  // success.
+  bool printerFailed = false;
 };
 
 // REQUIRES: results gathered after refinement (gatherResults); target.files, console,
 // printer and errors are set.
 // Closes the swap store and writes the report into target.reportFile, or, when that is
 // null, into a spool file at the swap path. Then, after a design (minimum pressure not 0),
-// writes the export file; for the printer, pages the spool file out.
+// writes the export file (a console line says when it was not written, and why); for the
+// printer, pages the spool file out.
 // Failures: the spool file cannot be created, the run ends (FatalError, status 4, "Не могу
-// открыть временный файл '%s'\n" with the path); the printer cannot be opened, its message
-// goes to target.errors and the run goes on without printing.
+// открыть временный файл '%s'\n" with the path); the results file cannot be written whole,
+// the run ends (FatalError, status 1, "Ошибка записи в файл '%s'\n" and the reason) and
+// the old file of that name stays; the printer cannot be opened, its message and the
+// reason go to target.errors, the spooled text is kept beside the swap file under the data
+// file's name with ".prn" (the message says where), printerFailed is set and the run goes on.
 void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName);
 

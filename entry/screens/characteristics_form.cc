@@ -1,5 +1,7 @@
 #include "entry/screens/characteristics_form.h"
 
+#include <cstdint>
+
 #include "entry/screen/cp866.h"
 #include "entry/screens/entry_texts.h"
 #include "entry/screens/layout.h"
@@ -10,6 +12,8 @@ namespace {
 constexpr int kBackspaceBlanks = 18;                  // a field in which Backspace was pressed
 constexpr int kReachedBlanks = 16;                    // a field reached by Up or Down
 constexpr int kUpFromFirstField = kMinPressureField;  // Up on field 1: field 8, not 12
+// Ctrl+Z: the byte that ends a DOS text. In a header line it would cut the data file short.
+constexpr std::uint8_t kEndOfTextByte = 0x1A;
 
 // The title, in inverse colours.
 constexpr PlacedText kTitleLayout[] = {
@@ -76,8 +80,10 @@ void CharacteristicsForm::run() {
       startField();
     } else if (key.kind == KeyEvent::Kind::kExtended) {
       startField();
-    } else if (typed_.size() >= kLongestFieldText) {
-      screen_.beep();  // the field is full: a longer text would not fit its header line
+    } else if (typed_.size() >= kLongestFieldText || key.code == kEndOfTextByte) {
+      // The field is full (a longer text would not fit its header line), or the key would end
+      // the data file for its reader.
+      screen_.beep();
     } else {
       typed_ += static_cast<char>(key.code);
       writeValue(field_, typed_, kInverseColours);

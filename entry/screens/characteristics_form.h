@@ -23,7 +23,9 @@ void showTitleAndForm(Screen& screen);
 // typed) and goes to the next one; Backspace sets the field to 18 blanks and starts it again;
 // Up and Down leave the field as it was and go to the field above or below (Up from field 1
 // goes to field 8, Down from field 12 to field 1), which then holds 16 blanks; another
-// extended key starts the field again; any other key is typed into the field.
+// extended key starts the field again; any other key is typed into the field, as far as a
+// header line of the data file holds, and except Ctrl+Z, which would end that file (both
+// beep).
 class CharacteristicsForm {
  public:
   CharacteristicsForm(Screen& screen, NetworkEntry& entry) : screen_(screen), entry_(entry) {}

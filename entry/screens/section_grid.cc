@@ -19,11 +19,10 @@ SectionGrid::SectionGrid(Screen& screen, NetworkEntry& entry)
       entry_(entry),
       lastSection_(passCount(entry.sectionCount, kSectionCapacity)) {}
 
-// Clears the screen and writes the heading of the current page (under the three title lines
-// on the first page, from row 1 on the others), then the rows of the page's sections that
-// have been shown before, with what was typed into them.
+// Clears the screen in the current colours and writes the heading of the current page (under
+// the three title lines on the first page, from row 1 on the others), then the rows of the
+// page's sections that have been shown before, with what was typed into them.
 void SectionGrid::showPage() {
-  screen_.setColours(kNormalColours);
   screen_.clearScreen();
   if (page_ == 0) {
     for (const char* line : texts::kGridTitle) screen_.writeText(toCp866(line), Ending::kLine);
@@ -138,6 +137,7 @@ void SectionGrid::moveToSection(int section) {
   section_ = section;
   if (pageOf(section_) != page_) {
     page_ = pageOf(section_);
+    screen_.setColours(kNormalColours);  // a page brought back is drawn in normal colours
     showPage();
   }
   if (section_ > reached_) showSectionRow(section_);

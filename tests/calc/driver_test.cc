@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class RecordingPhases : public CalculationPhases {
   std::string faultIn;  // the phase that ends the run
   FatalError fault{kStatusDataFault, "fault"};
   Printer* printerSeen = nullptr;
+  bool utf8Seen = false;
+  bool printerFails = false;  // the report finds that the printer cannot be opened
 
   void readNetwork(NetworkModel&, SwapStore& store, Console& console, FileSystem&,
                    const std::string& name) override {
@@ -68,8 +71,14 @@ class RecordingPhases : public CalculationPhases {
                    const std::string& name) override {
     record("report " + name + (target.reportFile ? " to file" : " to printer"));
     printerSeen = target.printer;
-    if (target.reportFile) *target.reportFile << "report of " << name;
+    if (target.reportFile) {
+      target.reportFile->stream() << "report of " << name;
+      if (const std::error_code error = target.reportFile->commit())
+        throw FatalError(kStatusDataFault, "cannot write: " + error.message());
+    }
     target.reportFile.reset();
+    utf8Seen = target.utf8;
+    if (printerFails) target.printerFailed = true;
     store.close();
   }
 
@@ -86,14 +95,18 @@ const std::string kAskData = "\n\rИмя файла с данными ? ";
 const std::string kAskOutput =
     "Печать результатов:\n\rEnter - на принтер, иначе введите имя файла: ";
 
-class DriverTest : public ::testing::Test {
- protected:
-  int run(const std::vector<std::string>& args) {
+// The driver with a recording stand-in for the phases and the host in memory.
+struct DriverRig {
+  int run(const std::vector<std::string>& args, const RunOptions& options = {}) {
     NetcalcHost host{console, files, printer, errors, [this](char drive) {
                        drives.push_back(drive);
                        return std::make_unique<ForwardingSwapHost>(swap);
                      }};
-    return runNetcalc(args, host, phases);
+    return runNetcalc(args, host, phases, options);
+  }
+  // Data files that exist (the driver checks them before it creates any results file).
+  void giveData(const std::vector<std::string>& names) {
+    for (const std::string& name : names) files.files[name] = "data of " + name;
   }
   // The calls of one complete calculation with initial sizing.
   static std::vector<std::string> fullRun(const std::string& data, const std::string& target) {
@@ -109,6 +122,8 @@ class DriverTest : public ::testing::Test {
   std::vector<char> drives;
   RecordingPhases phases;
 };
+
+class DriverTest : public ::testing::Test, public DriverRig {};
 
 TEST_F(DriverTest, BatchNamesAndDrive) {
   const std::string longName(100, 'n');  // beyond the 79 characters of the old buffers
@@ -134,6 +149,7 @@ TEST_F(DriverTest, BatchNamesAndDrive) {
     phases.calls.clear();
     files.files.clear();
     drives.clear();
+    giveData(c.reads);
     ASSERT_EQ(run(c.args), kStatusOk);
     std::vector<std::string> expected;
     for (std::size_t k = 0; k < c.reads.size(); ++k) {
@@ -142,13 +158,14 @@ TEST_F(DriverTest, BatchNamesAndDrive) {
       EXPECT_EQ(files.files[c.outputs[k]], "report of " + c.reads[k]);
     }
     EXPECT_EQ(phases.calls, expected);
-    EXPECT_EQ(files.files.size(), c.outputs.size());
+    EXPECT_EQ(files.files.size(), c.reads.size() + c.outputs.size());
     EXPECT_EQ(drives, std::vector<char>{c.drive});
     EXPECT_EQ(errors.str(), "");
   }
 }
 
 TEST_F(DriverTest, BatchTranscriptAndEndOfRun) {
+  giveData({"net.dat"});
   ASSERT_EQ(run({"net"}), kStatusOk);
   EXPECT_EQ(console.output, kBanner + "Ввод данных net.dat ...\n\r" + "Анализ графа сети ...\n\r" +
                                 "Начальный подбор диаметров ...\n\r" + "Вывод в файл net.out\n\r");
@@ -157,6 +174,7 @@ TEST_F(DriverTest, BatchTranscriptAndEndOfRun) {
 
 TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
   phases.loopsResult = 0;
+  giveData({"net.dat"});
   ASSERT_EQ(run({"net"}), kStatusOk);
   EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse", "loops", "refine",
                                                     "results", "report net.dat to file"}));
@@ -168,13 +186,16 @@ TEST_F(DriverTest, InteractiveOutputAnswers) {
     std::string answer;
     std::string output;  // empty: the printer
   };
-  const Case cases[] = {{"res", "res.out"}, {"res.lst", "res.lst"}, {"", ""}};
+  const Case cases[] = {
+      {"res", "res.out"}, {"res.lst", "res.lst"}, {"", ""}, {"/dev/null", "/dev/null"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     phases.calls.clear();
     files.files.clear();
     console.output.clear();
     console.lines = {"net", c.answer, ""};
+    giveData({"net.dat"});
+    files.devices = {"/dev/null"};
     ASSERT_EQ(run({}), kStatusOk);
     const std::string target = c.output.empty() ? "to printer" : "to file";
     EXPECT_EQ(phases.calls, fullRun("net.dat", target));
@@ -186,12 +207,13 @@ TEST_F(DriverTest, InteractiveOutputAnswers) {
       EXPECT_EQ(files.files[c.output], "report of net.dat");
     }
     EXPECT_EQ(console.output, expected + kAskData);
-    EXPECT_EQ(files.files.size(), c.output.empty() ? 0u : 1u);
+    EXPECT_EQ(files.files.size(), c.output.empty() ? 1u : 2u);
   }
 }
 
 TEST_F(DriverTest, InteractiveRunsUntilEmptyAnswerOnDriveArgument) {
   console.lines = {"a", "ra", "b.net", "rb", ""};
+  giveData({"a.dat", "b.net"});
   ASSERT_EQ(run({"D:\\net.dat"}), kStatusOk);  // the drive argument alone: interactive
   std::vector<std::string> expected = fullRun("a.dat", "to file");
   for (const std::string& call : fullRun("b.net", "to file")) expected.push_back(call);
@@ -228,19 +250,26 @@ TEST_F(DriverTest, EndOfDialogueEndsTheRunNormally) {
 
 TEST_F(DriverTest, InteractiveOutputThatCannotBeCreatedIsAskedAgain) {
   files.unwritable["bad.out"] = true;
-  console.lines = {"net", "bad", "good", ""};
+  console.lines = {"net", "bad", "net.dat", "good", ""};
+  giveData({"net.dat"});
   ASSERT_EQ(run({}), kStatusOk);
-  EXPECT_EQ(errors.str(), "Не могу открыть файл 'bad.out'\n");
-  EXPECT_EQ(console.output.substr(0, (kBanner + kAskData + kAskOutput + kAskOutput).size()),
-            kBanner + kAskData + kAskOutput + kAskOutput);
+  EXPECT_EQ(errors.str(),
+            "Не могу открыть файл 'bad.out'\nbad.out: Permission denied\n"
+            "Файл результатов 'net.dat' - это файл с данными\n");
+  const std::string asked = kBanner + kAskData + kAskOutput + kAskOutput + kAskOutput;
+  EXPECT_EQ(console.output.substr(0, asked.size()), asked);
   EXPECT_EQ(phases.calls, fullRun("net.dat", "to file"));
   EXPECT_EQ(files.files["good.out"], "report of net.dat");
+  EXPECT_EQ(files.files["net.dat"], "data of net.dat");
 }
 
-TEST_F(DriverTest, BatchOutputThatCannotBeCreatedEndsTheRunWithZero) {
+// A results file that cannot be created is a failure of the run: its message and the
+// system's reason, the remaining files skipped, status 1.
+TEST_F(DriverTest, BatchOutputThatCannotBeCreatedEndsTheRunWithOne) {
   files.unwritable["b.out"] = true;
-  ASSERT_EQ(run({"a", "b", "c"}), kStatusOk);
-  EXPECT_EQ(errors.str(), "Не могу открыть файл 'b.out'\n");
+  giveData({"a.dat", "b.dat", "c.dat"});
+  ASSERT_EQ(run({"a", "b", "c"}), kStatusDataFault);
+  EXPECT_EQ(errors.str(), "Не могу открыть файл 'b.out'\nb.out: Permission denied\n");
   EXPECT_EQ(phases.calls, fullRun("a.dat", "to file"));  // b and c are never read
   EXPECT_TRUE(swap.removed);                             // the swap file of a.dat went
   EXPECT_EQ(files.files.count("c.out"), 0u);
@@ -249,6 +278,7 @@ TEST_F(DriverTest, BatchOutputThatCannotBeCreatedEndsTheRunWithZero) {
 TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
   phases.faultIn = "analyse";
   phases.fault = FatalError(kStatusDataFault, "Несвязный граф: точка 7\n");
+  giveData({"net.dat", "other.dat"});
   EXPECT_EQ(run({"net", "other"}), kStatusDataFault);
   EXPECT_EQ(errors.str(), "Несвязный граф: точка 7\n");
   EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse"}));
@@ -256,17 +286,118 @@ TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
   EXPECT_EQ(swap.bytes.size(), 3610u);  // block 5 as the reader saved it
 }
 
-TEST_F(DriverTest, UnreadableDataFileLeavesTheEmptyOutputFile) {
-  phases.faultIn = "read";
-  phases.fault = FatalError(kStatusDataFault, "Не могу открыть файл 'net.dat'\n");
-  EXPECT_EQ(run({"net"}), kStatusDataFault);
-  EXPECT_EQ(errors.str(), "Не могу открыть файл 'net.dat'\n");
-  ASSERT_TRUE(files.files.count("net.out"));
-  EXPECT_EQ(files.files["net.out"], "");
+// Every way in which a data file or its results file fails, before and after the
+// calculation: the exact messages, the status, and the results file of an earlier run,
+// which stays as it was.
+TEST_F(DriverTest, FailuresLeaveThePreviousResultsInPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(DriverRig&)> arrange;
+    std::vector<std::string> args;
+    int status;
+    std::string errors;
+    std::vector<std::string> calls;
+  };
+  const std::string old = "results of an earlier run";
+  const Case cases[] = {
+      {"data file missing",
+       [](DriverRig& t) { t.files.files.erase("net.dat"); },
+       {"net", "b"},
+       1,
+       "Не могу открыть файл 'net.dat'\n",
+       {}},
+      {"data file unreadable",
+       [](DriverRig& t) { t.files.unreadable.insert("net.dat"); },
+       {"net"},
+       1,
+       "Не могу открыть файл 'net.dat'\n",
+       {}},
+      {"data file a folder",
+       [](DriverRig& t) {
+         t.files.files.erase("net.dat");
+         t.files.folders.insert("net.dat");
+       },
+       {"net"},
+       1,
+       "Не могу открыть файл 'net.dat'\n",
+       {}},
+      {"results file is the data file",
+       [](DriverRig&) {},
+       {"net.out", "b"},
+       1,
+       "Файл результатов 'net.out' - это файл с данными\n",
+       {}},
+      {"results file a link to the data file",
+       [](DriverRig& t) { t.files.links["net.out"] = "net.dat"; },
+       {"net", "b"},
+       1,
+       "Файл результатов 'net.out' - это файл с данными\n",
+       {}},
+      {"results file a folder",
+       [](DriverRig& t) { t.files.folders.insert("net.out"); },
+       {"net", "b"},
+       1,
+       "Не могу открыть файл 'net.out'\nnet.out: Is a directory\n",
+       {}},
+      {"fault in a phase",
+       [](DriverRig& t) {
+         t.phases.faultIn = "refine";
+         t.phases.fault = FatalError(kStatusDataFault, "Увязка потоков не сходится\n");
+       },
+       {"net", "b"},
+       1,
+       "Увязка потоков не сходится\n",
+       {"read net.dat", "analyse", "loops", "flows", "pipes", "refine"}},
+      {"results not written whole",
+       [](DriverRig& t) { t.files.fullDisk.insert("net.out"); },
+       {"net", "b"},
+       1,
+       "cannot write: No space left on device",
+       fullRun("net.dat", "to file")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriverRig t;
+    t.giveData({"net.dat", "b.dat", "net.out"});
+    t.files.files["net.out"] = old;
+    c.arrange(t);
+    EXPECT_EQ(t.run(c.args), c.status);
+    EXPECT_EQ(t.errors.str(), c.errors);
+    EXPECT_EQ(t.phases.calls, c.calls);  // b is never calculated
+    EXPECT_EQ(t.files.files["net.out"], old);
+    if (t.files.files.count("net.dat")) {
+      EXPECT_EQ(t.files.files["net.dat"], "data of net.dat");
+    }
+    EXPECT_FALSE(t.files.files.count("b.out"));
+  }
+}
+
+// A printer that cannot be opened does not stop an interactive run, but the run does not
+// end as a success.
+TEST_F(DriverTest, PrinterThatCannotBeOpenedEndsTheRunWithOne) {
+  phases.printerFails = true;
+  giveData({"net.dat", "two.dat"});
+  console.lines = {"net", "", "two", "two", ""};
+  EXPECT_EQ(run({}), kStatusDataFault);
+  EXPECT_EQ(phases.calls.size(), 2 * fullRun("net.dat", "to printer").size());
+}
+
+TEST_F(DriverTest, QuietRunShowsPromptsButNoBannerOrProgress) {
+  giveData({"net.dat"});
+  ASSERT_EQ(run({"net"}, RunOptions{.quiet = true, .utf8Report = true}), kStatusOk);
+  EXPECT_EQ(console.output, "");
+  EXPECT_TRUE(phases.utf8Seen);
+  EXPECT_EQ(files.files["net.out"], "report of net.dat");
+
+  console.lines = {"net", "res", ""};
+  ASSERT_EQ(run({}, RunOptions{.quiet = true}), kStatusOk);
+  EXPECT_EQ(console.output, kAskData + kAskOutput + kAskData);
+  EXPECT_FALSE(phases.utf8Seen);
 }
 
 TEST_F(DriverTest, SwapFileThatCannotBeCreatedEndsWithStatusFour) {
   swap.failOpen = true;
+  giveData({"net.dat"});
   EXPECT_EQ(run({"net"}), kStatusNoSwapFile);
   EXPECT_EQ(errors.str(), "Не могу открыть временный файл '/tmp/netcalc-test/netcalc.$$$'\n");
 }
@@ -284,6 +415,7 @@ TEST(DriverOnHostTest, MissingDriveDirectoryEndsWithStatusFour) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RecordingPhases phases;
+  files.files["net.dat"] = "data";
   EXPECT_EQ(runNetcalc({"Q:", "net"}, host, phases), kStatusNoSwapFile);
   EXPECT_EQ(errors.str(), "Не могу открыть временный файл '/mnt/q/netcalc-XXXXXX/netcalc.$$$'\n");
 }
@@ -296,21 +428,37 @@ TEST(OptionsTest, LeadingOptions) {
     std::string printer;
     std::vector<std::string> operands;
     std::string badOption;
+    bool quiet = false;
+    bool utf8 = false;
   };
   const Case cases[] = {
       {{}, Action::kRun, "", {}, ""},
       {{"D:", "net"}, Action::kRun, "", {"D:", "net"}, ""},
       {{"--help", "net"}, Action::kHelp, "", {"net"}, ""},
+      {{"-h"}, Action::kHelp, "", {}, ""},
       {{"--version"}, Action::kVersion, "", {}, ""},
+      {{"-V", "-h"}, Action::kHelp, "", {}, ""},
+      {{"-V"}, Action::kVersion, "", {}, ""},
       {{"--printer=/tmp/lp", "net"}, Action::kRun, "/tmp/lp", {"net"}, ""},
+      {{"--printer", "/tmp/lp", "net"}, Action::kRun, "/tmp/lp", {"net"}, ""},
+      {{"--printer", "-q"}, Action::kRun, "-q", {}, ""},
+      {{"-q", "--utf8", "net"}, Action::kRun, "", {"net"}, "", true, true},
+      {{"--quiet"}, Action::kRun, "", {}, "", true},
       {{"--", "--help"}, Action::kRun, "", {"--help"}, ""},
-      {{"net", "--help"}, Action::kRun, "", {"net", "--help"}, ""},
+      {{"--", "a", "-q"}, Action::kRun, "", {"a", "-q"}, ""},
+      {{"-", "x"}, Action::kRun, "", {"-", "x"}, ""},
+      {{"net", "--help"}, Action::kUsageError, "", {}, "--help"},
+      {{"quarter", "--printer=x"}, Action::kUsageError, "", {}, "--printer=x"},
+      {{"D:", "-q"}, Action::kUsageError, "", {}, "-q"},
       {{"--colour"}, Action::kUsageError, "", {}, "--colour"},
+      {{"-x", "net"}, Action::kUsageError, "", {}, "-x"},
       {{"--printer="}, Action::kUsageError, "", {}, "--printer="},
       {{"--printer"}, Action::kUsageError, "", {}, "--printer"},
+      {{"--printerx"}, Action::kUsageError, "", {}, "--printerx"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    SCOPED_TRACE(c.args.empty() ? "(none)"
+                                : c.args[0] + " ... (" + std::to_string(c.args.size()) + ")");
     CommandLine line = parseCommandLine(c.args);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.printer, c.printer);
@@ -318,6 +466,8 @@ TEST(OptionsTest, LeadingOptions) {
       EXPECT_EQ(line.operands, c.operands);
     }
     EXPECT_EQ(line.badOption, c.badOption);
+    EXPECT_EQ(line.quiet, c.quiet);
+    EXPECT_EQ(line.utf8Report, c.utf8);
   }
 }
 
@@ -332,21 +482,30 @@ TEST(OptionsTest, PreciseSolverOptions) {
   EXPECT_EQ(none.operands, std::vector<std::string>{"--verify"});
 }
 
+const std::string kUsageLine =
+    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
+
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
   std::ostringstream out, errors;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"--colour"}), out, errors), 2);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(errors.str(),
-            "Неверный параметр '--colour'\n"
-            "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n");
+  EXPECT_EQ(errors.str(), "Неверный параметр '--colour'\n" + kUsageLine);
 
+  std::ostringstream lateOut, lateErrors;
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"net", "-q"}), lateOut, lateErrors), 2);
+  EXPECT_EQ(lateErrors.str(), "Неверный параметр '-q'\n" + kUsageLine);
+
+  // The help names every option.
   std::ostringstream helpOut, helpErrors;
-  EXPECT_EQ(answerCommandLine(parseCommandLine({"--help"}), helpOut, helpErrors), 0);
-  EXPECT_NE(helpOut.str().find("--printer=ПУТЬ"), std::string::npos);
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"-h"}), helpOut, helpErrors), 0);
+  for (const char* option : {"--printer=ПУТЬ", "--printer ПУТЬ", "--utf8", "-q, --quiet",
+                             "-h, --help", "-V, --version", "  --  "}) {
+    EXPECT_NE(helpOut.str().find(option), std::string::npos) << option;
+  }
   EXPECT_EQ(helpErrors.str(), "");
 
   std::ostringstream versionOut, versionErrors;
-  EXPECT_EQ(answerCommandLine(parseCommandLine({"--version"}), versionOut, versionErrors), 0);
+  EXPECT_EQ(answerCommandLine(parseCommandLine({"-V"}), versionOut, versionErrors), 0);
   EXPECT_EQ(versionOut.str(), "netcalc 1.3\n");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "calc/host/dos_text.h"
 #include "tests/calc/fakes.h"
 
@@ -91,15 +93,102 @@ TEST(ExportFileTest, ExportGoesToOutDatWithTheBaseNameOfTheDataFile) {
   EXPECT_EQ(files.files.at("out.dat/net1.dat"), files.files.at("D:\\work\\net1.dat"));
 }
 
-TEST(ExportFileTest, FailuresWriteNothing) {
+// A copy that is not written says why on the console, and never leaves a half-written or
+// emptied file behind.
+TEST(ExportFileTest, CopyThatIsNotWrittenSaysWhy) {
+  const std::string data = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n0 0 .73 1 1 1 1 0 1 1\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> arrange;
+    const char* dataFile;
+    ExportResult::Status status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no out.dat", [](MemoryFileSystem&) {}, "net1.dat", ExportResult::Status::kNoFolder,
+       "Копия данных не записана: нет каталога out.dat\n\r"},
+      {"out.dat not writable",
+       [](MemoryFileSystem& f) {
+         f.folders.insert("out.dat");
+         f.unwritable["out.dat/net1.dat"] = true;
+       },
+       "net1.dat", ExportResult::Status::kFailed,
+       "Копия данных 'out.dat/net1.dat' не записана: Permission denied\n\r"},
+      {"disk full",
+       [](MemoryFileSystem& f) {
+         f.folders.insert("out.dat");
+         f.fullDisk.insert("out.dat/net1.dat");
+       },
+       "net1.dat", ExportResult::Status::kFailed,
+       "Копия данных 'out.dat/net1.dat' не записана: No space left on device\n\r"},
+      {"data file gone", [](MemoryFileSystem& f) { f.folders.insert("out.dat"); }, "gone.dat",
+       ExportResult::Status::kFailed,
+       "Копия данных 'out.dat/gone.dat' не записана: Input/output error\n\r"},
+      {"the data file itself", [&](MemoryFileSystem& f) { f.files["out.dat/net1.dat"] = data; },
+       "out.dat/net1.dat", ExportResult::Status::kIsDataFile,
+       "Копия данных не записана: 'out.dat/net1.dat' - это сам файл с данными\n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.foldersMatter = true;
+    files.files["net1.dat"] = data;
+    c.arrange(files);
+    const auto before = files.files;
+    const ExportResult result = writeExportFile(files, designed({}), c.dataFile);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(exportConsoleLine(result), c.line);
+    EXPECT_EQ(files.files, before);
+  }
   MemoryFileSystem files;
-  // No out.dat directory: the export file cannot be created.
-  files.files["net1.dat"] = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n0 0 .73 1 1 1 1 0 1 1\r\n";
-  files.unwritable["out.dat/net1.dat"] = true;
-  writeExportFile(files, designed({}), "net1.dat");
-  // The data file can no longer be read.
-  writeExportFile(files, designed({}), "gone.dat");
-  EXPECT_EQ(files.files.size(), 1u);
+  files.files["net1.dat"] = data;
+  const ExportResult written = writeExportFile(files, designed({}), "net1.dat");
+  EXPECT_EQ(written.status, ExportResult::Status::kWritten);
+  EXPECT_EQ(exportConsoleLine(written), "");
+}
+
+// The parameter record may span lines, as the reader allows: it is copied whole, and the
+// section records after it are the ones rewritten. The copy reads back as the same network.
+TEST(ExportFileTest, ParameterRecordOverSeveralLinesIsCopiedWhole) {
+  const std::string header = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n";
+  const std::string trailer = "1 300 1000\r\n57 3\r\n76 3\r\n";
+  struct Case {
+    const char* what;
+    std::string parameters;  // as written in the file
+    std::string copied;      // as the copy holds it
+    std::string sections;
+  };
+  const Case cases[] = {
+      {"two lines", "2 0 .73 0.0000145\r\n  1.1 300 1 0 1 2  \r\n",
+       "2 0 .73 0.0000145\r\n  1.1 300 1 0 1 2  \r\n", "1 2 5 100 0 0\r\n2 3 5 50 1 2\r\n"},
+      {"one field a line", "2\r\n0\r\n.73\r\n0.0000145\r\n1.1\r\n300\r\n1\r\n0\r\n1\r\n2\r\n",
+       "2\r\n0\r\n.73\r\n0.0000145\r\n1.1\r\n300\r\n1\r\n0\r\n1\r\n2\r\n",
+       "1 2 5 100 0 0\r\n2 3 5 50 1 2\r\n"},
+      {"first section on the same line", "2 0 .73 0.0000145 1.1 300 1 0 1 2 ",
+       "2 0 .73 0.0000145 1.1 300 1 0 1 2\r\n", "1 2 5 100 0 0\r\n2 3 5 50 1 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.files["net.dat"] = header + c.parameters + c.sections + trailer;
+    writeExportFile(files, designed({2, 1}), "net.dat");
+    EXPECT_EQ(files.files.at("out.dat/net.dat"),
+              header + c.copied + "1 2 5 100 2 1\r\n2 3 5 50 1 3\r\n\r\n" + trailer);
+  }
+}
+
+// A UTF-8 data file is read as its CP866 twin, so its copy is the twin's copy.
+TEST(ExportFileTest, Utf8DataFileGivesTheCopyOfItsCp866Twin) {
+  const std::string utf8 =
+      "Горгаз\r\nИванов\r\nД-1\r\nКвартал\r\nн/д\r\n1\r\n01.02.94\r\n"
+      "1 0 .73 0.0000145 1.1 300 1 0 1 1\r\n1 2 5 100 0 0\r\n1 300 1000\r\n57 3\r\n";
+  MemoryFileSystem files;
+  files.files["u.dat"] = "\xEF\xBB\xBF" + utf8;
+  files.files["c.dat"] = utf8ToCp866(utf8);
+  writeExportFile(files, designed({1}), "u.dat");
+  writeExportFile(files, designed({1}), "c.dat");
+  EXPECT_EQ(files.files.at("out.dat/u.dat"), files.files.at("out.dat/c.dat"));
+  EXPECT_NE(files.files.at("out.dat/c.dat").find("1 2 5 100 1 1\r\n"), std::string::npos);
 }
 
 TEST(ExportFileTest, DistrictNumbersAreReadWhereTheFileCarriesThem) {

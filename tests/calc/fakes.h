@@ -10,8 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
@@ -48,15 +50,52 @@ class AppendStream : public std::ostream {
   AppendBuffer buffer_;
 };
 
-// Files as a map from path to bytes. Paths in `unwritable` cannot be created.
+// A results file in memory: written into a pending string that replaces the target only at
+// commit; with `failure` set the commit fails with it and the target stays as it was.
+class MemoryReplacementFile : public ReplacementFile {
+ public:
+  using Put = std::function<void(const std::string& bytes)>;
+  MemoryReplacementFile(std::string name, Put put, std::error_code failure = {})
+      : name_(std::move(name)), put_(std::move(put)), failure_(failure), stream_(pending_) {}
+  MemoryReplacementFile(std::string name, std::string& target, std::error_code failure = {})
+      : MemoryReplacementFile(
+            std::move(name), [&target](const std::string& bytes) { target = bytes; }, failure) {}
+  std::ostream& stream() override { return stream_; }
+  const std::string& name() const override { return name_; }
+  std::error_code commit() override {
+    if (!failure_) put_(pending_);
+    return failure_;
+  }
+
+ private:
+  std::string name_;
+  Put put_;
+  std::error_code failure_;
+  std::string pending_;
+  AppendStream stream_;
+};
+
+// Files as a map from path to bytes. Paths in `unwritable` cannot be created, those in
+// `unreadable` cannot be read, those in `folders` are folders, those in `devices` are devices,
+// a replacement of one in
+// `fullDisk` fails at its commit (no space left), and `links` maps a path to the file it
+// names. Folders are the prefixes of the files and those in `folders`; a replacement in
+// a folder that does not exist fails as it would on a disk.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
   std::map<std::string, bool> unwritable;
+  std::set<std::string> unreadable;
+  std::set<std::string> folders;
+  std::set<std::string> fullDisk;
+  std::map<std::string, std::string> links;
+  std::set<std::string> devices;
+  // Whether a replacement needs its folder to exist (the export's out.dat does).
+  bool foldersMatter = false;
 
   std::optional<std::string> readFile(const std::string& path) override {
-    auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
+    auto it = files.find(resolve(path));
+    if (it == files.end() || unreadable.count(path)) return std::nullopt;
     return it->second;
   }
   std::unique_ptr<std::ostream> createFile(const std::string& path) override {
@@ -66,6 +105,57 @@ class MemoryFileSystem : public FileSystem {
     return std::make_unique<AppendStream>(target);
   }
   void removeFile(const std::string& path) override { files.erase(path); }
+  std::error_code checkReadable(const std::string& path) override {
+    if (folders.count(path)) return std::make_error_code(std::errc::is_a_directory);
+    if (!files.count(resolve(path)))
+      return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (unreadable.count(path)) return std::make_error_code(std::errc::permission_denied);
+    return {};
+  }
+  bool isDevice(const std::string& path) override { return devices.count(resolve(path)) > 0; }
+  bool sameFile(const std::string& a, const std::string& b) override {
+    return files.count(resolve(a)) && resolve(a) == resolve(b);
+  }
+  std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
+                                               std::error_code& error) override {
+    error.clear();
+    if (folders.count(path)) {
+      error = std::make_error_code(std::errc::is_a_directory);
+    } else if (unwritable.count(path)) {
+      error = std::make_error_code(std::errc::permission_denied);
+    } else if (foldersMatter && !folderExists(path)) {
+      error = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (error) return nullptr;
+    std::error_code failure;
+    if (fullDisk.count(path)) failure = std::make_error_code(std::errc::no_space_on_device);
+    const std::string target = resolve(path);
+    return std::make_unique<MemoryReplacementFile>(
+        path, [this, target](const std::string& bytes) { files[target] = bytes; }, failure);
+  }
+  std::error_code renameFile(const std::string& from, const std::string& to) override {
+    auto it = files.find(from);
+    if (it == files.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    files[to] = it->second;
+    files.erase(from);
+    return {};
+  }
+
+ private:
+  std::string resolve(const std::string& path) const {
+    auto it = links.find(path);
+    return it == links.end() ? path : it->second;
+  }
+  bool folderExists(const std::string& path) const {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    const std::string folder = path.substr(0, slash);
+    if (folders.count(folder)) return true;
+    for (const auto& [name, bytes] : files) {
+      if (name.starts_with(folder + "/")) return true;
+    }
+    return false;
+  }
 };
 
 // The swap file in memory. The bytes survive closing, as a file on disk would.
@@ -148,8 +238,12 @@ class MemoryPrinter : public Printer {
  public:
   std::string received;
   bool available = true;
-  std::ostream* open() override {
-    if (!available) return nullptr;
+  std::ostream* open(std::error_code& error) override {
+    error.clear();
+    if (!available) {
+      error = std::make_error_code(std::errc::no_such_file_or_directory);
+      return nullptr;
+    }
     stream_ = std::make_unique<AppendStream>(received);
     return stream_.get();
   }

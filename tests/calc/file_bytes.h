@@ -17,6 +17,20 @@ inline std::string readBytes(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// A DOS report with its CR of every CR LF and the printer's control bytes (ESC and the byte
+// after it, SI, DC2) dropped: the bytes of its text lines alone, still in CP866.
+inline std::string withoutPrinterBytes(const std::string& dos) {
+  std::string kept;
+  for (std::size_t i = 0; i < dos.size(); ++i) {
+    if (dos[i] == '\033') {
+      ++i;
+    } else if (dos[i] != '\r' && dos[i] != '\017' && dos[i] != '\022') {
+      kept += dos[i];
+    }
+  }
+  return kept;
+}
+
 inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -176,6 +176,86 @@ TEST(FileSystemTest, DirectoryCannotBeRead) {
   EXPECT_EQ(files.readFile(scratch.path()), std::nullopt);
 }
 
+// A replacement takes the name only at its commit; until then, and after a failure, the old
+// file stays as it was and no temporary file is left behind.
+TEST(FileSystemTest, ReplacementTakesTheNameOnlyWhenCommitted) {
+  namespace fs = std::filesystem;
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+  const std::string path = scratch.path() + "/net.out";
+  { std::ofstream(path) << "old report"; }
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto onlyTheReport = [&] {
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
+  };
+  std::error_code error;
+  {
+    auto file = files.replaceFile(path, error);
+    ASSERT_NE(file, nullptr) << error.message();
+    file->stream() << "half a report";
+    EXPECT_EQ(fileBytes(path), "old report");
+  }  // never committed: the run failed
+  EXPECT_EQ(fileBytes(path), "old report");
+  onlyTheReport();
+  {
+    auto file = files.replaceFile(path, error);
+    ASSERT_NE(file, nullptr);
+    file->stream() << "new report";
+    EXPECT_FALSE(file->commit());
+  }
+  EXPECT_EQ(fileBytes(path), "new report");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  onlyTheReport();
+
+  // Through a link the file it names is replaced and the link stays.
+  const std::string link = scratch.path() + "/link.out";
+  fs::create_symlink(path, link);
+  {
+    auto file = files.replaceFile(link, error);
+    ASSERT_NE(file, nullptr);
+    file->stream() << "via the link";
+    EXPECT_FALSE(file->commit());
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fileBytes(path), "via the link");
+  EXPECT_TRUE(files.sameFile(link, path));
+  EXPECT_FALSE(files.sameFile(link, scratch.path() + "/missing"));
+
+  // A device is written directly; its write errors come back from the commit.
+  {
+    auto file = files.replaceFile("/dev/full", error);
+    ASSERT_NE(file, nullptr);
+    file->stream() << "cannot fit";
+    EXPECT_EQ(file->commit(), std::errc::no_space_on_device);
+  }
+  EXPECT_EQ(files.replaceFile(scratch.path(), error), nullptr);
+  EXPECT_EQ(error, std::errc::is_a_directory);
+  EXPECT_EQ(files.replaceFile(scratch.path() + "/no/net.out", error), nullptr);
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
+TEST(FileSystemTest, OnlyReadableRegularFilesAreDataFiles) {
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+  const std::string data = scratch.path() + "/net.dat";
+  { std::ofstream(data) << "data"; }
+  const std::string fifo = scratch.path() + "/pipe.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(files.checkReadable(data));
+  EXPECT_EQ(files.checkReadable(scratch.path()), std::errc::is_a_directory);
+  EXPECT_EQ(files.checkReadable(scratch.path() + "/missing.dat"),
+            std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(files.checkReadable(fifo));  // and it does not wait for a writer
+  EXPECT_TRUE(files.checkReadable("/dev/null"));
+  // Devices and pipes, which an interactive answer names as typed.
+  EXPECT_TRUE(files.isDevice("/dev/null"));
+  EXPECT_TRUE(files.isDevice(fifo));
+  EXPECT_FALSE(files.isDevice(data));
+  EXPECT_FALSE(files.isDevice(scratch.path()));
+  EXPECT_FALSE(files.isDevice(scratch.path() + "/missing.out"));
+}
+
 TEST(PrinterTest, OpenedOnceEmptiedAndKeptOpen) {
   ScratchDirectory scratch;
   const std::string path = scratch.path() + "/lp";
@@ -183,23 +263,28 @@ TEST(PrinterTest, OpenedOnceEmptiedAndKeptOpen) {
   {
     PosixPrinter printer(path);
     EXPECT_EQ(printer.name(), path);
-    std::ostream* first = printer.open();
+    std::error_code error;
+    std::ostream* first = printer.open(error);
     ASSERT_NE(first, nullptr);
     *first << "page 1\f";
-    EXPECT_EQ(printer.open(), first);  // the second report of the run goes on the same stream
+    EXPECT_EQ(printer.open(error), first);  // the second report of the run goes on the same stream
     *first << "page 2\f";
   }
   EXPECT_EQ(fileBytes(path), "page 1\fpage 2\f");
 
   PosixPrinter missing(scratch.path() + "/no/such/device");
-  EXPECT_EQ(missing.open(), nullptr);
+  std::error_code error;
+  EXPECT_EQ(missing.open(error), nullptr);
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 TEST(PrinterTest, MissingDefaultDeviceIsNotCreated) {
   if (exists(PosixPrinter::kDefaultDevice)) GTEST_SKIP() << "a printer device exists here";
   PosixPrinter printer;
   EXPECT_EQ(printer.name(), "/dev/lp0");
-  EXPECT_EQ(printer.open(), nullptr);
+  std::error_code error;
+  EXPECT_EQ(printer.open(error), nullptr);
+  EXPECT_EQ(error.message(), "No such file or directory");
   EXPECT_FALSE(exists(PosixPrinter::kDefaultDevice));
 }
 

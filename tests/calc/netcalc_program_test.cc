@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -93,6 +95,26 @@ class ProgramTest : public ::testing::Test {
   fs::path root_, work_, temporary_;
 };
 
+// Text converted by the iconv program; empty when it cannot.
+std::string iconv(const std::string& text, const char* from, const char* to) {
+  char pattern[] = "/tmp/netcalc-iconv-XXXXXX";
+  const int fd = mkstemp(pattern);
+  if (fd < 0) return "";
+  close(fd);
+  writeBytes(pattern, text);
+  const std::string command =
+      std::string("iconv -f ") + from + " -t " + to + " " + pattern + " 2>/dev/null";
+  std::string converted;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      converted.append(buffer, n);
+    if (pclose(pipe) != 0) converted.clear();
+  }
+  unlink(pattern);
+  return converted;
+}
+
 const std::string kBanner = "Проектирование и расчет газопроводов, версия 1.3 - Зелар ";
 
 // A data file whose parameter record has a calculation code of 4.
@@ -135,8 +157,9 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   writeBytes(work_ / "bad.dat", kBadCode);
   Outcome outcome = run({"bad", "never"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.error, kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n");
-  EXPECT_EQ(readBytes(work_ / "bad.out"), "");  // created before the data file was read
+  EXPECT_EQ(outcome.error,
+            kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n" + "bad.dat:8: '4'\n");
+  EXPECT_FALSE(fs::exists(work_ / "bad.out"));  // results of a failed run never take the name
   EXPECT_FALSE(fs::exists(work_ / "never.out"));
 
   // A fault after the first save leaves the swap file in its private folder.
@@ -151,11 +174,11 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_GE(fs::file_size(folders[0] / "netcalc.$$$"), 16610u);  // blocks 5 to 14 at least
 
-  // The data file that does not exist: status 1, its output exists and is empty.
+  // The data file that does not exist: status 1, and no results file is made.
   outcome = run({"missing"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error, kBanner + "Не могу открыть файл 'missing.dat'\n");
-  EXPECT_EQ(readBytes(work_ / "missing.out"), "");
+  EXPECT_FALSE(fs::exists(work_ / "missing.out"));
 }
 
 TEST_F(ProgramTest, GraphFaultsInBatchModeEndWithTheirMessage) {
@@ -243,13 +266,155 @@ TEST_F(ProgramTest, DesignsReachTheMinimumPressureAndChecksEnlargeNothing) {
   }
 }
 
-TEST_F(ProgramTest, BatchOutputThatCannotBeCreatedEndsWithZero) {
+// Every failure path of a run, with the exact text on the standard error stream and the
+// status. Quiet runs, so that the standard error stream holds the messages (and, in the
+// interactive cases, the prompts) alone.
+TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
+  const std::string askData = "\n\rИмя файла с данными ? ";
+  const std::string askOutput =
+      "Печать результатов:\n\rEnter - на принтер, иначе введите имя файла: ";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& work)> arrange;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string errors;  // "@SPOOL@" stands for the path of the kept spool file
+  };
+  const Case cases[] = {
+      {"data file missing",
+       [](const fs::path&) {},
+       {"-q", "missing", "tree"},
+       "",
+       1,
+       "Не могу открыть файл 'missing.dat'\n"},
+      {"data file a folder",
+       [](const fs::path& w) { fs::create_directory(w / "dir.dat"); },
+       {"-q", "dir.dat", "tree"},
+       "",
+       1,
+       "Не могу открыть файл 'dir.dat'\n"},
+      {"results file cannot be created",
+       [](const fs::path& w) { fs::create_directory(w / "tree.out"); },
+       {"-q", "tree", "tree"},
+       "",
+       1,
+       "Не могу открыть файл 'tree.out'\ntree.out: Is a directory\n"},
+      {"results file in a folder that does not exist: asked again",
+       [](const fs::path&) {},
+       {"-q"},
+       "tree\nnodir/r\nres\n\n",
+       0,
+       askData + askOutput + "Не могу открыть файл 'nodir/r.out'\n" +
+           "nodir/r.out: No such file or directory\n" + askOutput + askData},
+      {"results file is the data file",
+       [](const fs::path& w) { fs::copy_file(w / "tree.dat", w / "tree.out"); },
+       {"-q", "tree.out", "tree"},
+       "",
+       1,
+       "Файл результатов 'tree.out' - это файл с данными\n"},
+      {"results file a link to the data file",
+       [](const fs::path& w) { fs::create_symlink("tree.dat", w / "tree.out"); },
+       {"-q", "tree"},
+       "",
+       1,
+       "Файл результатов 'tree.out' - это файл с данными\n"},
+      {"results not written whole (a device that is always full)",
+       [](const fs::path& w) { fs::create_symlink("/dev/full", w / "full.out"); },
+       {"-q"},
+       "tree\nfull\n\n",
+       1,
+       askData + askOutput + "Ошибка записи в файл 'full.out'\n" +
+           "full.out: No space left on device\n"},
+      {"printer cannot be opened",
+       [](const fs::path&) {},
+       {"-q", "--printer", "nodir/lp"},
+       "tree\n\n\n",
+       1,
+       askData + askOutput + "Не могу открыть принтер 'nodir/lp'\n" +
+           "nodir/lp: No such file or directory\n" +
+           "Отчет для печати остался в файле '@SPOOL@'\n" + askData},
+      {"export copy skipped",
+       [](const fs::path& w) { fs::copy_file(w / "../quarter.dat", w / "quarter.dat"); },
+       {"-q", "quarter"},
+       "",
+       0,
+       "Копия данных не записана: нет каталога out.dat\n\r"},
+      {"export copy fails",
+       [](const fs::path& w) {
+         fs::copy_file(w / "../quarter.dat", w / "quarter.dat");
+         writeBytes(w / "out.dat", "a file, not a folder");
+       },
+       {"-q", "quarter"},
+       "",
+       0,
+       "Копия данных 'out.dat/quarter.dat' не записана: Not a directory\n\r"},
+  };
+  copyExample("quarter.dat");
+  fs::rename(work_ / "quarter.dat", root_ / "quarter.dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(temporary_)) fs::remove_all(entry.path());
+    copyExample("tree.dat");
+    c.arrange(work_);
+    const Outcome outcome = run(c.args, c.input);
+    EXPECT_EQ(outcome.status, c.status);
+    std::string expected = c.errors;
+    if (const std::size_t at = expected.find("@SPOOL@"); at != std::string::npos) {
+      const std::vector<fs::path> folders = swapFolders();
+      ASSERT_EQ(folders.size(), 1u);  // kept: it holds the spooled report
+      const fs::path spool = folders[0] / "tree.dat.prn";
+      expected.replace(at, 7, spool.string());
+      EXPECT_EQ(readBytes(spool),
+                readBytes(fs::path(GASNET_SOURCE_DIR) / "tests/data/examples/tree.out"));
+    }
+    EXPECT_EQ(outcome.error, expected);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(readBytes(work_ / "tree.dat"),
+              readBytes(fs::path(GASNET_SOURCE_DIR) / "examples/tree.dat"));
+  }
+}
+
+// A data file that the calculation refuses leaves the report of the last good run of that
+// network as it was (once it was emptied before the data file was even read).
+TEST_F(ProgramTest, FailedRunKeepsThePreviousReport) {
   copyExample("tree.dat");
-  Outcome outcome = run({"tree", "nodir/x.dat", "tree"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.error.find("Не могу открыть файл 'nodir/x.out'\n"), std::string::npos);
-  EXPECT_EQ(outcome.error.find("Ввод данных nodir"), std::string::npos);
-  EXPECT_TRUE(swapFolders().empty());  // the first file's swap folder went too
+  ASSERT_EQ(run({"tree"}).status, 0);
+  const std::string report = readBytes(work_ / "tree.out");
+  ASSERT_FALSE(report.empty());
+  writeBytes(work_ / "tree.dat", kUnconnected);
+  EXPECT_EQ(run({"tree"}).status, 1);
+  EXPECT_EQ(readBytes(work_ / "tree.out"), report);
+  // No temporary file is left beside it.
+  for (const auto& entry : fs::directory_iterator(work_)) {
+    EXPECT_TRUE(entry.path().filename() == "tree.dat" || entry.path().filename() == "tree.out")
+        << entry.path();
+  }
+}
+
+// Each example saved as UTF-8 (with and without the byte-order mark) gives the report of its
+// CP866 file byte for byte; --utf8 gives that report as plain UTF-8 text.
+TEST_F(ProgramTest, Utf8DataFilesGiveTheReportsOfTheirCp866Twins) {
+  for (const char* name : {"tree", "quarter", "medium"}) {
+    SCOPED_TRACE(name);
+    const std::string cp866 =
+        readBytes(fs::path(GASNET_SOURCE_DIR) / "examples" / (std::string(name) + ".dat"));
+    const std::string golden = readBytes(fs::path(GASNET_SOURCE_DIR) / "tests/data/examples" /
+                                         (std::string(name) + ".out"));
+    // The twins by iconv's own tables, not by netcalc's.
+    const std::string utf8 = iconv(cp866, "CP866", "UTF-8");
+    if (utf8.empty()) GTEST_SKIP() << "iconv cannot convert CP866 here";
+    writeBytes(work_ / "plain.dat", utf8);
+    writeBytes(work_ / "marked.dat", "\xEF\xBB\xBF" + utf8);
+    ASSERT_EQ(run({"-q", "plain", "marked"}).status, 0);
+    EXPECT_EQ(readBytes(work_ / "plain.out"), golden);
+    EXPECT_EQ(readBytes(work_ / "marked.out"), golden);
+
+    ASSERT_EQ(run({"-q", "--utf8", "plain"}).status, 0);
+    EXPECT_EQ(readBytes(work_ / "plain.out"),
+              iconv(testing::withoutPrinterBytes(golden), "CP866", "UTF-8"));
+  }
 }
 
 TEST_F(ProgramTest, InteractiveDialogue) {
@@ -281,21 +446,43 @@ TEST_F(ProgramTest, PrinterFilePagedUnderKeys) {
 }
 
 TEST_F(ProgramTest, Options) {
+  const std::string usage =
+      "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
   Outcome outcome = run({"--colour", "net"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.error,
-            "Неверный параметр '--colour'\n"
-            "Вызов: netcalc [--printer=ПУТЬ] [--help] [--version] [--] [X:] [файл ...]\n");
+  EXPECT_EQ(outcome.error, "Неверный параметр '--colour'\n" + usage);
   EXPECT_FALSE(fs::exists(work_ / "net.out"));
 
-  outcome = run({"--version"});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "netcalc 1.3\n");
+  for (const char* version : {"--version", "-V"}) {
+    outcome = run({version});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "netcalc 1.3\n");
+  }
 
-  outcome = run({"--help"});
+  for (const char* help : {"--help", "-h"}) {
+    outcome = run({help});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.out.find("--printer=ПУТЬ"), std::string::npos);
+    EXPECT_NE(outcome.out.find("-q, --quiet"), std::string::npos);
+    EXPECT_EQ(outcome.error, "");
+  }
+  EXPECT_TRUE(fs::is_empty(work_));  // no "-h.out"
+
+  // An option after a file name is refused, not taken as a file.
+  copyExample("quarter.dat");
+  outcome = run({"quarter", "--printer=x"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.error, "Неверный параметр '--printer=x'\n" + usage);
+  EXPECT_FALSE(fs::exists(work_ / "quarter.out"));
+
+  // --printer with the path as the next argument; -q leaves the banner and progress out.
+  copyExample("tree.dat");
+  outcome = run({"-q", "--printer", "lp.txt"}, "tree\n\n\r\n");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_NE(outcome.out.find("--printer=ПУТЬ"), std::string::npos);
-  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.error.find(kBanner), std::string::npos);
+  EXPECT_EQ(outcome.error.find("Ввод данных"), std::string::npos);
+  EXPECT_NE(outcome.error.find("Enter - печать"), std::string::npos);
+  EXPECT_EQ(readBytes(work_ / "lp.txt").substr(0, 2), "\x1bM");
 }
 
 }  // namespace

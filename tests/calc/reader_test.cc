@@ -287,6 +287,84 @@ TEST(ReaderTest, EveryFaultOfTheBaseNetworkEndsWithItsMessage) {
   expectRefused(cut.substr(0, cut.find("2 3 20 200")), "Ошибка в записи участка 2\n");
 }
 
+// With the file's name, a record's message (kept as it is) is followed by a line that names
+// the file, the line and the text of the field that failed. Lines 1 to 7 are the header, so
+// record line k of the base network is line 8 + k.
+TEST(ReaderTest, FaultsNameTheFileLineAndFieldThatFailed) {
+  struct Case {
+    std::size_t line;
+    const char* record;
+    std::string message;
+  };
+  const std::string params = "Ошибка в параметрах\n";
+  const std::string tooLarge = "Сеть слишком велика\n";
+  const Case cases[] = {
+      {0, "4 0 0.73 14.3e-6 1.1 150 1 1 1 x", params + "net.dat:8: 'x'\n"},
+      {0, "4 13 0.73 14.3e-6 1.1 150 1 1 1 3", params + "net.dat:8: '13'\n"},
+      {0, "4 0 0.73 14.3e-6 1.1 150 0 1 1 3", params + "net.dat:8: '0'\n"},
+      {0, "4 0 0.73 14.3e-6 1.1 150 1 1400 1 3", tooLarge + "net.dat:8: '1400'\n"},
+      {0, "4 1 0.73 14.3e-6 1.1 150 1 1 0 3", "Нужны районы и нагрузки\nnet.dat:8: '0'\n"},
+      {0, "4 0 0.73\n14.3e-6 1.1\n150 1 1 1 y", params + "net.dat:10: 'y'\n"},
+      // "%hd" takes the 3 of "3." and the section record fails at the "."; the whole word
+      // is shown.
+      {0, "4 0 0.73 14.3e-6 1.1 150 1 1 1 3.", "Ошибка в записи участка 1\nnet.dat:8: '3.'\n"},
+      {2, "2 3 20 2OO 2 2", "Ошибка в записи участка 2\nnet.dat:10: '2OO'\n"},  // 2, then OO
+      {2, "2 3 20 200 2 12", "Ошибка в записи участка 2\nnet.dat:10: '12'\n"},
+      {2, "3 3 20 200 2 2", "Ошибка в записи участка 2\nnet.dat:10: '3'\n"},
+      {2, "2 3 20 200 0 2", "Ошибка в записи участка 2\nnet.dat:10: '2'\n"},
+      {2, "2 3\n  20 -200 2 2", "Ошибка в записи участка 2\nnet.dat:11: '-200'\n"},
+      {4, "3 2 5 120 3 3", "Повторение участков: 4,2\nnet.dat:12: '3'\n"},
+      {5, "1 149.9 1000", "Ошибка в записи источника 1\nnet.dat:13: '149.9'\n"},
+      {6, "3 0.99", "Ошибка в записи потребителя 1\nnet.dat:14: '0.99'\n"},
+      {8, "89 0.9", "Ошибка в размере трубы 2\nnet.dat:16: '0.9'\n"},
+      {9, "88 4", "Ошибка в размере трубы 3\nnet.dat:17: '88'\n"},
+      {9, "108", "Ошибка в размере трубы 3\nnet.dat:18: ''\n"},
+      {1, "1 2 \xab\xa5\xad 100 0 0", "Ошибка в записи участка 1\nnet.dat:9: 'лен'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    MemorySwapHost host;
+    SwapStore store(host);
+    NetworkModel model;
+    expectFatal([&] { readNetworkText(model, store, baseWith(c.line, c.record), "net.dat"); },
+                kStatusDataFault, c.message);
+  }
+}
+
+// A decimal comma ("4,5") in any real field refuses its record; it is never read as its
+// integer part (4) with the rest left for the next field or, in the last record, unread.
+TEST(ReaderTest, DecimalCommaRefusesItsRecord) {
+  struct Case {
+    std::size_t line;
+    const char* record;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, "4 0 0,73 14.3e-6 1.1 150 1 1 1 3", "Ошибка в параметрах\n"},
+      {0, "4 0 0.73 14.3e-6 1,1 150 1 1 1 3", "Ошибка в параметрах\n"},
+      {0, "4 0 0.73 14.3e-6 1.1 150 1 1 1 3,0", "Ошибка в параметрах\n"},
+      {1, "1 2 10,5 100 0 0", "Ошибка в записи участка 1\n"},
+      {1, "1 2 10.5 100,5 0 0", "Ошибка в записи участка 1\n"},
+      {5, "1 300,5 1000", "Ошибка в записи источника 1\n"},
+      {5, "1 300 1000,0", "Ошибка в записи источника 1\n"},
+      {6, "3 25,5", "Ошибка в записи потребителя 1"},
+      {7, "57,5 3", "Ошибка в размере трубы 1\n"},
+      {9, "108  4,5", "Ошибка в размере трубы 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    expectRefused(baseWith(c.line, c.record), c.message);
+  }
+  // A comma that is no decimal comma is left to the next field, as before: after the last
+  // field read it is never looked at.
+  for (const char* last : {"108 4 ,5", "108 4,", "108 4.,"}) {
+    SCOPED_TRACE(last);
+    Outcome outcome;
+    readText(outcome, baseWith(9, last));
+    EXPECT_EQ(blockEntry<float>(outcome.host, kPipeWallBlock, 3), 4.0f);
+  }
+}
+
 TEST(ReaderTest, BoundaryValuesOfTheRecordsAreAccepted) {
   struct Case {
     std::size_t line;

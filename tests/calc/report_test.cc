@@ -8,14 +8,15 @@
 #include "calc/host/dos_text.h"
 #include "calc/model/messages.h"
 #include "tests/calc/fakes.h"
+#include "tests/calc/file_bytes.h"
 
 namespace netcalc {
 namespace {
 
-using testing::AppendStream;
 using testing::expectFatal;
 using testing::MemoryFileSystem;
 using testing::MemoryPrinter;
+using testing::MemoryReplacementFile;
 using testing::MemorySwapHost;
 using testing::ScriptedConsole;
 
@@ -121,7 +122,8 @@ struct ReportRun {
   ReportTarget target;
 
   explicit ReportRun(bool toPrinter) {
-    if (!toPrinter) target.reportFile = std::make_unique<AppendStream>(reportBytes);
+    if (!toPrinter)
+      target.reportFile = std::make_unique<MemoryReplacementFile>("net1.out", reportBytes);
     target.files = &files;
     target.console = &console;
     target.printer = &printer;
@@ -225,10 +227,52 @@ TEST(ReportTest, PrinterThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   NetworkState n = loopedNetwork();
   ReportRun run(true);
   run.printer.available = false;
-  run.run(n);
-  EXPECT_EQ(run.errors.str(), "Не могу открыть принтер '/dev/lp0'\n");
-  EXPECT_EQ(run.files.files.at(run.host.path), readGolden("report_looped.out"));
+  run.run(n, "data/net1.dat");
+  // The spooled text is kept beside the swap file, where the next data file's swap file
+  // cannot overwrite it, and the message says where.
+  EXPECT_EQ(run.errors.str(),
+            "Не могу открыть принтер '/dev/lp0'\n"
+            "/dev/lp0: No such file or directory\n"
+            "Отчет для печати остался в файле '/tmp/netcalc-test/net1.dat.prn'\n");
+  EXPECT_EQ(run.files.files.at("/tmp/netcalc-test/net1.dat.prn"), readGolden("report_looped.out"));
+  EXPECT_FALSE(run.files.files.count(run.host.path));
+  EXPECT_TRUE(run.target.printerFailed);
   EXPECT_TRUE(run.console.output.empty());
+}
+
+// The golden report as plain text, by a transformation of its own: CP866 to UTF-8, CR LF to
+// LF, and the printer's bytes (ESC M, ESC P, SI, DC2) dropped.
+std::string plainText(const std::string& dos) {
+  return cp866ToUtf8(testing::withoutPrinterBytes(dos));
+}
+
+TEST(ReportTest, Utf8ReportHoldsTheSameLinesWithoutPrinterBytes) {
+  NetworkState n = loopedNetwork();
+  ReportRun run(false);
+  run.target.utf8 = true;
+  run.run(n);
+  const std::string golden = readGolden("report_looped.out");
+  EXPECT_EQ(run.reportBytes, plainText(golden));
+  EXPECT_NE(run.reportBytes.find("Отдел:"), std::string::npos);
+  EXPECT_EQ(run.reportBytes.find_first_of("\r\033\017\022"), std::string::npos);
+
+  // The printer gets the DOS text whatever the option says.
+  ReportRun printed(true);
+  printed.target.utf8 = true;
+  printed.console.keys.push_back('\r');
+  printed.run(n);
+  EXPECT_EQ(printed.printer.received, "\033M" + golden + "\f");
+}
+
+TEST(ReportTest, ResultsFileNotWrittenWholeEndsTheRunAndKeepsTheOldFile) {
+  NetworkState n = loopedNetwork();
+  ReportRun run(false);
+  run.reportBytes = "the previous report";
+  run.target.reportFile = std::make_unique<MemoryReplacementFile>(
+      "net1.out", run.reportBytes, std::make_error_code(std::errc::no_space_on_device));
+  expectFatal([&] { run.run(n); }, kStatusDataFault,
+              "Ошибка записи в файл 'net1.out'\nnet1.out: No space left on device\n");
+  EXPECT_EQ(run.reportBytes, "the previous report");
 }
 
 TEST(ReportTest, SpoolFileThatCannotBeCreatedEndsTheRun) {

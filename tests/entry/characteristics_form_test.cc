@@ -147,6 +147,18 @@ TEST_F(FormTest, AFieldTakesNoMoreThanAHeaderLineCarries) {
   EXPECT_EQ(entry->formText[kCustomerField], " " + longest);
 }
 
+TEST_F(FormTest, CtrlZIsNotTakenIntoAField) {
+  // Byte 1A ends a DOS text: in a header line it would cut the data file short, and netcalc
+  // would find no parameter record behind it. The key beeps; the rest of the field is kept.
+  keys.type("Gor").key(KeyEvent::ordinary(0x1A)).type("gaz").then([&] {
+    EXPECT_EQ(display.beeps(), 1);
+    EXPECT_EQ(value(1, 7), " Gorgaz");
+  });
+  keys.enter(12);
+  runForm();
+  EXPECT_EQ(entry->formText[kCustomerField], " Gorgaz");
+}
+
 // The whole first screen with its confirmation and the counts.
 class EntryTest : public FormTest {
  protected:

@@ -167,6 +167,25 @@ TEST_F(GridTest, RightAndLeftEmptyTheCellTheyReachAndShowItInInverse) {
   EXPECT_EQ(entry->sectionLength[1], 0);
 }
 
+// A page begins with the screen cleared in the colours of the moment: after Right into column 7
+// of section 14 and Enter, the inverse colours of that empty cell. Section 15 starts again in
+// normal colours.
+TEST_F(GridTest, APageIsClearedInTheColoursTheLastKeyLeft) {
+  for (int section = 1; section <= 13; ++section) typeSection({"1", "2", "3", "4", "0", "0"});
+  typeSection({"14", "15", "100", "5"});
+  keys.key(kRight).enter().then([&] {
+    EXPECT_EQ(text(1, 1, 75), kHeadingDashes);
+    EXPECT_EQ(colours(1, 1), kInverseColours);
+    EXPECT_EQ(colours(6, 75), kInverseColours);
+    EXPECT_EQ(colours(8, 40), kInverseColours);  // cleared, nothing written there
+    EXPECT_EQ(text(10, 2, 7), " 15   _");
+    EXPECT_EQ(colours(10, 3), kNormalColours);
+    EXPECT_EQ(colours(10, 8), kNormalColours);
+  });
+  keys.key(kF1);
+  run(15);
+}
+
 // Up and Down go to the same column of the previous or next section and keep every text; a
 // section of another page brings that page back with what was typed on it.
 TEST_F(GridTest, UpAndDownMoveToTheSameColumnOfTheNeighbouringSection) {

@@ -1,4 +1,5 @@
-// libFuzzer target for the data file reader, the one reader of outside input in netcalc:
+// libFuzzer target for the data file reader, the one reader of outside input in netcalc
+// (with the UTF-8 detection before it and the field locations of its messages):
 // any bytes must either be refused with a fault (FatalError) or give a sound model, never
 // crash, overrun or hang. Build with -DGASNET_FUZZ=ON under clang, then run
 //   build-fuzz/reader_fuzz -max_total_time=60 examples/
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "calc/host/dos_text.h"
+#include "calc/input/data_text.h"
 #include "calc/input/reader.h"
 #include "calc/model/fatal.h"
 #include "tests/calc/fakes.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   netcalc::SwapStore store(host);
   std::string_view raw(reinterpret_cast<const char*>(data), size);
   try {
-    netcalc::readNetworkText(model, store, netcalc::decodeDosText(raw));
+    netcalc::readNetworkText(model, store, netcalc::dataFileText(raw), "fuzz.dat");
   } catch (const netcalc::FatalError& e) {
     if (e.status() != netcalc::kStatusDataFault) __builtin_trap();
     return 0;
