@@ -33,7 +33,8 @@ struct TreeSpec {
 std::string generateGrid(const GridSpec& layout, Calculation calculation);
 std::string generateTree(const TreeSpec& layout, Calculation calculation);
 
-// The networks the benchmarks time, by name: grid100, grid400, grid1798, tree1798.
+// The networks the benchmarks time, by name: grid100, grid400, grid1798, tree1798; and
+// grid20x20 (20 x 20 streets, three supply points) for netcalc --verify.
 // Returns an empty string for an unknown name.
 std::string generateNamed(const std::string& name, Calculation calculation);
 
