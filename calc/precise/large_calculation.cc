@@ -174,24 +174,56 @@ int32_t LargeDesign::walk(int32_t lowest) const {
   }
 }
 
+// The walks of one pass start at the lowest node and, in a network of more than
+// kSectionsPerWalk sections, also at further nodes below the target that are the lowest
+// among their neighbours (the low points of other districts), lowest first, one walk per
+// kSectionsPerWalk sections at the most; each distinct section a walk finds is enlarged.
+// Far apart, such low points hardly draw on one another, so a large town is enlarged at
+// many places per steady-state solve where the refinement of the model enlarges one.
+constexpr int32_t kSectionsPerWalk = 1000;
+
 void LargeDesign::refine(Console& console) {
   const double target = static_cast<float>(kTargetShare * file_.minPressure);
   const int32_t largest = static_cast<int32_t>(net_.innerDiameter.size()) - 1;
   // Sizes only grow, so the passes end: at most one per size step of every section.
   const long passLimit = static_cast<long>(net_.sectionCount()) * largest + 1;
+  const std::size_t walks =
+      static_cast<std::size_t>(std::max<int32_t>(1, net_.sectionCount() / kSectionsPerWalk));
+  const std::vector<double>& p = r_.state.pressure;
+  std::vector<int32_t> starts, enlarge;
   for (;;) {
     solve();
     int32_t lowest = net_.fixedNode[0];
     for (int32_t n = 0; n < net_.nodeCount(); ++n) {
-      if (r_.state.pressure[n] < r_.state.pressure[lowest]) lowest = n;
+      if (p[n] < p[lowest]) lowest = n;
     }
-    if (r_.state.pressure[lowest] >= target || file_.minPressure == 0) return;
+    if (p[lowest] >= target || file_.minPressure == 0) return;
     ++r_.passes;
     if (r_.passes > passLimit) fatalText(kStatusDataFault, msg::kRefinementDiverges);
     console.write(formatText(msg::kRefinementPass, r_.passes));
-    const int32_t s = walk(lowest);
-    if (s < 0) return;
-    ++net_.sectionPipe[s];
+    starts.assign(1, lowest);
+    if (walks > 1) {
+      for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+        if (n == lowest || p[n] >= target) continue;
+        bool low = true;
+        for (int32_t k = at_.first[n]; k < at_.first[n + 1] && low; ++k) {
+          low = p[otherEnd(net_, at_.sections[k], n)] >= p[n];
+        }
+        if (low) starts.push_back(n);
+      }
+      std::sort(starts.begin() + 1, starts.end(),
+                [&](int32_t x, int32_t y) { return p[x] < p[y]; });
+      if (starts.size() > walks) starts.resize(walks);
+    }
+    enlarge.clear();
+    for (int32_t start : starts) {
+      const int32_t s = walk(start);
+      if (s >= 0 && std::find(enlarge.begin(), enlarge.end(), s) == enlarge.end()) {
+        enlarge.push_back(s);
+      }
+    }
+    if (enlarge.empty()) return;
+    for (int32_t s : enlarge) ++net_.sectionPipe[s];
   }
 }
 
