@@ -9,6 +9,7 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/input/large_reader.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/network/pipe_network.h"
@@ -64,11 +65,14 @@ class CalculationPhases {
                                              const NetworkRecords&) {
     return {};
   }
-  // A data file beyond the model's capacities, read and calculated on the precise solver
-  // alone (progress lines on the console), its results gathered. The swap file is made, as
-  // in every run (the print spool lives at its path).
-  virtual NetworkResults calculateLargeNetwork(SwapStore&, Console&, FileSystem&,
-                                               const std::string& /*dataFileName*/) {
+  // A data file beyond the model's capacities (--large): read, then calculated on the
+  // precise solver alone (progress lines on the console) and its results gathered. The
+  // swap file is made, as in every run (the print spool lives at its path).
+  virtual LargeNetworkFile readLargeNetwork(Console&, FileSystem&,
+                                            const std::string& /*dataFileName*/) {
+    return {};
+  }
+  virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&) {
     return {};
   }
 };

@@ -3,7 +3,7 @@
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
-#include "calc/host/dos_text.h"
+#include "calc/input/data_text.h"
 #include "calc/input/large_reader.h"
 #include "calc/input/reader.h"
 #include "calc/model/fatal.h"
@@ -74,15 +74,18 @@ SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& s
   return check;
 }
 
-NetworkResults RealPhases::calculateLargeNetwork(SwapStore& store, Console& console,
-                                                 FileSystem& files,
-                                                 const std::string& dataFileName) {
+LargeNetworkFile RealPhases::readLargeNetwork(Console& console, FileSystem& files,
+                                              const std::string& dataFileName) {
   const std::optional<std::string> bytes = files.readFile(dataFileName);
   if (!bytes) {
     fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
   }
   console.write(formatText(msg::kReading, dataFileName.c_str()));
-  const LargeNetworkFile file = readLargeNetworkText(decodeDosText(*bytes));
+  return readLargeNetworkText(dataFileText(*bytes));
+}
+
+NetworkResults RealPhases::calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
+                                                 Console& console) {
   const LargeResult result = calculateLarge(file, console);
   const SectionReals nothing{};
   store.save<kNodePressureBlock>(nothing);

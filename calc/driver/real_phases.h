@@ -25,8 +25,10 @@ class RealPhases : public CalculationPhases {
                                 RunFigures& figures) override;
   SteadyStateCheck verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
                                      const NetworkRecords& records) override;
-  NetworkResults calculateLargeNetwork(SwapStore& store, Console& console, FileSystem& files,
-                                       const std::string& dataFileName) override;
+  LargeNetworkFile readLargeNetwork(Console& console, FileSystem& files,
+                                    const std::string& dataFileName) override;
+  NetworkResults calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
+                                       Console& console) override;
 };
 
 }  // namespace netcalc

@@ -202,12 +202,14 @@ void RunDriver::calculate(const std::string& dataFileName) {
   PhaseTimer timer(figures);
   NetworkResults results;
   if (options_.calculation.large) {
-    results = phases_.calculateLargeNetwork(*store_, progress_, host_.files, dataFileName);
+    const LargeNetworkFile file = phases_.readLargeNetwork(progress_, host_.files, dataFileName);
+    timer.mark("read");
+    results = phases_.calculateLargeNetwork(file, *store_, progress_);
     timer.mark("calculate");
   } else {
     results = calculateModel(dataFileName, timer);
+    timer.mark("results");
   }
-  timer.mark("results");
   figures.refinementPasses = results.figures.refinementPasses;
   figures.balancings = results.figures.balancings;
   figures.balancingSweeps = results.figures.balancingSweeps;

@@ -74,7 +74,7 @@ struct MetalTable {
 struct PhaseTime {
   std::string
       phase;  // "read", "analyse", "loops", "initial_sizing", "refine", "verify", "results"; for
-  // --large "read", "calculate", "results"
+  // --large "read" and "calculate" (the calculation and the gathering of its results)
   double seconds = 0;
 };
 
