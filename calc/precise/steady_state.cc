@@ -24,6 +24,30 @@ constexpr int kRefinementSteps = 1;
 }  // namespace
 
 struct SteadyStateSolver::Impl {
+  explicit Impl(const PipeNetwork& network) : net(network) {}
+
+  // The step's linear system at the flows and pressures of the iterate: matrix values,
+  // right-hand side, and each section's loss and (floored) slope.
+  void assemble(const std::vector<double>& flow, const std::vector<double>& pressure);
+  // newPressure from the linear system; newFlow from it section by section.
+  void solveStep(const std::vector<double>& flow, const std::vector<double>& pressure,
+                 SteadyStateStats& stats);
+  // Scaled residual of flows q and pressures p: energy residuals over the drop, node
+  // imbalances over the total flow.
+  double merit(const std::vector<double>& q, const std::vector<double>& p, double drop);
+  // Halves the step from (flow, pressure) to (newFlow, newPressure) while it does not lower
+  // the merit; moves the iterate and returns the share of the step taken.
+  double takeStep(std::vector<double>& flow, std::vector<double>& pressure, double drop,
+                  bool search);
+  // Largest |imbalance| over the free nodes.
+  double largestImbalance(const std::vector<double>& flow);
+
+  PreciseLoss lawOf(int32_t s, double q) const {
+    return preciseLoss(pipes[net.sectionPipe[s]], net.sectionLength[s], q);
+  }
+
+  const PipeNetwork& net;
+  double total = 1;                // the total flow, the scale of flows
   std::vector<int32_t> freeIndex;  // row of a free node, -1 for a supply point
   int32_t freeCount = 0;
   Matrix matrix;  // lower triangle of A G^-1 A^T
@@ -31,9 +55,11 @@ struct SteadyStateSolver::Impl {
   std::vector<int32_t> diagonalStart, diagonalEnd, offDiagonal;
   Eigen::SimplicialLDLT<Matrix, Eigen::Lower> factor;
   std::vector<PrecisePipe> pipes;  // by size number
+  std::vector<double> floorSlope;  // by size number, per metre: F' at the zero-flow floor
 
   // Working values of one step, by section and by node.
-  std::vector<double> loss, slope, trialFlow, trialPressure, newFlow, newPressure;
+  Vector rhs, solution, refinement;
+  std::vector<double> loss, slope, trialFlow, trialPressure, newFlow, newPressure, balance;
 };
 
 namespace {
@@ -48,7 +74,7 @@ int32_t valueIndex(const Matrix& m, int32_t row, int32_t col) {
 }  // namespace
 
 SteadyStateSolver::SteadyStateSolver(const PipeNetwork& network)
-    : network_(network), impl_(std::make_unique<Impl>()) {
+    : network_(network), impl_(std::make_unique<Impl>(network)) {
   Impl& m = *impl_;
   const int32_t nodes = network.nodeCount();
   const int32_t sections = network.sectionCount();
@@ -87,194 +113,190 @@ SteadyStateSolver::SteadyStateSolver(const PipeNetwork& network)
     m.pipes.push_back(d > 0 ? precisePipe(network.roughnessFactor, network.viscosityFactor, d)
                             : PrecisePipe{0, 0, 1});
   }
+  m.total = network.totalFlow > 0 ? network.totalFlow : 1.0;
+  for (const PrecisePipe& pipe : m.pipes) {
+    m.floorSlope.push_back(preciseLoss(pipe, 1.0, kZeroFlowShare * m.total).slope);
+  }
+  m.rhs.resize(m.freeCount);
+  m.solution.resize(m.freeCount);
+  m.refinement.resize(m.freeCount);
 }
 
 SteadyStateSolver::~SteadyStateSolver() = default;
 
-namespace {
-
-// Largest |imbalance| over the free nodes of the flows.
-double largestImbalance(const PipeNetwork& net, const std::vector<int32_t>& freeIndex,
-                        const std::vector<double>& flow, std::vector<double>& scratch) {
-  scratch.assign(net.nodeDemand.begin(), net.nodeDemand.end());
+void SteadyStateSolver::Impl::assemble(const std::vector<double>& flow,
+                                       const std::vector<double>& pressure) {
+  double* values = matrix.valuePtr();
+  std::fill(values, values + matrix.nonZeros(), 0.0);
+  rhs.setZero();
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (freeIndex[n] >= 0) rhs[freeIndex[n]] = -net.nodeDemand[n];
+  }
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
-    scratch[net.sectionStart[s]] += flow[s];
-    scratch[net.sectionEnd[s]] -= flow[s];
+    const PreciseLoss law = lawOf(s, flow[s]);
+    loss[s] = law.loss;
+    slope[s] = std::max(law.slope, floorSlope[net.sectionPipe[s]] * net.sectionLength[s]);
+    const double w = 1.0 / slope[s];
+    // Q_new = Q - (F - (Pa - Pb)) / g: into b, out of a.
+    const double carried = flow[s] - loss[s] * w;
+    const int32_t a = net.sectionStart[s], b = net.sectionEnd[s];
+    const int32_t ra = freeIndex[a], rb = freeIndex[b];
+    if (ra >= 0) {
+      values[diagonalStart[s]] += w;
+      rhs[ra] -= carried;
+      if (rb < 0) rhs[ra] += w * pressure[b];
+    }
+    if (rb >= 0) {
+      values[diagonalEnd[s]] += w;
+      rhs[rb] += carried;
+      if (ra < 0) rhs[rb] += w * pressure[a];
+    }
+    if (ra >= 0 && rb >= 0) values[offDiagonal[s]] -= w;
+  }
+}
+
+void SteadyStateSolver::Impl::solveStep(const std::vector<double>& flow,
+                                        const std::vector<double>& pressure,
+                                        SteadyStateStats& stats) {
+  if (freeCount > 0) {
+    ++stats.factorisations;
+    factor.factorize(matrix);
+    if (factor.info() != Eigen::Success) diverges();
+    solution = factor.solve(rhs);
+    // Iterative refinement: the weights of sections near zero flow are large beside the
+    // others, and elimination loses digits to them.
+    for (int k = 0; k < kRefinementSteps; ++k) {
+      refinement = rhs - matrix.selfadjointView<Eigen::Lower>() * solution;
+      solution += factor.solve(refinement);
+    }
+  }
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    newPressure[n] = freeIndex[n] >= 0 ? solution[freeIndex[n]] : pressure[n];
+    if (!std::isfinite(newPressure[n])) diverges();
+  }
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    const double drop = newPressure[net.sectionStart[s]] - newPressure[net.sectionEnd[s]];
+    newFlow[s] = flow[s] - (loss[s] - drop) / slope[s];
+    if (!std::isfinite(newFlow[s])) diverges();
+  }
+}
+
+double SteadyStateSolver::Impl::largestImbalance(const std::vector<double>& flow) {
+  balance.assign(net.nodeDemand.begin(), net.nodeDemand.end());
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    balance[net.sectionStart[s]] += flow[s];
+    balance[net.sectionEnd[s]] -= flow[s];
   }
   double largest = 0;
   for (int32_t n = 0; n < net.nodeCount(); ++n) {
-    if (freeIndex[n] >= 0) largest = std::max(largest, std::fabs(scratch[n]));
+    if (freeIndex[n] >= 0) largest = std::max(largest, std::fabs(balance[n]));
   }
   return largest;
 }
 
-}  // namespace
+double SteadyStateSolver::Impl::merit(const std::vector<double>& q, const std::vector<double>& p,
+                                      double drop) {
+  double sum = 0;
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    const double e = (lawOf(s, q[s]).loss - (p[net.sectionStart[s]] - p[net.sectionEnd[s]])) / drop;
+    sum += e * e;
+  }
+  balance.assign(net.nodeDemand.begin(), net.nodeDemand.end());
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    balance[net.sectionStart[s]] += q[s];
+    balance[net.sectionEnd[s]] -= q[s];
+  }
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (freeIndex[n] >= 0) sum += (balance[n] / total) * (balance[n] / total);
+  }
+  return sum;
+}
+
+double SteadyStateSolver::Impl::takeStep(std::vector<double>& flow, std::vector<double>& pressure,
+                                         double drop, bool search) {
+  double t = 1.0;
+  if (search) {
+    const double before = merit(flow, pressure, drop);
+    trialFlow = newFlow;
+    trialPressure = newPressure;
+    for (int k = 0; k < kLineSearchHalvings && merit(trialFlow, trialPressure, drop) > before;
+         ++k) {
+      t *= 0.5;
+      for (int32_t s = 0; s < net.sectionCount(); ++s) {
+        trialFlow[s] = flow[s] + t * (newFlow[s] - flow[s]);
+      }
+      for (int32_t n = 0; n < net.nodeCount(); ++n) {
+        trialPressure[n] = pressure[n] + t * (newPressure[n] - pressure[n]);
+      }
+    }
+  }
+  if (t < 1.0) {
+    flow.swap(trialFlow);
+    pressure.swap(trialPressure);
+  } else {
+    flow.swap(newFlow);
+    pressure.swap(newPressure);
+  }
+  newFlow.resize(flow.size());
+  newPressure.resize(pressure.size());
+  return t;
+}
 
 void SteadyStateSolver::solve(SteadyState& state) {
   const PipeNetwork& net = network_;
   Impl& m = *impl_;
-  const int32_t nodes = net.nodeCount();
-  const int32_t sections = net.sectionCount();
-  const double total = net.totalFlow > 0 ? net.totalFlow : 1.0;
+  const std::size_t nodes = static_cast<std::size_t>(net.nodeCount());
+  const std::size_t sections = static_cast<std::size_t>(net.sectionCount());
   double highest = net.fixedPressure.empty() ? 0.0 : net.fixedPressure[0];
   for (double p : net.fixedPressure) highest = std::max(highest, p);
 
   std::vector<double>& flow = state.flow;
   std::vector<double>& pressure = state.pressure;
-  bool started = flow.size() == static_cast<std::size_t>(sections);
+  bool started = flow.size() == sections;
   if (!started) {
     // Size-free start: the same flow in every section, in its own direction.
-    flow.assign(static_cast<std::size_t>(sections),
-                total / std::sqrt(static_cast<double>(std::max(sections, 1))));
+    flow.assign(sections,
+                m.total / std::sqrt(static_cast<double>(std::max<std::size_t>(sections, 1))));
   }
-  if (pressure.size() != static_cast<std::size_t>(nodes)) {
-    pressure.assign(static_cast<std::size_t>(nodes), highest);
-  }
+  if (pressure.size() != nodes) pressure.assign(nodes, highest);
   for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
     pressure[net.fixedNode[j]] = net.fixedPressure[j];
   }
   m.loss.resize(sections);
   m.slope.resize(sections);
   m.newFlow.resize(sections);
-  m.newPressure = pressure;
-  std::vector<double> scratch;
-  std::vector<double> floorSlope(m.pipes.size());
-  for (std::size_t p = 0; p < m.pipes.size(); ++p) {
-    floorSlope[p] = preciseLoss(m.pipes[p], 1.0, kZeroFlowShare * total).slope;
-  }
-
-  auto lawOf = [&](int32_t s, double q) {
-    return preciseLoss(m.pipes[net.sectionPipe[s]], net.sectionLength[s], q);
-  };
-  // Scaled residual of flows q and pressures p: energy residuals over the drop, node
-  // imbalances over the total flow.
-  auto merit = [&](const std::vector<double>& q, const std::vector<double>& p, double drop) {
-    double sum = 0;
-    for (int32_t s = 0; s < sections; ++s) {
-      const double e =
-          (lawOf(s, q[s]).loss - (p[net.sectionStart[s]] - p[net.sectionEnd[s]])) / drop;
-      sum += e * e;
-    }
-    scratch.assign(net.nodeDemand.begin(), net.nodeDemand.end());
-    for (int32_t s = 0; s < sections; ++s) {
-      scratch[net.sectionStart[s]] += q[s];
-      scratch[net.sectionEnd[s]] -= q[s];
-    }
-    for (int32_t n = 0; n < nodes; ++n) {
-      if (m.freeIndex[n] >= 0) sum += (scratch[n] / total) * (scratch[n] / total);
-    }
-    return sum;
-  };
+  m.newPressure.resize(nodes);
 
   SteadyStateStats& stats = state.stats;
   stats = {};
-  Vector rhs(m.freeCount), solution(m.freeCount), refinement(m.freeCount);
   for (;;) {
     if (++stats.iterations > kSteadyStateStepLimit) diverges();
-    // The linear system of this step.
-    double* values = m.matrix.valuePtr();
-    std::fill(values, values + m.matrix.nonZeros(), 0.0);
-    rhs.setZero();
-    for (int32_t n = 0; n < nodes; ++n) {
-      if (m.freeIndex[n] >= 0) rhs[m.freeIndex[n]] = -net.nodeDemand[n];
-    }
-    for (int32_t s = 0; s < sections; ++s) {
-      const PreciseLoss law = lawOf(s, flow[s]);
-      m.loss[s] = law.loss;
-      m.slope[s] = std::max(law.slope, floorSlope[net.sectionPipe[s]] * net.sectionLength[s]);
-      const double w = 1.0 / m.slope[s];
-      // Q_new = Q - (F - (Pa - Pb)) / g: into b, out of a.
-      const double carried = flow[s] - m.loss[s] * w;
-      const int32_t a = net.sectionStart[s], b = net.sectionEnd[s];
-      const int32_t ra = m.freeIndex[a], rb = m.freeIndex[b];
-      if (ra >= 0) {
-        values[m.diagonalStart[s]] += w;
-        rhs[ra] -= carried;
-        if (rb < 0) rhs[ra] += w * pressure[b];
-      }
-      if (rb >= 0) {
-        values[m.diagonalEnd[s]] += w;
-        rhs[rb] += carried;
-        if (ra < 0) rhs[rb] += w * pressure[a];
-      }
-      if (ra >= 0 && rb >= 0) values[m.offDiagonal[s]] -= w;
-    }
-    if (m.freeCount > 0) {
-      ++stats.factorisations;
-      m.factor.factorize(m.matrix);
-      if (m.factor.info() != Eigen::Success) diverges();
-      solution = m.factor.solve(rhs);
-      // Iterative refinement: the weights of sections near zero flow are large beside the
-      // others, and elimination loses digits to them.
-      for (int k = 0; k < kRefinementSteps; ++k) {
-        refinement = rhs - m.matrix.selfadjointView<Eigen::Lower>() * solution;
-        solution += m.factor.solve(refinement);
-      }
-    }
-    for (int32_t n = 0; n < nodes; ++n) {
-      if (m.freeIndex[n] >= 0)
-        m.newPressure[n] = solution[m.freeIndex[n]];
-      else
-        m.newPressure[n] = pressure[n];
-    }
+    m.assemble(flow, pressure);
+    m.solveStep(flow, pressure, stats);
     double pressureStep = 0, flowStep = 0, lowest = highest;
-    for (int32_t n = 0; n < nodes; ++n) {
-      if (!std::isfinite(m.newPressure[n])) diverges();
+    for (std::size_t n = 0; n < nodes; ++n) {
       pressureStep = std::max(pressureStep, std::fabs(m.newPressure[n] - pressure[n]));
       lowest = std::min(lowest, m.newPressure[n]);
     }
-    for (int32_t s = 0; s < sections; ++s) {
-      const double drop = m.newPressure[net.sectionStart[s]] - m.newPressure[net.sectionEnd[s]];
-      m.newFlow[s] = flow[s] - (m.loss[s] - drop) / m.slope[s];
-      if (!std::isfinite(m.newFlow[s])) diverges();
+    for (std::size_t s = 0; s < sections; ++s) {
       flowStep = std::max(flowStep, std::fabs(m.newFlow[s] - flow[s]));
     }
     const double largestDrop = std::max(highest - lowest, 1e-300);
-
-    // Line search along the step: not on the first step of a size-free start, whose
-    // pressures are no iterate yet, nor on a step that is already within the stop rule
-    // (whose residual lies at rounding level, where a line search cannot tell better from
-    // worse).
-    const bool small = pressureStep < kStopShare * largestDrop && flowStep < kStopShare * total;
-    double t = 1.0;
-    if (started && !small) {
-      const double before = merit(flow, pressure, largestDrop);
-      m.trialFlow = m.newFlow;
-      m.trialPressure = m.newPressure;
-      for (int k = 0;
-           k < kLineSearchHalvings && merit(m.trialFlow, m.trialPressure, largestDrop) > before;
-           ++k) {
-        t *= 0.5;
-        for (int32_t s = 0; s < sections; ++s) {
-          m.trialFlow[s] = flow[s] + t * (m.newFlow[s] - flow[s]);
-        }
-        for (int32_t n = 0; n < nodes; ++n) {
-          m.trialPressure[n] = pressure[n] + t * (m.newPressure[n] - pressure[n]);
-        }
-      }
-      if (t < 1.0) {
-        flow.swap(m.trialFlow);
-        pressure.swap(m.trialPressure);
-      } else {
-        flow.swap(m.newFlow);
-        pressure.swap(m.newPressure);
-      }
-    } else {
-      flow.swap(m.newFlow);
-      pressure.swap(m.newPressure);
-    }
+    // A step within the stop rule is taken whole: its residual lies at rounding level,
+    // where a line search cannot tell better from worse. So is the first step of a
+    // size-free start, whose pressures are no iterate yet.
+    const bool small = pressureStep < kStopShare * largestDrop && flowStep < kStopShare * m.total;
+    m.takeStep(flow, pressure, largestDrop, started && !small);
     started = true;
-    m.newPressure.resize(static_cast<std::size_t>(nodes));
-
     stats.pressureStep = pressureStep;
     stats.largestDrop = largestDrop;
-    stats.imbalance = largestImbalance(net, m.freeIndex, flow, scratch);
-    if (small && stats.imbalance < kStopShare * total) break;
+    stats.imbalance = m.largestImbalance(flow);
+    if (small && stats.imbalance < kStopShare * m.total) break;
   }
   double residual = 0;
-  for (int32_t s = 0; s < sections; ++s) {
+  for (std::size_t s = 0; s < sections; ++s) {
     const double drop = pressure[net.sectionStart[s]] - pressure[net.sectionEnd[s]];
-    residual = std::max(residual, std::fabs(lawOf(s, flow[s]).loss - drop));
+    residual = std::max(residual, std::fabs(m.lawOf(static_cast<int32_t>(s), flow[s]).loss - drop));
   }
   stats.residual = residual;
 }
