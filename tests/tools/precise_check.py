@@ -199,8 +199,8 @@ def user(held, squared):
 
 
 class Checker:
-    def __init__(self, tool, netcalc):
-        self.tool, self.netcalc = tool, netcalc
+    def __init__(self, tool, netcalc, work):
+        self.tool, self.netcalc, self.work = tool, netcalc, work
         self.failures, self.checked, self.trees = [], 0, 0
         self.designs_met = 0
 
@@ -238,6 +238,10 @@ class Checker:
                 if abs(user(exact, squared) - user(mine, squared)) * scale >= 0.005:
                     self.fail(path, 'tree: node %d exact %.9g precise %.9g' % (number, exact, mine))
         if precise_design and net.pmin > 0:
+            # --verify of a --precise design says so too: no warning line.
+            status, text = verify_console(self.netcalc, path, self.work, ['--precise'])
+            if status != 0 or 'Наименьшее давление' not in text or 'ВНИМАНИЕ' in text:
+                self.fail(path, '--precise --verify: status %d, %r' % (status, text[-300:]))
             target = ref.f32(0.98 * net.pmin)
             lowest = min(pressure.values())
             if lowest < target - 1e-9 * abs(target):
@@ -285,10 +289,14 @@ def grid(rng, rows, cols, sources, medium, design):
     return ('\r\n'.join(lines) + '\r\n').encode('cp866')
 
 
-def verify_console(netcalc, path, work):
-    """netcalc --verify's console lines (no terminal, so they go to stderr)."""
-    run = subprocess.run([netcalc, '--verify', path], capture_output=True, cwd=work,
-                         start_new_session=True, timeout=600)
+def verify_console(netcalc, path, work, options=()):
+    """netcalc --verify's console lines (no terminal, so they go to stderr), run in a
+    directory of its own with a copy of the data file."""
+    import shutil
+    here = tempfile.mkdtemp(dir=work)
+    shutil.copy(path, here)
+    run = subprocess.run([netcalc, '--verify'] + list(options) + [os.path.basename(path)],
+                         capture_output=True, cwd=here, start_new_session=True, timeout=600)
     return run.returncode, run.stderr.decode('utf-8', 'replace')
 
 
@@ -392,8 +400,8 @@ def check_large(checker, netcalc, work):
 
 def main():
     tool, netcalc = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    checker = Checker(tool, netcalc)
     work = tempfile.mkdtemp(prefix='precise-check-')
+    checker = Checker(tool, netcalc, work)
     examples = os.path.join(ROOT, 'examples')
     for name in sorted(os.listdir(examples)):
         if name.endswith('.dat'):
@@ -434,6 +442,9 @@ def main():
     print('precise_check: %d networks (%d trees, %d precise designs meeting their minimum), '
           '%d failures; files in %s' % (checker.checked, checker.trees, checker.designs_met,
                                        len(checker.failures), work))
+    if not checker.failures:
+        import shutil
+        shutil.rmtree(work, ignore_errors=True)
     sys.exit(1 if checker.failures else 0)
 
 
