@@ -440,9 +440,11 @@ def main():
     for f in checker.failures:
         print(f)
     print('precise_check: %d networks (%d trees, %d precise designs meeting their minimum), '
-          '%d failures; files in %s' % (checker.checked, checker.trees, checker.designs_met,
-                                       len(checker.failures), work))
-    if not checker.failures:
+          '%d failures' % (checker.checked, checker.trees, checker.designs_met,
+                           len(checker.failures)))
+    if checker.failures:
+        print('files in %s' % work)
+    else:
         import shutil
         shutil.rmtree(work, ignore_errors=True)
     sys.exit(1 if checker.failures else 0)
