@@ -1,5 +1,6 @@
 #include "calc/input/large_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -37,7 +38,7 @@ uint64_t pairOf(int32_t a, int32_t b) {
 
 class LargeReader {
  public:
-  explicit LargeReader(std::string_view text) : scanner_(text) {}
+  explicit LargeReader(std::string_view text) : text_(text), scanner_(text) {}
   LargeNetworkFile read();
   // The header pieces and the parameter record; returns the position after it.
   std::size_t readUpToSections();
@@ -51,6 +52,7 @@ class LargeReader {
   void readPipes();
   void spreadDistrictLoads();
 
+  std::string_view text_;
   FieldScanner scanner_;
   LargeNetworkFile f_;
   int32_t sections_ = 0, sources_ = 0, consumers_ = 0, pipes_ = 0;
@@ -151,7 +153,9 @@ void LargeReader::readParameters() {
 void LargeReader::readSections() {
   NetworkRecords& r = f_.records;
   std::unordered_map<uint64_t, int32_t> sectionOf;
-  sectionOf.reserve(static_cast<std::size_t>(sections_));
+  // The count is the file's word; the records it promises must be there. Room is made for
+  // no more of them than the text can hold (a record takes at least 12 bytes).
+  sectionOf.reserve(std::min(static_cast<std::size_t>(sections_), text_.size() / 12));
   for (int32_t k = 1; k <= sections_; ++k) {
     int32_t district = 1, start = 0, end = 0, length = 0, pipe = 0, flag = 0;
     float load = 0;
