@@ -18,6 +18,7 @@ using Vector = Eigen::VectorXd;
 // Fewest halvings of the line search's step before the step is taken as it stands.
 constexpr int kLineSearchHalvings = 30;
 constexpr int kRefinementSteps = 1;
+constexpr double kStartShare = 0.05;
 
 [[noreturn]] void diverges() { fatalText(kStatusDataFault, msg::kPreciseDiverges); }
 
@@ -254,9 +255,11 @@ void SteadyStateSolver::solve(SteadyState& state) {
   std::vector<double>& pressure = state.pressure;
   bool started = flow.size() == sections;
   if (!started) {
-    // Size-free start: the same flow in every section, in its own direction.
-    flow.assign(sections,
-                m.total / std::sqrt(static_cast<double>(std::max<std::size_t>(sections, 1))));
+    // Size-free start: the same flow in every section, in its own direction, a small share
+    // of what a section of a square grid would carry if it fed the whole load (most carry
+    // far less; a start on the low side takes fewer steps on town networks).
+    flow.assign(sections, kStartShare * m.total /
+                              std::sqrt(static_cast<double>(std::max<std::size_t>(sections, 1))));
   }
   if (pressure.size() != nodes) pressure.assign(nodes, highest);
   for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
