@@ -1,5 +1,5 @@
 // Writes one of the benchmark networks as a network data file:
-//   generate_network grid100|grid400|grid1798|tree1798 design|check FILE
+//   generate_network grid100|grid400|grid1798|tree1798|six1798-SEED|grid20x20 design|check FILE
 //   generate_network town1000|town10000|town100000 design|check FILE   (netcalc --large)
 #include <cstdio>
 #include <fstream>
@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   using netcalc::bench::Calculation;
   if (argc != 4) {
     std::fprintf(stderr,
-                 "usage: %s grid100|grid400|grid1798|tree1798|town1000|town10000|town100000 "
-                 "design|check FILE\n",
+                 "usage: %s grid100|grid400|grid1798|tree1798|six1798-SEED|grid20x20|town1000|"
+                 "town10000|town100000 design|check FILE\n",
                  argv[0]);
     return 2;
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "calc/host/dos_text.h"
@@ -148,17 +150,22 @@ std::string generateGrid(const GridSpec& layout, Calculation calculation) {
   auto crossing = [&](int r, int c) { return r * layout.cols + c + 1; };
   int crossings = layout.rows * layout.cols;
 
-  // Supply points: source 1 one step in from a corner, the others at the other corners
-  // and then in between.
+  // Supply points: source 1 one step in from a corner, the others at the other corners,
+  // then in the middle and at the middles of the edges.
   const int corners[][2] = {{1, 1},
                             {layout.rows - 2, layout.cols - 2},
                             {1, layout.cols - 2},
                             {layout.rows - 2, 1},
-                            {layout.rows / 2, layout.cols / 2}};
+                            {layout.rows / 2, layout.cols / 2},
+                            {1, layout.cols / 2},
+                            {layout.rows - 2, layout.cols / 2},
+                            {layout.rows / 2, 1},
+                            {layout.rows / 2, layout.cols - 2}};
+  constexpr int kPlaces = static_cast<int>(std::size(corners));
   // A secondary source stands at least three street steps from source 1, so that graph
   // analysis does not find it among the first nodes it reaches (a small grid has fewer).
   std::vector<int> sourceNodes;
-  for (int i = 0; i < 5 && static_cast<int>(sourceNodes.size()) < layout.sources; ++i) {
+  for (int i = 0; i < kPlaces && static_cast<int>(sourceNodes.size()) < layout.sources; ++i) {
     int r = corners[i][0];
     int c = corners[i][1];
     if (i > 0 && (r - 1) + (c - 1) < 3) continue;
@@ -271,7 +278,16 @@ std::string generateTree(const TreeSpec& layout, Calculation calculation) {
   return writeDataFile(net, calculation);
 }
 
+GridSpec sixSourceGrid(uint32_t seed) { return GridSpec{26, 26, 498, 6, 10, seed}; }
+
 std::string generateNamed(const std::string& name, Calculation calculation) {
+  const std::string family = std::string(kSixSourceFamily) + "-";
+  if (name.compare(0, family.size(), family) == 0 && name.size() > family.size() &&
+      name.find_first_not_of("0123456789", family.size()) == std::string::npos &&
+      name.size() - family.size() <= 9) {
+    return generateGrid(
+        sixSourceGrid(static_cast<uint32_t>(std::stoul(name.substr(family.size())))), calculation);
+  }
   if (name == "grid100") return generateGrid({6, 7, 29, 2, 3, 1}, calculation);
   if (name == "grid400") return generateGrid({12, 13, 113, 2, 8, 1}, calculation);
   if (name == "grid20x20") return generateGrid({20, 20, 0, 3, 8, 1}, calculation);

@@ -4,8 +4,11 @@
 #include "calc/analysis/initial_flows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
+#include "calc/analysis/spread_lanes.h"
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/source_path.h"
@@ -13,7 +16,6 @@
 namespace netcalc {
 namespace {
 
-constexpr float kStepReversal = -0.5f;
 constexpr float kLoopLimit = 9e8f;  // the limit of a loop chain, which never binds
 
 // Bounds against a network that cannot settle. A search moves with a step of constant size
@@ -27,60 +29,345 @@ constexpr int kSweepLimit = 50000;
 
 [[noreturn]] void sizingDiverges() { fatalText(kStatusDataFault, msg::kInitialSizingDiverges); }
 
-// Searches the t that makes spreadSum vanish, to within loadScale, and cuts it at the limit.
-float searchCorrection(const SpreadChain& chain, float limit, float loadScale, bool variant3,
-                       long& steps) {
-  float t = 0.0f;
-  float d = 0.0f;
-  bool firstPass = true;
-  for (long step = 0;; ++step) {
-    if (step == kSearchStepLimit) sizingDiverges();
-    float s = spreadSum(chain, t);
-    ++steps;
-    if (!std::isfinite(s)) sizingDiverges();
-    if (firstPass) {
-      if (variant3) {
-        d = s;
-      } else {
-        double root = std::sqrt(std::fabs(static_cast<double>(s)));
-        d = static_cast<float>(s > 0 ? root : (s < 0 ? -root : 0.0));
-      }
-      firstPass = false;
+// The chains of a sweep in sweep order (the secondary source paths, then the loops), and
+// the order in which they may run. A correction changes only the flows of its own chain,
+// so two chains that share no section commute: each sees, and leaves, the very flows it
+// would in the other order. A chain therefore waits only for the earlier chains of the
+// sweep that share a section with it (for each of its sections, the last earlier chain on
+// it, which in turn waits for the ones before); the chains that are ready at one time share
+// no section, and every order in which they then run gives the flows of the sweep order.
+struct ChainPlan {
+  std::vector<int16_t> section;  // the entries of every chain, chain after chain
+  std::vector<int8_t> sign;
+  std::vector<float> entryLength;  // the section's length and sign, as the lanes take them
+  std::vector<float> entrySign;
+  std::vector<int> first;  // chain c is entries first[c] .. first[c + 1] - 1
+  std::vector<float> limit;
+  std::vector<float> bound;          // signBound of the chain's length
+  std::vector<int> waits;            // earlier chains it waits for
+  std::vector<int> successorsFirst;  // the chains that wait for c:
+  std::vector<int> successors;       // successors[successorsFirst[c] .. [c + 1] - 1]
+
+  int chains() const { return static_cast<int>(limit.size()); }
+  int count(int c) const { return first[c + 1] - first[c]; }
+};
+
+ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
+                     const SourceReals& sourceFlowLimit, const LoopEntries& loopSections,
+                     const LoopSizes& loopSize) {
+  ChainPlan plan;
+  std::array<int16_t, kSectionCapacity> path;
+  auto close = [&](float limit) {
+    plan.limit.push_back(limit);
+    plan.first.push_back(static_cast<int>(plan.section.size()));
+  };
+  plan.first.push_back(0);
+  for (int s = 2; s <= model.sourceCount; ++s) {
+    int n = sourcePath(model, sourceNode[s], path.data());
+    for (int k = 0; k < n; ++k) {
+      plan.section.push_back(path[k]);
+      plan.sign.push_back(+1);
     }
-    if (static_cast<double>(d) * s < 0)
-      d = static_cast<float>(kStepReversal * static_cast<double>(d));
-    float next = static_cast<float>(static_cast<double>(t) - d);
-    if (std::fabs(d) <= loadScale) {
-      t = next;
-      break;
-    }
-    // A step that no longer moves t repeats itself for ever: the same sum, the same step.
-    if (next == t) sizingDiverges();
-    t = next;
+    close(sourceFlowLimit[s]);
   }
-  double over = static_cast<double>(chain.flow[0]) + t + limit;
-  if (over < 0) t = static_cast<float>(static_cast<double>(t) - over);
-  return t;
+  int end = model.loopEntryCount;  // the last entry not yet used in this sweep
+  for (int c = model.lastSection; c > model.nodeCount; --c) {
+    int size = loopSize[c - model.nodeCount];
+    for (int k = 0; k < size; ++k) {
+      plan.section.push_back(loopSections[end - k]);
+      plan.sign.push_back((k % 2 == 0) ? +1 : -1);
+    }
+    end -= size;
+    close(kLoopLimit);
+  }
+
+  for (std::size_t e = 0; e < plan.section.size(); ++e) {
+    plan.entryLength.push_back(static_cast<float>(model.sectionLength[plan.section[e]]));
+    plan.entrySign.push_back(static_cast<float>(plan.sign[e]));
+  }
+  const int chains = plan.chains();
+  std::vector<std::vector<int>> after(static_cast<std::size_t>(chains));
+  std::array<int, kSectionCapacity> lastOn;
+  lastOn.fill(-1);
+  std::vector<int> marked(static_cast<std::size_t>(chains), -1);
+  plan.waits.assign(static_cast<std::size_t>(chains), 0);
+  for (int c = 0; c < chains; ++c) {
+    plan.bound.push_back(signBound(plan.count(c)));
+    for (int k = plan.first[c]; k < plan.first[c + 1]; ++k) {
+      const int before = lastOn[plan.section[k]];
+      if (before >= 0 && before != c && marked[before] != c) {
+        marked[before] = c;
+        after[before].push_back(c);
+        ++plan.waits[c];
+      }
+      lastOn[plan.section[k]] = c;
+    }
+  }
+  for (int c = 0; c < chains; ++c) {
+    plan.successorsFirst.push_back(static_cast<int>(plan.successors.size()));
+    plan.successors.insert(plan.successors.end(), after[c].begin(), after[c].end());
+  }
+  plan.successorsFirst.push_back(static_cast<int>(plan.successors.size()));
+  return plan;
 }
 
-// Corrects one chain: applies the same t to every entry in the chain's direction and
-// returns |t|.
-float correctChain(NetworkModel& model, const SpreadChain& chain, float limit, long& steps) {
-  float t = searchCorrection(chain, limit, model.loadScale,
-                             model.calcVariant == kMediumHighPressure, steps);
+// A search for the t that makes spreadSum vanish, to within loadScale: t = 0, the first
+// step D from the sum there (the sum itself for variant 3, else its signed square root),
+// then t = t - D, with D halved and turned whenever D x S < 0, until |D| <= loadScale
+// (stepSearches). After its first point a search needs only the sign of S, and at a t it
+// has already passed it takes the sign it found there.
+int signOf(float s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
+
+float firstStep(float s, bool variant3) {
+  if (!std::isfinite(s)) sizingDiverges();
+  if (variant3) return s;
+  double root = std::sqrt(std::fabs(static_cast<double>(s)));
+  return static_cast<float>(s > 0 ? root : (s < 0 ? -root : 0.0));
+}
+
+int stepOn(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale) {
+  bool stuck = false;
+  const int ended = stepSearches(searches, signs, lanes, loadScale,
+                                 static_cast<int32_t>(kSearchStepLimit), stuck);
+  if (stuck) sizingDiverges();
+  return ended;
+}
+
+// spreadSum the written way, for a point that no fast form could certify.
+float writtenSum(const ChainPlan& plan, int c, const float* flow, int stride, float t,
+                 SpreadChain& chain, const NetworkModel& model) {
+  chain.count = plan.count(c);
   for (int k = 0; k < chain.count; ++k) {
-    model.sectionFlow[chain.section[k]] = static_cast<float>(
-        static_cast<double>(chain.flow[k]) + chain.sign[k] * static_cast<double>(t));
+    const int e = plan.first[c] + k;
+    chain.section[k] = plan.section[e];
+    chain.length[k] = model.sectionLength[plan.section[e]];
+    chain.sign[k] = plan.sign[e];
+    chain.flow[k] = flow[k * stride];
+  }
+  const float s = spreadSum(chain, t);
+  if (!std::isfinite(s)) sizingDiverges();
+  return s;
+}
+
+// Cuts t at the limit and applies it to every entry of chain c, whose flows before the
+// correction are flow[0], flow[stride], ... Returns |t|.
+float applyCorrection(NetworkModel& model, const ChainPlan& plan, int c, const float* flow,
+                      int stride, float t) {
+  const int count = plan.count(c);
+  double over = static_cast<double>(count > 0 ? flow[0] : 0.0f) + t + plan.limit[c];
+  if (over < 0) t = static_cast<float>(static_cast<double>(t) - over);
+  for (int k = 0; k < count; ++k) {
+    const int e = plan.first[c] + k;
+    model.sectionFlow[plan.section[e]] = static_cast<float>(static_cast<double>(flow[k * stride]) +
+                                                            plan.sign[e] * static_cast<double>(t));
   }
   return std::fabs(t);
 }
 
-void appendEntry(const NetworkModel& model, SpreadChain& chain, int16_t section, int8_t sign) {
-  int k = chain.count++;
-  chain.section[k] = section;
-  chain.length[k] = model.sectionLength[section];
-  chain.sign[k] = sign;
-  chain.flow[k] = model.sectionFlow[section];
+// The sweeps: every chain corrected once a sweep, each as soon as the chains it waits for
+// are done. Chains of up to kSpreadRows entries are searched side by side, one per lane:
+// the chains that enter free lanes get their first sums together (exact, in double), then
+// the lanes step their searches together on certified signs, and a lane whose search has
+// ended takes the next ready chain at once. Longer chains (the source paths, which may run
+// the length of the network) are searched alone.
+class Sweeper {
+ public:
+  Sweeper(NetworkModel& model, const ChainPlan& plan)
+      : model_(model), plan_(plan), variant3_(model.calcVariant == kMediumHighPressure) {}
+
+  // One sweep. Returns the largest |t| of the sweep and adds its search points to steps.
+  float sweep(long& steps);
+
+ private:
+  void release(int c);
+  void runAlone(int c);
+  void refill();
+  void stepLanes();
+  int load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, int lane, int c);
+  void finish(int c, const float* flow, int stride, float t, int32_t step);
+
+  NetworkModel& model_;
+  const ChainPlan& plan_;
+  bool variant3_;
+  std::vector<int> waits_;
+  std::vector<int> ready_;
+  std::size_t readyAt_ = 0;
+  SpreadLaneBlock lanes_;
+  std::array<int, kSpreadLanes> laneRows_{};
+  std::array<int, kSpreadLanes> laneChain_{};
+  SpreadSearches laneSearches_;
+  int active_ = 0;          // mask of the lanes with a chain
+  int rows_ = 0;            // the longest chain in a lane
+  bool rowsStale_ = false;  // lanes have changed chains since rows_ was found
+  SpreadChain chain_;
+  std::vector<float> along_;  // flow, length and sign columns of a chain searched alone
+  float largest_ = 0.0f;
+  long steps_ = 0;
+};
+
+float Sweeper::sweep(long& steps) {
+  waits_ = plan_.waits;
+  ready_.clear();
+  readyAt_ = 0;
+  laneChain_.fill(-1);
+  active_ = 0;
+  rows_ = 0;
+  rowsStale_ = false;
+  largest_ = 0.0f;
+  steps_ = 0;
+  for (int c = 0; c < plan_.chains(); ++c) {
+    if (waits_[c] == 0) ready_.push_back(c);
+  }
+  for (;;) {
+    refill();
+    if (active_ == 0) break;  // nothing running, nothing ready: every chain is done
+    stepLanes();
+  }
+  steps += steps_;
+  return largest_;
+}
+
+void Sweeper::release(int c) {
+  for (int i = plan_.successorsFirst[c]; i < plan_.successorsFirst[c + 1]; ++i) {
+    if (--waits_[plan_.successors[i]] == 0) ready_.push_back(plan_.successors[i]);
+  }
+}
+
+void Sweeper::finish(int c, const float* flow, int stride, float t, int32_t step) {
+  steps_ += step + 1;
+  const float change = applyCorrection(model_, plan_, c, flow, stride, t);
+  if (change > largest_) largest_ = change;
+  release(c);
+}
+
+// Puts chain c into a lane of a block: its flows now, lengths and signs, padding below it
+// down to the rows the lane held before. Returns the chain's length.
+int Sweeper::load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, int lane, int c) {
+  const int first = plan_.first[c];
+  const int count = plan_.first[c + 1] - first;
+  const int16_t* section = plan_.section.data() + first;
+  const float* length = plan_.entryLength.data() + first;
+  const float* sign = plan_.entrySign.data() + first;
+  float* flow = block.flow.data() + lane;
+  for (int k = 0; k < count; ++k) {
+    flow[k * kSpreadLanes] = model_.sectionFlow[section[k]];
+    block.length[k * kSpreadLanes + lane] = length[k];
+    block.sign[k * kSpreadLanes + lane] = sign[k];
+  }
+  for (int k = count; k < rows[lane]; ++k) {
+    const int at = k * kSpreadLanes + lane;
+    block.flow[at] = 0.0f;
+    block.length[at] = 0.0f;
+    block.sign[at] = 0.0f;
+  }
+  rows[lane] = count;
+  block.t[lane] = 0.0f;
+  block.bound[lane] = plan_.bound[c];
+  return count;
+}
+
+// Puts ready chains into the free lanes and gives them their first point, at t = 0 with
+// the exact sums, taking the first step there; a chain whose search already ends there is
+// done and frees its lane again. Long chains met on the way are searched alone at once.
+void Sweeper::refill() {
+  constexpr int kAll = (1 << kSpreadLanes) - 1;
+  while (active_ != kAll && readyAt_ < ready_.size()) {
+    int fresh = 0;
+    int rows = 0;
+    for (int free = kAll & ~active_; free != 0 && readyAt_ < ready_.size();) {
+      const int c = ready_[readyAt_++];
+      if (plan_.count(c) > kSpreadRows || plan_.count(c) == 0) {
+        runAlone(c);
+        continue;
+      }
+      const int lane = std::countr_zero(static_cast<unsigned>(free));
+      free &= free - 1;
+      rows = std::max(rows, load(lanes_, laneRows_, lane, c));
+      laneChain_[lane] = c;
+      fresh |= 1 << lane;
+      rowsStale_ = true;
+    }
+    if (fresh == 0) continue;
+    std::array<float, kSpreadLanes> sums;
+    std::array<uint8_t, kSpreadLanes> certain;
+    laneSums(lanes_, rows, fresh, sums, certain);
+    for (int left = fresh; left != 0; left &= left - 1) {
+      const int lane = std::countr_zero(static_cast<unsigned>(left));
+      const int c = laneChain_[lane];
+      const float* flow = lanes_.flow.data() + lane;
+      const float s = certain[lane] != 0
+                          ? sums[lane]
+                          : writtenSum(plan_, c, flow, kSpreadLanes, 0.0f, chain_, model_);
+      // The first step of the search, from t = 0, as stepSearches takes it; it never turns,
+      // D having the sign of S.
+      const float d = firstStep(s, variant3_);
+      const float next = static_cast<float>(0.0 - static_cast<double>(d));
+      if (std::fabs(d) <= model_.loadScale) {
+        finish(c, flow, kSpreadLanes, next, 0);
+        laneChain_[lane] = -1;
+      } else {
+        if (next == 0.0f) sizingDiverges();
+        resumeSearch(laneSearches_, lane, next, d, static_cast<float>(signOf(s)));
+        lanes_.t[lane] = next;
+        active_ |= 1 << lane;
+      }
+    }
+  }
+  if (rowsStale_) {
+    rowsStale_ = false;
+    rows_ = 0;
+    for (int left = active_; left != 0; left &= left - 1) {
+      rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
+    }
+  }
+}
+
+// One point of every lane's search: the signs at their t, then each search steps on; a
+// search that ends applies its correction and frees its lane.
+void Sweeper::stepLanes() {
+  SpreadSigns signs;
+  laneSigns(lanes_, rows_, active_, signs);
+  for (int left = active_ & ~(signs.positive | signs.negative); left != 0; left &= left - 1) {
+    const int lane = std::countr_zero(static_cast<unsigned>(left));
+    signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
+                                      kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
+  }
+  const int ended = stepOn(laneSearches_, signs, active_, model_.loadScale);
+  lanes_.t = laneSearches_.t;
+  if (ended == 0) return;
+  for (int left = ended; left != 0; left &= left - 1) {
+    const int lane = std::countr_zero(static_cast<unsigned>(left));
+    finish(laneChain_[lane], lanes_.flow.data() + lane, kSpreadLanes, laneSearches_.t[lane],
+           laneSearches_.step[lane]);
+    laneChain_[lane] = -1;
+  }
+  active_ &= ~ended;
+  rowsStale_ = true;
+}
+
+void Sweeper::runAlone(int c) {
+  const int count = plan_.count(c);
+  along_.assign(3 * static_cast<std::size_t>(count + kAlongSlack), 0.0f);
+  float* flow = along_.data();
+  float* length = flow + count + kAlongSlack;
+  float* sign = length + count + kAlongSlack;
+  for (int k = 0; k < count; ++k) {
+    const int e = plan_.first[c] + k;
+    flow[k] = model_.sectionFlow[plan_.section[e]];
+    length[k] = static_cast<float>(model_.sectionLength[plan_.section[e]]);
+    sign[k] = static_cast<float>(plan_.sign[e]);
+  }
+  SpreadSearches search;
+  const float s = writtenSum(plan_, c, flow, 1, 0.0f, chain_, model_);
+  startSearch(search, 0, firstStep(s, variant3_));
+  SpreadSigns signs{};
+  signs.set(0, signOf(s));
+  while (stepOn(search, signs, 1, model_.loadScale) == 0) {
+    int next = signAlong(flow, length, sign, count, search.t[0], plan_.bound[c]);
+    if (next == 0) next = signOf(writtenSum(plan_, c, flow, 1, search.t[0], chain_, model_));
+    signs.set(0, next);
+  }
+  finish(c, flow, 1, search.t[0], search.step[0]);
 }
 
 }  // namespace
@@ -127,33 +414,15 @@ void distributeInitialFlows(NetworkModel& model, SwapStore& store, InitialFlowSt
   store.load<kLoopSectionsBlock>(loopSections);
   store.load<kLoopSizeBlock>(loopSize);
 
-  SpreadChain chain;
-  std::array<int16_t, kSectionCapacity> path;
+  const ChainPlan plan = planChains(model, sourceNode, sourceFlowLimit, loopSections, loopSize);
+  Sweeper sweeper(model, plan);
   long steps = 0;
   int sweeps = 0;
   float largest;
   do {
     if (sweeps == kSweepLimit) sizingDiverges();
     ++sweeps;
-    largest = 0.0f;
-    for (int s = 2; s <= model.sourceCount; ++s) {
-      chain.count = 0;
-      int n = sourcePath(model, sourceNode[s], path.data());
-      for (int k = 0; k < n; ++k) appendEntry(model, chain, path[k], +1);
-      float change = correctChain(model, chain, sourceFlowLimit[s], steps);
-      if (change > largest) largest = change;
-    }
-    int end = model.loopEntryCount;  // the last entry not yet used in this sweep
-    for (int c = model.lastSection; c > model.nodeCount; --c) {
-      int size = loopSize[c - model.nodeCount];
-      chain.count = 0;
-      for (int k = 0; k < size; ++k) {
-        appendEntry(model, chain, loopSections[end - k], (k % 2 == 0) ? +1 : -1);
-      }
-      end -= size;
-      float change = correctChain(model, chain, kLoopLimit, steps);
-      if (change > largest) largest = change;
-    }
+    largest = sweeper.sweep(steps);
   } while (largest > model.loadScale);
   if (stats != nullptr) {
     stats->sweeps = sweeps;

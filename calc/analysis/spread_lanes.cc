@@ -1,0 +1,502 @@
+#include "calc/analysis/spread_lanes.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "calc/model/vector_lanes.h"
+
+namespace netcalc {
+
+// The written arithmetic, for a chain of n entries at a correction t (initial_flows.cc):
+//   y_k = float(double(q_k) + sigma_k x double(t))                      the trial flow
+//   r_k = sqrt(sqrt(sqrt(|y_k|))) in double, each root correctly rounded
+//   T_k = sigma_k sign(y_k) x ext(L_k x r_k)                            ext: long double
+//   s_0 = +0, s_k = float(ext(s_(k-1) + T_k)),  S = s_n.
+// Both fast evaluations below form the very same y_k (the same double sum, rounded to
+// float), so everything that follows is about the roots and the sum.
+//
+// A. The sum in double (laneSums). Form p_k = double(L_k x r_k) with the same r_k and
+//    v_k = double(s_(k-1) + p_k). Let x = s_(k-1) + L_k r_k exactly, and let
+//    w = ext(s_(k-1) + ext(L_k r_k)) be what the written arithmetic rounds to float. Each
+//    double rounding errs by at most 2^-53 of its result, each extended one by 2^-64, so
+//    |v - x| <= 2^-53 (|L r| + |v|) and |w - x| <= 2^-64 (|L r| + |w|), hence
+//    |w - v| < 2^-52 (|p| + |v|). With E = 2^-50 (|p| + |v|), lo = double(v - E) and
+//    hi = double(v + E) still enclose w and v (the roundings of E, lo and hi take less than
+//    2^-52 of the margin). Rounding to float is monotonic, so when float(lo) and float(hi)
+//    are the same float, float(w) and float(v) are that float too: s_k is exactly
+//    float(lo), and the next term starts from the same s_k as the written arithmetic. When
+//    they differ (v lies within E of a float rounding midpoint, or of 0, or is not finite)
+//    the sum is reported uncertain. The chance is about 2^-26 per entry.
+//
+// B. The sign alone (laneSigns, signAlong). A search needs the value of spreadSum only at
+//    its first point; after that only its sign. Form in float a_k = sqrtf(sqrtf(sqrtf(
+//    |y_k|))), P_k = float(L_k a_k), A = the float sum of +-P_k (any order) and
+//    M = the float sum of P_k (the same order). With u = 2^-24, rho_k = |y_k|^(1/8) and
+//    n <= 2^15 (so that (1 + u)^n < 1.002):
+//    - the three float roots and the product: P_k = L_k rho_k (1 + e), |e| <= 2.77 u (a
+//      length is a whole number: 0 gives an exact 0, any other P_k is at least 2^-19, a
+//      normal float, and so is every non-zero partial sum of such terms);
+//    - the float sum: |A - sum(+-P_k)| <= (n - 1) u 1.0021 sum(P_k), since every addition
+//      of two non-zero values errs by at most u of a partial sum (additions of a zero are
+//      exact, so padding costs nothing);
+//    - the written arithmetic: T_k = +-L_k rho_k (1 + f), |f| <= 2^-51, and its n float
+//      roundings of partial sums (each after an extended one) give
+//      |S - sum(T_k)| <= n u 1.0021 sum|T_k| + n 2^-150 (the last for a subnormal sum).
+//    Together, with sum(P_k) <= 1.0021 M (M's own rounding),
+//      |A - S| <= (2.009 n + 1.79) u M + n 2^-150 < B,
+//    where B = float(float(c x M) + 2^-120) and c = signBound(n), which is
+//    (2n + 4)(1 + 2^-7) u rounded to float: the factor 1 + 2^-7 covers the three float
+//    roundings of c and B. So whenever |A| > B, S lies strictly on the side of 0 where A
+//    lies: S is not 0 and has the sign of A. Otherwise (and whenever A or M is not finite,
+//    which every comparison then fails) the sign is reported uncertain.
+
+namespace {
+
+constexpr float kBoundMargin = 1.0f + 0x1p-7f;
+constexpr float kBoundFloor = 0x1p-120f;  // above n x 2^-150 for any chain
+constexpr double kSumMargin = 0x1p-50;
+constexpr float kStepReversal = -0.5f;  // a search turns and halves its step
+
+}  // namespace
+
+float signBound(int n) {
+  return static_cast<float>((2.0 * n + 4.0) * static_cast<double>(kBoundMargin) * 0x1p-24);
+}
+
+namespace spread_lanes {
+namespace {
+
+// The trial flow of the written arithmetic.
+float trialFlow(float flow, float sign, float t) {
+  return static_cast<float>(static_cast<double>(flow) +
+                            static_cast<double>(sign) * static_cast<double>(t));
+}
+
+// +-P_k of B; the sign of y_k times the entry's sign, taken from their sign bits (a zero
+// of either sign has P_k = 0).
+float signedFloatTerm(float y, float length, float sign, float& magnitude) {
+  const float p = length * std::sqrt(std::sqrt(std::sqrt(std::fabs(y))));
+  magnitude = p;
+  return std::signbit(y) != std::signbit(sign) ? -p : p;
+}
+
+int certainSign(float sum, float magnitude, float bound) {
+  const float limit = bound * magnitude + kBoundFloor;
+  if (!(std::fabs(sum) > limit)) return 0;
+  return sum > 0 ? 1 : -1;
+}
+
+}  // namespace
+
+void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
+  for (int lane = 0; lane < kSpreadLanes; ++lane) {
+    signs.set(lane, 0);
+    if (((lanes >> lane) & 1) == 0) continue;
+    float sum = 0.0f;
+    float magnitude = 0.0f;
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * kSpreadLanes + lane;
+      const float y = trialFlow(block.flow[at], block.sign[at], block.t[lane]);
+      float p;
+      sum += signedFloatTerm(y, block.length[at], block.sign[at], p);
+      magnitude += p;
+    }
+    signs.set(lane, certainSign(sum, magnitude, block.bound[lane]));
+  }
+}
+
+void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
+               std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
+  for (int lane = 0; lane < kSpreadLanes; ++lane) {
+    certain[lane] = 0;
+    if (((lanes >> lane) & 1) == 0) continue;
+    float sum = 0.0f;
+    bool sure = true;
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * kSpreadLanes + lane;
+      const float y = trialFlow(block.flow[at], block.sign[at], block.t[lane]);
+      double root = std::sqrt(std::sqrt(std::sqrt(std::fabs(static_cast<double>(y)))));
+      if (std::signbit(y) != std::signbit(block.sign[at])) root = -root;
+      const double p = static_cast<double>(block.length[at]) * root;
+      const double v = static_cast<double>(sum) + p;
+      const double e = (std::fabs(p) + std::fabs(v)) * kSumMargin;
+      const double lo = v - e;
+      const double hi = v + e;
+      const float low = static_cast<float>(lo);
+      const float high = static_cast<float>(hi);
+      sure = sure && lo <= hi && std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high);
+      sum = low;
+    }
+    sums[lane] = sum;
+    certain[lane] = sure ? 1 : 0;
+  }
+}
+
+int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
+                   float bound) {
+  float sum = 0.0f;
+  float magnitude = 0.0f;
+  for (int k = 0; k < count; ++k) {
+    const float y = trialFlow(flow[k], sign[k], t);
+    float p;
+    sum += signedFloatTerm(y, length[k], sign[k], p);
+    magnitude += p;
+  }
+  return certainSign(sum, magnitude, bound);
+}
+
+namespace {
+
+// Lane l has passed t, where spreadSum has the sign `sign`: it becomes the newest point.
+void remember(SpreadSearches& searches, int lane, float t, float sign) {
+  for (int k = kSpreadRemembered - 1; k > 0; --k) {
+    searches.seenAt[k][lane] = searches.seenAt[k - 1][lane];
+    searches.seenSign[k][lane] = searches.seenSign[k - 1][lane];
+  }
+  searches.seenAt[0][lane] = t;
+  searches.seenSign[0][lane] = sign;
+}
+
+}  // namespace
+
+int stepPlain(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
+              int32_t stepLimit, bool& stuck) {
+  int ended = 0;
+  for (int lane = 0; lane < kSpreadLanes; ++lane) {
+    if (((lanes >> lane) & 1) == 0) continue;
+    float sign = static_cast<float>(signs.of(lane));
+    float& t = searches.t[lane];
+    float& d = searches.d[lane];
+    for (;;) {
+      remember(searches, lane, t, sign);
+      if (static_cast<double>(d) * sign < 0)
+        d = static_cast<float>(kStepReversal * static_cast<double>(d));
+      const float next = static_cast<float>(static_cast<double>(t) - d);
+      if (std::fabs(d) <= loadScale) {
+        t = next;
+        ended |= 1 << lane;
+        break;
+      }
+      if (next == t || ++searches.step[lane] == stepLimit) {
+        stuck = true;
+        return ended;
+      }
+      t = next;
+      bool known = false;
+      for (int k = 0; k < kSpreadRemembered; ++k) {
+        if (searches.seenAt[k][lane] == t) {
+          sign = searches.seenSign[k][lane];
+          known = true;
+        }
+      }
+      if (!known) break;
+    }
+  }
+  return ended;
+}
+
+#if NETCALC_X86_LANES
+
+namespace {
+
+// y_k of eight entries: the double sums of the written arithmetic, rounded to float.
+__attribute__((target("avx2"), always_inline)) inline __m256 trialFlows(__m256 flow, __m256 sign,
+                                                                        __m256 t) {
+  const __m256 step = _mm256_mul_ps(sign, t);  // +-t or +-0, exactly
+  const __m256d low = _mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(flow)),
+                                    _mm256_cvtps_pd(_mm256_castps256_ps128(step)));
+  const __m256d high = _mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(flow, 1)),
+                                     _mm256_cvtps_pd(_mm256_extractf128_ps(step, 1)));
+  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+// +-P_k and P_k of eight entries, as signedFloatTerm.
+__attribute__((target("avx2"), always_inline)) inline void floatTerms(__m256 y, __m256 length,
+                                                                      __m256 sign, __m256& term,
+                                                                      __m256& magnitude) {
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256 root = _mm256_sqrt_ps(_mm256_sqrt_ps(_mm256_sqrt_ps(_mm256_andnot_ps(signBit, y))));
+  magnitude = _mm256_mul_ps(length, root);
+  term = _mm256_xor_ps(magnitude, _mm256_and_ps(_mm256_xor_ps(y, sign), signBit));
+}
+
+// The signs of eight sums as certainSign gives them.
+__attribute__((target("avx2"), always_inline)) inline void certainSigns(__m256 sum,
+                                                                        __m256 magnitude,
+                                                                        __m256 bound, int& positive,
+                                                                        int& sure) {
+  const __m256 limit = _mm256_add_ps(_mm256_mul_ps(bound, magnitude), _mm256_set1_ps(kBoundFloor));
+  const __m256 size = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum);
+  sure = _mm256_movemask_ps(_mm256_cmp_ps(size, limit, _CMP_GT_OQ));
+  positive = _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
+}
+
+__attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block, int rows,
+                                                   int lanes, SpreadSigns& signs) {
+  signs = SpreadSigns{};
+  // Groups of eight lanes, independent of one another.
+  for (int g = 0; g < kSpreadLanes; g += 8) {
+    if (((lanes >> g) & 0xff) == 0) {
+      continue;
+    }
+    const __m256 t = _mm256_load_ps(block.t.data() + g);
+    __m256 sum = _mm256_setzero_ps();
+    __m256 magnitude = _mm256_setzero_ps();
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * kSpreadLanes + g;
+      const __m256 sign = _mm256_load_ps(block.sign.data() + at);
+      const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
+      __m256 term;
+      __m256 p;
+      floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
+      sum = _mm256_add_ps(sum, term);
+      magnitude = _mm256_add_ps(magnitude, p);
+    }
+    int positive;
+    int sure;
+    certainSigns(sum, magnitude, _mm256_load_ps(block.bound.data() + g), positive, sure);
+    // A certain sum is not 0: the lanes not positive are negative.
+    signs.positive |= (sure & positive) << g;
+    signs.negative |= (sure & ~positive) << g;
+  }
+}
+
+// Four lanes of laneSums, lanes first..first + 3.
+__attribute__((target("avx2"), always_inline)) inline void sumsFourLanes(
+    const SpreadLaneBlock& block, int rows, int first, float* sums, int& sure) {
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d margin = _mm256_set1_pd(kSumMargin);
+  const __m256d t = _mm256_cvtps_pd(_mm_load_ps(block.t.data() + first));
+  __m128 sum = _mm_setzero_ps();
+  int same = 0xf;
+  for (int r = 0; r < rows; ++r) {
+    const int at = r * kSpreadLanes + first;
+    const __m256d sign = _mm256_cvtps_pd(_mm_load_ps(block.sign.data() + at));
+    const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(
+        _mm256_cvtps_pd(_mm_load_ps(block.flow.data() + at)), _mm256_mul_pd(sign, t)));
+    const __m256d yd = _mm256_cvtps_pd(y);
+    const __m256d root =
+        _mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_andnot_pd(signBit, yd))));
+    const __m256d signedRoot = _mm256_xor_pd(root, _mm256_and_pd(_mm256_xor_pd(yd, sign), signBit));
+    const __m256d p =
+        _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(block.length.data() + at)), signedRoot);
+    const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(sum), p);
+    const __m256d e = _mm256_mul_pd(
+        _mm256_add_pd(_mm256_andnot_pd(signBit, p), _mm256_andnot_pd(signBit, v)), margin);
+    const __m256d lo = _mm256_sub_pd(v, e);
+    const __m256d hi = _mm256_add_pd(v, e);
+    const __m128 low = _mm256_cvtpd_ps(lo);
+    const __m128 high = _mm256_cvtpd_ps(hi);
+    same &= _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ)) &
+            _mm_movemask_ps(
+                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
+    sum = low;
+  }
+  _mm_storeu_ps(sums, sum);
+  sure = same;
+}
+
+__attribute__((target("avx2"))) void sumsAvx2Form(const SpreadLaneBlock& block, int rows, int lanes,
+                                                  std::array<float, kSpreadLanes>& sums,
+                                                  std::array<uint8_t, kSpreadLanes>& certain) {
+  for (int first = 0; first < kSpreadLanes; first += 4) {
+    int sure = 0;
+    if (((lanes >> first) & 0xf) == 0) {
+      for (int lane = 0; lane < 4; ++lane) certain[first + lane] = 0;
+      continue;
+    }
+    sumsFourLanes(block, rows, first, sums.data() + first, sure);
+    for (int lane = 0; lane < 4; ++lane) certain[first + lane] = (sure >> lane) & 1;
+  }
+}
+
+__attribute__((target("avx2"))) int signAlongAvx2Form(const float* flow, const float* length,
+                                                      const float* sign, int count, float t,
+                                                      float bound) {
+  const __m256 tv = _mm256_set1_ps(t);
+  __m256 sum = _mm256_setzero_ps();
+  __m256 magnitude = _mm256_setzero_ps();
+  for (int k = 0; k < count; k += 8) {
+    const __m256 s = _mm256_loadu_ps(sign + k);
+    const __m256 y = trialFlows(_mm256_loadu_ps(flow + k), s, tv);
+    __m256 term;
+    __m256 p;
+    floatTerms(y, _mm256_loadu_ps(length + k), s, term, p);
+    sum = _mm256_add_ps(sum, term);
+    magnitude = _mm256_add_ps(magnitude, p);
+  }
+  // The eight partial sums into one (any order is covered by the bound).
+  alignas(32) float sums[8];
+  alignas(32) float magnitudes[8];
+  _mm256_store_ps(sums, sum);
+  _mm256_store_ps(magnitudes, magnitude);
+  float total = 0.0f;
+  float size = 0.0f;
+  for (int lane = 0; lane < 8; ++lane) {
+    total += sums[lane];
+    size += magnitudes[lane];
+  }
+  return certainSign(total, size, bound);
+}
+
+// All ones in the lanes whose bit is set in `bits`.
+__attribute__((target("avx2"), always_inline)) inline __m256 laneMask(int bits) {
+  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_castsi256_ps(
+      _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), laneBits), laneBits));
+}
+
+// stepPlain on eight lanes g..g + 7 at once, lane by lane the same operations: the halving
+// -0.5f x D is exact in float as in double, and t - D is formed in double and rounded.
+__attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearches& searches,
+                                                                    const SpreadSigns& signs, int g,
+                                                                    int lanes, float loadScale,
+                                                                    int32_t stepLimit,
+                                                                    bool& stuck) {
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256 scale = _mm256_set1_ps(loadScale);
+  __m256 t = _mm256_load_ps(searches.t.data() + g);
+  __m256 d = _mm256_load_ps(searches.d.data() + g);
+  __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(searches.step.data() + g));
+  __m256 seenAt[kSpreadRemembered];
+  __m256 seenSign[kSpreadRemembered];
+  for (int k = 0; k < kSpreadRemembered; ++k) {
+    seenAt[k] = _mm256_load_ps(searches.seenAt[k].data() + g);
+    seenSign[k] = _mm256_load_ps(searches.seenSign[k].data() + g);
+  }
+  __m256 sign = _mm256_blendv_ps(_mm256_setzero_ps(), _mm256_set1_ps(-1.0f),
+                                 laneMask((signs.negative >> g) & 0xff));
+  sign = _mm256_blendv_ps(sign, _mm256_set1_ps(1.0f), laneMask((signs.positive >> g) & 0xff));
+  int ended = 0;
+  for (int moving = lanes; moving != 0;) {
+    const __m256 m = laneMask(moving);
+    for (int k = kSpreadRemembered - 1; k > 0; --k) {
+      seenAt[k] = _mm256_blendv_ps(seenAt[k], seenAt[k - 1], m);
+      seenSign[k] = _mm256_blendv_ps(seenSign[k], seenSign[k - 1], m);
+    }
+    seenAt[0] = _mm256_blendv_ps(seenAt[0], t, m);
+    seenSign[0] = _mm256_blendv_ps(seenSign[0], sign, m);
+    const __m256 turn =
+        _mm256_and_ps(m, _mm256_cmp_ps(_mm256_mul_ps(d, sign), _mm256_setzero_ps(), _CMP_LT_OQ));
+    d = _mm256_blendv_ps(d, _mm256_mul_ps(d, _mm256_set1_ps(kStepReversal)), turn);
+    const __m256 next = _mm256_set_m128(
+        _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(t, 1)),
+                                      _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)))),
+        _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(t)),
+                                      _mm256_cvtps_pd(_mm256_castps256_ps128(d)))));
+    const __m256 done =
+        _mm256_and_ps(m, _mm256_cmp_ps(_mm256_andnot_ps(signBit, d), scale, _CMP_LE_OQ));
+    const __m256 going = _mm256_andnot_ps(done, m);
+    ended |= _mm256_movemask_ps(done);
+    step = _mm256_sub_epi32(step, _mm256_castps_si256(going));  // +1 where going (all ones is -1)
+    const int still = _mm256_movemask_ps(_mm256_and_ps(going, _mm256_cmp_ps(next, t, _CMP_EQ_OQ)));
+    const int limit = _mm256_movemask_ps(_mm256_and_ps(
+        going, _mm256_castsi256_ps(_mm256_cmpeq_epi32(step, _mm256_set1_epi32(stepLimit)))));
+    if ((still | limit) != 0) {
+      stuck = true;
+      return ended;
+    }
+    t = _mm256_blendv_ps(t, next, m);
+    __m256 known = _mm256_setzero_ps();
+    for (int k = kSpreadRemembered - 1; k >= 0; --k) {
+      const __m256 hit = _mm256_cmp_ps(seenAt[k], t, _CMP_EQ_OQ);
+      sign = _mm256_blendv_ps(sign, seenSign[k], hit);
+      known = _mm256_or_ps(known, hit);
+    }
+    moving = _mm256_movemask_ps(_mm256_and_ps(going, known));
+  }
+  _mm256_store_ps(searches.t.data() + g, t);
+  _mm256_store_ps(searches.d.data() + g, d);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(searches.step.data() + g), step);
+  for (int k = 0; k < kSpreadRemembered; ++k) {
+    _mm256_store_ps(searches.seenAt[k].data() + g, seenAt[k]);
+    _mm256_store_ps(searches.seenSign[k].data() + g, seenSign[k]);
+  }
+  return ended;
+}
+
+__attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches, const SpreadSigns& signs,
+                                                 int lanes, float loadScale, int32_t stepLimit,
+                                                 bool& stuck) {
+  int ended = 0;
+  for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
+    const int group = (lanes >> g) & 0xff;
+    if (group != 0) {
+      ended |= stepEight(searches, signs, g, group, loadScale, stepLimit, stuck) << g;
+    }
+  }
+  return ended;
+}
+
+bool haveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+}  // namespace
+
+SignForm signsAvx2() { return haveAvx2() ? signsAvx2Form : nullptr; }
+SumForm sumsAvx2() { return haveAvx2() ? sumsAvx2Form : nullptr; }
+AlongForm signAlongAvx2() { return haveAvx2() ? signAlongAvx2Form : nullptr; }
+StepForm stepAvx2() { return haveAvx2() ? stepAvx2Form : nullptr; }
+
+#else  // no vector forms in this build
+
+SignForm signsAvx2() { return nullptr; }
+SumForm sumsAvx2() { return nullptr; }
+AlongForm signAlongAvx2() { return nullptr; }
+StepForm stepAvx2() { return nullptr; }
+
+#endif
+
+}  // namespace spread_lanes
+
+void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
+  static const spread_lanes::SignForm form =
+      spread_lanes::signsAvx2() != nullptr ? spread_lanes::signsAvx2() : spread_lanes::signsPlain;
+  form(block, rows, lanes, signs);
+}
+
+void laneSums(const SpreadLaneBlock& block, int rows, int lanes,
+              std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
+  static const spread_lanes::SumForm form =
+      spread_lanes::sumsAvx2() != nullptr ? spread_lanes::sumsAvx2() : spread_lanes::sumsPlain;
+  form(block, rows, lanes, sums, certain);
+}
+
+void startSearch(SpreadSearches& searches, int lane, float d) {
+  searches.t[lane] = 0.0f;
+  searches.d[lane] = d;
+  searches.step[lane] = 0;
+  for (int k = 0; k < kSpreadRemembered; ++k) {
+    searches.seenAt[k][lane] = std::numeric_limits<float>::quiet_NaN();
+    searches.seenSign[k][lane] = 0.0f;
+  }
+}
+
+void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign) {
+  startSearch(searches, lane, d);
+  searches.t[lane] = t;
+  searches.step[lane] = 1;
+  searches.seenAt[0][lane] = 0.0f;
+  searches.seenSign[0][lane] = firstSign;
+}
+
+int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
+                 int32_t stepLimit, bool& stuck) {
+  static const spread_lanes::StepForm form =
+      spread_lanes::stepAvx2() != nullptr ? spread_lanes::stepAvx2() : spread_lanes::stepPlain;
+  return form(searches, signs, lanes, loadScale, stepLimit, stuck);
+}
+
+int signAlong(const float* flow, const float* length, const float* sign, int count, float t,
+              float bound) {
+  static const spread_lanes::AlongForm form = spread_lanes::signAlongAvx2() != nullptr
+                                                  ? spread_lanes::signAlongAvx2()
+                                                  : spread_lanes::signAlongPlain;
+  return form(flow, length, sign, count, t, bound);
+}
+
+}  // namespace netcalc

@@ -1,0 +1,296 @@
+#include "calc/analysis/spread_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "calc/analysis/initial_flows.h"
+
+namespace netcalc {
+namespace {
+
+// Chains of every awkward kind, each with the t at which it is evaluated: entries with
+// lengths up to 32767, flows of both signs from 1e-40 (subnormal) through 1e-18 (a chord's
+// start) to 1e6, exact zeros; chains whose sum cancels to almost nothing (a last entry
+// that nearly balances the rest, and mirrored pairs whose sum is just the rounding of the
+// first term, so that it lies close to float rounding midpoints and to 0); now and then a
+// flow that is not finite.
+struct Chain {
+  std::vector<float> flow, length, sign;
+  float t = 0.0f;
+  bool cancels = false;  // made so that its sum nearly vanishes
+
+  SpreadChain written() const {
+    SpreadChain chain;
+    chain.count = static_cast<int>(flow.size());
+    for (int k = 0; k < chain.count; ++k) {
+      chain.length[k] = static_cast<int16_t>(length[k]);
+      chain.sign[k] = static_cast<int8_t>(sign[k]);
+      chain.flow[k] = flow[k];
+    }
+    return chain;
+  }
+  float sum() const { return spreadSum(written(), t); }
+  int count() const { return static_cast<int>(flow.size()); }
+};
+
+class Chains {
+ public:
+  explicit Chains(unsigned seed) : random_(seed) {}
+
+  Chain next(int count) {
+    Chain chain;
+    const int kind = pick(0, 5);
+    for (int k = 0; k < count; ++k) {
+      chain.length.push_back(static_cast<float>(pick(0, 3) == 0 ? 32767 : pick(1, 32767)));
+      chain.sign.push_back(k % 2 == 0 || kind == 4 ? 1.0f : -1.0f);
+      chain.flow.push_back(flow());
+    }
+    chain.t = pick(0, 3) == 0 ? 0.0f : flow();
+    chain.cancels = (kind == 1 || kind == 2) && count >= 2;
+    if (kind == 1 && count >= 2) balanceLast(chain);
+    if (kind == 2 && count >= 2) {
+      // Mirrored pairs: the same flow and length passed both ways.
+      for (int k = 1; k < count; k += 2) {
+        chain.flow[k] = -chain.flow[k - 1];
+        chain.length[k] = chain.length[k - 1];
+        chain.sign[k] = -chain.sign[k - 1];
+      }
+      chain.t = 0.0f;
+    }
+    if (kind == 3 && pick(0, 20) == 0) {
+      chain.flow[pick(0, count - 1)] =
+          pick(0, 1) == 0 ? std::numeric_limits<float>::infinity() : std::nanf("");
+    }
+    return chain;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  float flow() {
+    switch (pick(0, 7)) {
+      case 0:
+        return 0.0f;
+      case 1:
+        return 1e-18f;
+      case 2:
+        return pick(0, 1) == 0 ? 1e-40f : -1e-40f;
+      default: {
+        const float size = std::pow(10.0f, std::uniform_real_distribution<float>(-6, 6)(random_));
+        return pick(0, 1) == 0 ? size : -size;
+      }
+    }
+  }
+
+  // The last entry's flow chosen so that its term nearly cancels the sum of the others.
+  void balanceLast(Chain& chain) {
+    Chain rest = chain;
+    rest.flow.pop_back();
+    rest.length.pop_back();
+    rest.sign.pop_back();
+    const double partial = rest.sum();
+    const int last = chain.count() - 1;
+    const double root = std::fabs(partial) / chain.length[last];
+    const float q = static_cast<float>(std::pow(root, 8.0));
+    // sign x sign(q + sign t) x L x root must be -partial.
+    const float signed_ = (partial > 0) == (chain.sign[last] > 0) ? -q : q;
+    chain.flow[last] = static_cast<float>(static_cast<double>(signed_) -
+                                          chain.sign[last] * static_cast<double>(chain.t));
+  }
+
+  std::mt19937 random_;
+};
+
+// Up to eight chains into lanes, the rest of the block padding.
+SpreadLaneBlock laneBlock(const std::vector<Chain>& chains, int& rows) {
+  SpreadLaneBlock block;
+  rows = 0;
+  for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
+    const Chain& chain = chains[lane];
+    for (int k = 0; k < chain.count(); ++k) {
+      block.flow[k * kSpreadLanes + lane] = chain.flow[k];
+      block.length[k * kSpreadLanes + lane] = chain.length[k];
+      block.sign[k * kSpreadLanes + lane] = chain.sign[k];
+    }
+    block.t[lane] = chain.t;
+    block.bound[lane] = signBound(chain.count());
+    rows = std::max(rows, chain.count());
+  }
+  return block;
+}
+
+int signOf(float s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
+
+// Certain and uncertain answers, for ordinary chains and for those that nearly cancel.
+struct Tally {
+  int certain[2] = {0, 0};
+  int uncertain[2] = {0, 0};
+};
+
+// Every certified sum has the bits of the written arithmetic and every certified sign its
+// sign; the plain and the AVX2 forms give the same answers, certainty included.
+void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
+  int rows;
+  const SpreadLaneBlock block = laneBlock(chains, rows);
+  const int used = (1 << chains.size()) - 1;
+  std::array<float, kSpreadLanes> plainSums;
+  std::array<uint8_t, kSpreadLanes> plainCertain;
+  SpreadSigns plainSigns;
+  spread_lanes::sumsPlain(block, rows, used, plainSums, plainCertain);
+  spread_lanes::signsPlain(block, rows, used, plainSigns);
+  for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
+    const float written = chains[lane].sum();
+    const int kind = chains[lane].cancels ? 1 : 0;
+    if (plainCertain[lane] != 0) {
+      ++sums.certain[kind];
+      EXPECT_EQ(std::bit_cast<uint32_t>(plainSums[lane]), std::bit_cast<uint32_t>(written))
+          << "lane " << lane << ": " << plainSums[lane] << " against " << written;
+    } else {
+      ++sums.uncertain[kind];
+    }
+    if (plainSigns.of(lane) != 0) {
+      ++signs.certain[kind];
+      EXPECT_EQ(plainSigns.of(lane), signOf(written)) << "lane " << lane << ": sum " << written;
+    } else {
+      ++signs.uncertain[kind];
+    }
+  }
+  if (spread_lanes::SumForm form = spread_lanes::sumsAvx2()) {
+    std::array<float, kSpreadLanes> vectorSums;
+    std::array<uint8_t, kSpreadLanes> vectorCertain;
+    form(block, rows, used, vectorSums, vectorCertain);
+    for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
+      EXPECT_EQ(vectorCertain[lane], plainCertain[lane]) << "lane " << lane;
+      if (plainCertain[lane] != 0) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(vectorSums[lane]),
+                  std::bit_cast<uint32_t>(plainSums[lane]));
+      }
+    }
+  }
+  if (spread_lanes::SignForm form = spread_lanes::signsAvx2()) {
+    SpreadSigns vectorSigns;
+    form(block, rows, used, vectorSigns);
+    for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
+      EXPECT_EQ(vectorSigns.of(lane), plainSigns.of(lane)) << "lane " << lane;
+    }
+  }
+}
+
+// On x86-64 (unless NETCALC_PLAIN_LANES asks for the plain forms) the AVX2 forms are
+// offered exactly where the processor has AVX2, so that the tests below hold them.
+TEST(SpreadLanesTest, TheVectorFormsAreOfferedWhereTheBuildHasThem) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(NETCALC_PLAIN_LANES)
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+#else
+  const bool avx2 = false;
+#endif
+  EXPECT_EQ(spread_lanes::sumsAvx2() != nullptr, avx2);
+  EXPECT_EQ(spread_lanes::signsAvx2() != nullptr, avx2);
+  EXPECT_EQ(spread_lanes::signAlongAvx2() != nullptr, avx2);
+  EXPECT_EQ(spread_lanes::stepAvx2() != nullptr, avx2);
+}
+
+TEST(SpreadLanesTest, CertifiedSumsAndSignsAreThoseOfTheWrittenArithmetic) {
+  Chains random(15);
+  Tally sums;
+  Tally signs;
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<Chain> chains;
+    const int lanes = 1 + round % kSpreadLanes;  // every number of lanes, a group short
+    for (int lane = 0; lane < lanes; ++lane) chains.push_back(random.next(1 + (round + lane) % 16));
+    checkLanes(chains, sums, signs);
+  }
+  // On ordinary chains the shortcuts must be taken almost always (a sign is uncertain only
+  // where the chain happens to lie near its zero, a sum where a flow is not finite); the
+  // chains that nearly cancel must reach the written arithmetic often enough to show that
+  // its cases are met.
+  EXPECT_GT(sums.certain[0], 50 * sums.uncertain[0]);
+  EXPECT_GT(signs.certain[0], 20 * signs.uncertain[0]);
+  EXPECT_GT(sums.uncertain[1], 1000);
+  EXPECT_GT(signs.uncertain[1], 1000);
+  EXPECT_GT(sums.certain[1], 100);
+}
+
+// A long chain laid out entry by entry, as a source path is: 259 entries (the chain
+// buffer of the original layout) and a path the length of the largest network.
+TEST(SpreadLanesTest, SignsAlongLongChainsAreThoseOfTheWrittenArithmetic) {
+  Chains random(16);
+  int certain = 0;
+  for (int count : {17, 259, 1798}) {
+    for (int round = 0; round < 60; ++round) {
+      const Chain chain = random.next(count);
+      std::vector<float> flow = chain.flow, length = chain.length, sign = chain.sign;
+      flow.resize(count + kAlongSlack, 0.0f);
+      length.resize(count + kAlongSlack, 0.0f);
+      sign.resize(count + kAlongSlack, 0.0f);
+      const float bound = signBound(count);
+      const int plain = spread_lanes::signAlongPlain(flow.data(), length.data(), sign.data(), count,
+                                                     chain.t, bound);
+      if (plain != 0) {
+        ++certain;
+        EXPECT_EQ(plain, signOf(chain.sum())) << count << " entries, round " << round;
+      }
+      if (spread_lanes::AlongForm form = spread_lanes::signAlongAvx2()) {
+        const int vector = form(flow.data(), length.data(), sign.data(), count, chain.t, bound);
+        // Another order of the float sum may only move a sign between certain and
+        // uncertain; a certain one is right.
+        if (vector != 0) {
+          EXPECT_EQ(vector, signOf(chain.sum()));
+        }
+      }
+    }
+  }
+  EXPECT_GT(certain, 60);
+}
+
+// The step of the searches: the AVX2 form leaves every lane exactly as the plain one does,
+// over whole searches with turns, halvings, revisited points and searches that end.
+TEST(SpreadLanesTest, VectorStepsAreThePlainSteps) {
+  const spread_lanes::StepForm vector = spread_lanes::stepAvx2();
+  if (vector == nullptr) GTEST_SKIP() << "no AVX2 form in this build or processor";
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> root(-50.0f, 50.0f);
+  for (int round = 0; round < 300; ++round) {
+    // Each lane searches the zero of S(t) = t - zero, whose sign is known exactly.
+    std::array<float, kSpreadLanes> zero;
+    SpreadSearches plain;
+    for (int lane = 0; lane < kSpreadLanes; ++lane) {
+      zero[lane] = root(random);
+      startSearch(plain, lane, -zero[lane] / (1 + lane % 3));
+    }
+    SpreadSearches fast = plain;
+    int lanes = (1 << kSpreadLanes) - 1;
+    const float loadScale = 0.01f * static_cast<float>(1 + round % 7);
+    for (int step = 0; lanes != 0 && step < 400; ++step) {
+      SpreadSigns signs;
+      for (int lane = 0; lane < kSpreadLanes; ++lane) {
+        signs.set(lane, signOf(plain.t[lane] - zero[lane]));
+      }
+      bool plainStuck = false;
+      bool fastStuck = false;
+      const int plainEnded =
+          spread_lanes::stepPlain(plain, signs, lanes, loadScale, 100000, plainStuck);
+      const int fastEnded = vector(fast, signs, lanes, loadScale, 100000, fastStuck);
+      ASSERT_EQ(fastEnded, plainEnded);
+      ASSERT_FALSE(plainStuck);
+      ASSERT_FALSE(fastStuck);
+      for (int lane = 0; lane < kSpreadLanes; ++lane) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.t[lane]), std::bit_cast<uint32_t>(plain.t[lane]));
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.d[lane]), std::bit_cast<uint32_t>(plain.d[lane]));
+        ASSERT_EQ(fast.step[lane], plain.step[lane]);
+      }
+      lanes &= ~plainEnded;
+    }
+    EXPECT_EQ(lanes, 0) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace netcalc
