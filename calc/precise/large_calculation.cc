@@ -47,7 +47,12 @@ class LargeDesign {
       : file_(file), r_(result), net_(result.network), at_(nodeIncidence(net_)), solver_(net_) {}
 
   void chooseInitialSizes();
-  void refine(Console& console);
+  // The sizes of the largest scale found that meets the target, and of the smallest found
+  // that does not (empty when the largest scale meets it).
+  std::vector<int32_t> meeting, failing;
+  // Passes until the target is met or nothing is left to enlarge (true), or until `limit`
+  // passes (false).
+  bool refine(Console& console, long limit);
   void solve();
 
  private:
@@ -78,6 +83,9 @@ void LargeDesign::solve() {
 // steady state still meets the target is kept (scale 1 when none does).
 constexpr double kLargestScale = 8.0;
 constexpr int kScaleHalvings = 6;
+// Passes tried from the sizes that just fail the target: this many, or one for every hundred
+// sections when that is more.
+constexpr long kPassesFromFailing = 50;
 
 void LargeDesign::chooseInitialSizes() {
   const int32_t largest = static_cast<int32_t>(net_.innerDiameter.size()) - 1;
@@ -127,8 +135,11 @@ void LargeDesign::chooseInitialSizes() {
       sizeFor(middle);
       (meets() ? good : bad) = middle;
     }
+    sizeFor(bad);
+    failing = net_.sectionPipe;
   }
   sizeFor(good);
+  meeting = net_.sectionPipe;
 }
 
 // As the refinement weighs enlarging a section: 0 when fixed or at the largest size, 0.43
@@ -182,24 +193,21 @@ int32_t LargeDesign::walk(int32_t lowest) const {
 // many places per steady-state solve where the refinement of the model enlarges one.
 constexpr int32_t kSectionsPerWalk = 1000;
 
-void LargeDesign::refine(Console& console) {
+bool LargeDesign::refine(Console& console, long limit) {
   const double target = static_cast<float>(kTargetShare * file_.minPressure);
-  const int32_t largest = static_cast<int32_t>(net_.innerDiameter.size()) - 1;
-  // Sizes only grow, so the passes end: at most one per size step of every section.
-  const long passLimit = static_cast<long>(net_.sectionCount()) * largest + 1;
   const std::size_t walks =
       static_cast<std::size_t>(std::max<int32_t>(1, net_.sectionCount() / kSectionsPerWalk));
   const std::vector<double>& p = r_.state.pressure;
   std::vector<int32_t> starts, enlarge;
-  for (;;) {
+  for (long pass = 0;; ++pass) {
     solve();
     int32_t lowest = net_.fixedNode[0];
     for (int32_t n = 0; n < net_.nodeCount(); ++n) {
       if (p[n] < p[lowest]) lowest = n;
     }
-    if (p[lowest] >= target || file_.minPressure == 0) return;
+    if (p[lowest] >= target || file_.minPressure == 0) return true;
+    if (pass == limit) return false;
     ++r_.passes;
-    if (r_.passes > passLimit) fatalText(kStatusDataFault, msg::kRefinementDiverges);
     console.write(formatText(msg::kRefinementPass, r_.passes));
     starts.assign(1, lowest);
     if (walks > 1) {
@@ -222,7 +230,7 @@ void LargeDesign::refine(Console& console) {
         enlarge.push_back(s);
       }
     }
-    if (enlarge.empty()) return;
+    if (enlarge.empty()) return true;
     for (int32_t s : enlarge) ++net_.sectionPipe[s];
   }
 }
@@ -249,7 +257,18 @@ LargeResult calculateLarge(const LargeNetworkFile& file, Console& console) {
     design.chooseInitialSizes();
   }
   console.write(msg::kBalancing);
-  design.refine(console);
+  if (!design.failing.empty()) {
+    // The sizes that just fail the target and a few passes mostly meet it with less metal
+    // than the sizes that meet it at once; failing that, those are taken.
+    result.network.sectionPipe = design.failing;
+    const long budget = std::max<long>(kPassesFromFailing, result.network.sectionCount() / 100);
+    if (!design.refine(console, budget)) result.network.sectionPipe = design.meeting;
+  }
+  // Sizes only grow, so the passes end: at most one per size step of every section.
+  const long passLimit = static_cast<long>(result.network.sectionCount()) *
+                             static_cast<long>(result.network.innerDiameter.size()) +
+                         1;
+  if (!design.refine(console, passLimit)) fatalText(kStatusDataFault, msg::kRefinementDiverges);
   console.write(msg::kRefinementDone);
   return result;
 }
