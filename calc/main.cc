@@ -10,9 +10,13 @@
 #include "calc/driver/run_driver.h"
 #include "calc/host/console_posix.h"
 #include "calc/host/files_posix.h"
+#include "calc/host/process_posix.h"
+#include "calc/model/messages.h"
 
 int main(int argc, char** argv) {
   using namespace netcalc;
+  openMissingStandardDescriptors();
+  installInterruptHandlers(msg::kInterrupted);
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.action != CommandLine::Action::kRun)
     return answerCommandLine(line, std::cout, std::cerr);

@@ -3,7 +3,8 @@
 # cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), Eigen (the
 # precise solver), tmux and python3 (netin's terminal test) with SciPy (the precise solver's
 # independent check), mandoc (the man page check) and dpkg-dev (dpkg-shlibdeps: the Debian
-# package's dependencies). Prints what it installs; installs nothing when all is there.
+# package's dependencies), and clang's sanitizer and libFuzzer runtimes. Prints what it
+# installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -23,8 +24,13 @@ command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
 [ -d /usr/lib/python3/dist-packages/scipy ] || need+=(python3-scipy)
 # clang's sanitizer runtime
 if command -v clang++ >/dev/null 2>&1; then
-  echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - >/dev/null 2>&1 ||
+  # and libFuzzer's, which the same package brings
+  if ! echo 'int main(){}' | clang++ -x c++ -fsanitize=address,undefined -o /dev/null - \
+      >/dev/null 2>&1 ||
+    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+      clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
     need+=(libclang-rt-dev)
+  fi
 fi
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)

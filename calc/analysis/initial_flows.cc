@@ -12,20 +12,18 @@
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/source_path.h"
+#include "calc/model/sweep_guard.h"
 
 namespace netcalc {
 namespace {
 
 constexpr float kLoopLimit = 9e8f;  // the limit of a loop chain, which never binds
 
-// Bounds against a network that cannot settle. A search moves with a step of constant size
+// A bound against a search that cannot settle. A search moves with a step of constant size
 // towards the zero of spreadSum and then needs two or three steps per halving down to
-// loadScale: the town grids of 1798 sections need at most 47 steps for one chain and 636
-// sweeps at low pressure, 1138 at medium pressure. The bounds lie far beyond any sound
-// network and only end a run whose numbers no longer converge (within seconds even on the
-// largest network).
+// loadScale: the town grids of 1798 sections need at most 47 steps for one chain. The
+// sweeps end by their progress (sweep_guard.h) within kInitialFlowSweepBound.
 constexpr long kSearchStepLimit = 100000;
-constexpr int kSweepLimit = 50000;
 
 [[noreturn]] void sizingDiverges() { fatalText(kStatusDataFault, msg::kInitialSizingDiverges); }
 
@@ -419,14 +417,16 @@ void distributeInitialFlows(NetworkModel& model, SwapStore& store, InitialFlowSt
   long steps = 0;
   int sweeps = 0;
   float largest;
-  do {
-    if (sweeps == kSweepLimit) sizingDiverges();
+  SweepGuard guard(msg::kInitialSizingDiverges, kInitialFlowSweepBound, msg::kInitialFlowsProgress);
+  for (;;) {
     ++sweeps;
     largest = sweeper.sweep(steps);
-  } while (largest > model.loadScale);
-  if (stats != nullptr) {
-    stats->sweeps = sweeps;
-    stats->searchSteps = steps;
+    if (stats != nullptr) {
+      stats->sweeps = sweeps;
+      stats->searchSteps = steps;
+    }
+    if (!(largest > model.loadScale)) break;
+    guard.afterSweep({stateBytes(model.sectionFlow.data(), model.lastSection + 1)}, largest);
   }
 }
 

@@ -38,9 +38,17 @@ struct InitialFlowStats {
   long searchSteps = 0;  // spreadSum evaluations over all chains and sweeps
 };
 
+// Most sweeps the distribution may take. The slowest settling networks measured, grids
+// with chords or diagonals fed by 59 supply points with limited flows, need up to 594,000
+// sweeps (bench/README.md); meshes that still move without settling are ended here.
+constexpr long kInitialFlowSweepBound = 2000000;
+
 // REQUIRES: loop formation has run. Changes only sectionFlow; saves nothing.
-// A network whose flows become non-finite or that cannot settle ends the run (FatalError,
-// status 1, "Начальный подбор диаметров не сходится\n"). stats, when given, is filled.
+// A network whose flows become non-finite, whose sweeps come back to flows they had
+// before, or that reaches kInitialFlowSweepBound ends the run (FatalError, status 1,
+// "Начальный подбор диаметров не сходится\n"). On long runs the sweep count and the
+// largest correction are shown on the console (sweep_guard.h). stats, when given, is
+// filled.
 void distributeInitialFlows(NetworkModel& model, SwapStore& store,
                             InitialFlowStats* stats = nullptr);
 

@@ -76,12 +76,17 @@ SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& s
 
 LargeNetworkFile RealPhases::readLargeNetwork(Console& console, FileSystem& files,
                                               const std::string& dataFileName) {
-  const std::optional<std::string> bytes = files.readFile(dataFileName);
-  if (!bytes) {
-    fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+  std::string bytes;
+  switch (files.readFileUpTo(dataFileName, kLargeDataFileLimit, bytes)) {
+    case FileSystem::ReadStatus::kRead:
+      break;
+    case FileSystem::ReadStatus::kCannotRead:
+      fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+    case FileSystem::ReadStatus::kTooLarge:
+      fatalText(kStatusDataFault, formatText(msg::kDataFileTooLarge, dataFileName.c_str()));
   }
   console.write(formatText(msg::kReading, dataFileName.c_str()));
-  return readLargeNetworkText(dataFileText(*bytes));
+  return readLargeNetworkText(dataFileText(bytes));
 }
 
 NetworkResults RealPhases::calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,

@@ -7,6 +7,7 @@
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/model/sweep_guard.h"
 
 namespace netcalc {
 namespace {
@@ -40,6 +41,40 @@ class SilentConsole : public Console {
 
  private:
   Console& console_;
+};
+
+// The progress of long iterations goes to the console, timed by the steady clock.
+class ConsoleSweepWatch : public SweepWatch {
+ public:
+  explicit ConsoleSweepWatch(Console& console) : console_(console) {}
+  double seconds() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void show(std::string_view utf8) override { console_.write(utf8); }
+
+ private:
+  Console& console_;
+};
+
+// Installs a watch for the length of the run, unless one is installed already (a test's).
+class RunWatch {
+ public:
+  explicit RunWatch(Console& console) : watch_(console) {
+    if (sweepWatch() == nullptr) {
+      setSweepWatch(&watch_);
+      installed_ = true;
+    }
+  }
+  ~RunWatch() {
+    if (installed_) setSweepWatch(nullptr);
+  }
+  RunWatch(const RunWatch&) = delete;
+  RunWatch& operator=(const RunWatch&) = delete;
+
+ private:
+  ConsoleSweepWatch watch_;
+  bool installed_ = false;
 };
 
 class PhaseTimer;
@@ -92,6 +127,7 @@ int RunDriver::run() {
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
   interactive_ = nextArgument_ == args_.size();
+  RunWatch watch(progress_);
   progress_.write(msg::kBanner);
   try {
     std::string dataFileName;
@@ -229,7 +265,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.printer = &host_.printer;
   target.errors = &host_.errors;
   phases_.writeReport(results, *store_, target, dataFileName);
-  if (target.printerFailed) status_ = kStatusDataFault;
+  if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
 }
 
 // The phases over the network model, up to the gathered results, whose figures hold the

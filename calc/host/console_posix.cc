@@ -18,18 +18,23 @@ constexpr int kEnter = 13;
 // How long the rest of an escape sequence may take to arrive after its ESC, in ms.
 constexpr int kEscapeSequenceWait = 30;
 
-// The terminal mode to restore when a signal ends the program during a key read. Set only
-// while RawKeyMode is alive.
+// The terminal mode to restore when a signal ends the program during a key read, and the
+// actions of the ending signals before the read. Set only while RawKeyMode is alive.
 termios savedMode;
 volatile std::sig_atomic_t savedModeFd = -1;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignalCount = 4;
+struct sigaction previousActions[kEndingSignalCount];
 
+// Restores the terminal, then lets the signal's previous action (the run's own clean end,
+// or the default one) take it: the signal raised here is delivered when this returns.
 extern "C" void restoreTerminalAndDie(int signal) {
   if (savedModeFd >= 0) tcsetattr(savedModeFd, TCSANOW, &savedMode);
-  std::signal(signal, SIG_DFL);
+  for (int k = 0; k < kEndingSignalCount; ++k) {
+    if (kEndingSignals[k] == signal) sigaction(signal, &previousActions[k], nullptr);
+  }
   std::raise(signal);
 }
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Non-canonical, no-echo input on a terminal for the length of one key read; Enter arrives
 // as CR. The previous mode and signal actions come back when it goes out of scope.
@@ -42,7 +47,9 @@ class RawKeyMode {
     struct sigaction action {};
     action.sa_handler = restoreTerminalAndDie;
     sigemptyset(&action.sa_mask);
-    for (int k = 0; k < 3; ++k) sigaction(kEndingSignals[k], &action, &oldActions_[k]);
+    for (int k = 0; k < kEndingSignalCount; ++k) {
+      sigaction(kEndingSignals[k], &action, &previousActions[k]);
+    }
     termios raw = savedMode;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_iflag &= static_cast<tcflag_t>(~ICRNL);
@@ -54,7 +61,9 @@ class RawKeyMode {
     if (!active_) return;
     tcsetattr(fd_, TCSANOW, &savedMode);
     savedModeFd = -1;
-    for (int k = 0; k < 3; ++k) sigaction(kEndingSignals[k], &oldActions_[k], nullptr);
+    for (int k = 0; k < kEndingSignalCount; ++k) {
+      sigaction(kEndingSignals[k], &previousActions[k], nullptr);
+    }
   }
   RawKeyMode(const RawKeyMode&) = delete;
   RawKeyMode& operator=(const RawKeyMode&) = delete;
@@ -62,7 +71,6 @@ class RawKeyMode {
  private:
   int fd_;
   bool active_ = false;
-  struct sigaction oldActions_[3]{};
 };
 
 bool waitForInput(int fd, int milliseconds) {

@@ -29,7 +29,7 @@ class PosixConsole : public Console {
   bool readLine(std::string& line) override;
 
   // When the input is a terminal it is switched to non-canonical, no-echo mode for the one
-  // key (and back, also when SIGINT, SIGTERM or SIGHUP ends the program meanwhile); Enter
+  // key (and back, also when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program meanwhile); Enter
   // gives 13. Otherwise the next character of the input is taken as it stands, except that a
   // line end (CR, LF, or CR LF together) is one Enter, so that keys can be given as lines. A UTF-8
   // character arrives as its CP866 byte; one that CP866 lacks is ignored; end of input

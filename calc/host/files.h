@@ -31,6 +31,9 @@ class ReplacementFile {
   virtual std::error_code commit() = 0;
 };
 
+// The largest data file netcalc reads: a network at full capacity is under 100 KB.
+constexpr std::size_t kDataFileLimit = 16u << 20;
+
 // Whole files, read and written as bytes. DOS text translation is dos_text.h's business.
 class FileSystem {
  public:
@@ -58,6 +61,13 @@ class FileSystem {
                                                        std::error_code& error) = 0;
   // Gives the file at from the name to (replacing a file there).
   virtual std::error_code renameFile(const std::string& from, const std::string& to) = 0;
+
+  enum class ReadStatus { kRead, kCannotRead, kTooLarge };
+  // The file's bytes when it holds at most maxBytes; kTooLarge, without reading it whole,
+  // when it holds more (a device such as /dev/zero counts by what it gives). This default
+  // form reads the whole file through readFile.
+  virtual ReadStatus readFileUpTo(const std::string& path, std::size_t maxBytes,
+                                  std::string& bytes);
 };
 
 // The open swap file: positioned whole-block transfers.
@@ -68,6 +78,11 @@ class BlockFile {
   // Number of bytes transferred.
   virtual std::size_t read(void* buffer, std::size_t size) = 0;
   virtual std::size_t write(const void* buffer, std::size_t size) = 0;
+  // The system's error number of the last transfer that moved less than asked, 0 if none
+  // or when it ran into the end of the file.
+  virtual int lastError() const { return 0; }
+  // Closes the file; the system's error number when that fails, else 0. Call once.
+  virtual int close() { return 0; }
 };
 
 // Where the swap file lives. The real one keeps it in a folder private to the run, created
@@ -93,6 +108,13 @@ class Printer {
   virtual std::ostream* open(std::error_code& error) = 0;
   // The device or file name, for messages.
   virtual std::string name() const = 0;
+  // How the printing since the printer was opened went: the first failure of a write, if
+  // any, and how many bytes reached the printer.
+  struct Outcome {
+    std::error_code error;
+    long long delivered = 0;
+  };
+  virtual Outcome outcome() { return {}; }
 };
 
 }  // namespace netcalc

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "calc/host/process_posix.h"
+
 namespace netcalc {
 namespace {
 
@@ -20,7 +22,9 @@ constexpr char kFolderPattern[] = "netcalc-XXXXXX";
 class PosixBlockFile : public BlockFile {
  public:
   explicit PosixBlockFile(int fd) : fd_(fd) {}
-  ~PosixBlockFile() override { close(fd_); }
+  ~PosixBlockFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   PosixBlockFile(const PosixBlockFile&) = delete;
   PosixBlockFile& operator=(const PosixBlockFile&) = delete;
 
@@ -38,6 +42,12 @@ class PosixBlockFile : public BlockFile {
                     static_cast<off_t>(offset_ + done));
     });
   }
+  int lastError() const override { return lastError_; }
+  int close() override {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
 
  private:
   // Repeats a partial transfer until the whole size has moved, the file ends or it fails;
@@ -45,9 +55,11 @@ class PosixBlockFile : public BlockFile {
   template <typename Step>
   std::size_t transfer(std::size_t size, Step step) {
     std::size_t done = 0;
+    lastError_ = 0;
     while (done < size) {
       ssize_t n = step(done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) lastError_ = errno;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -57,20 +69,25 @@ class PosixBlockFile : public BlockFile {
 
   int fd_;
   uint64_t offset_ = 0;
+  int lastError_ = 0;
 };
 
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
-// Writes all of size bytes; false (errno set) when a write fails.
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
+// Writes all of size bytes; the number written, short of size (errno set) when a write
+// fails.
+std::size_t writeAll(int fd, const char* bytes, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
   }
-  return true;
+  return written;
 }
 
 // The folder part of a path ("." when it has none) and the last part.
@@ -92,11 +109,15 @@ class PosixReplacementFile : public ReplacementFile {
       : stream_(fd),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
-        target_(std::move(target)) {}
+        target_(std::move(target)),
+        // A signal that ends the run removes the half-written file.
+        handle_(temporary_.empty() ? -1 : registerTemporaryPath(temporary_, TemporaryKind::kFile)) {
+  }
   ~PosixReplacementFile() override {
     if (committed_) return;
     stream_.close();
     if (!temporary_.empty()) unlink(temporary_.c_str());
+    unregisterTemporaryPath(handle_);
   }
   PosixReplacementFile(const PosixReplacementFile&) = delete;
   PosixReplacementFile& operator=(const PosixReplacementFile&) = delete;
@@ -116,6 +137,7 @@ class PosixReplacementFile : public ReplacementFile {
       error = lastError();
     }
     if (error && !temporary_.empty()) unlink(temporary_.c_str());
+    unregisterTemporaryPath(handle_);
     committed_ = true;
     return error;
   }
@@ -125,6 +147,7 @@ class PosixReplacementFile : public ReplacementFile {
   std::string name_;
   std::string temporary_;  // empty for a device
   std::string target_;
+  int handle_;
   bool committed_ = false;
 };
 
@@ -135,6 +158,7 @@ class DescriptorStream::Buffer : public std::streambuf {
   explicit Buffer(int fd) : fd_(fd) {}
   int fd_;
   int error_ = 0;
+  long long delivered_ = 0;  // bytes that reached the descriptor
 
  protected:
   int_type overflow(int_type c) override {
@@ -144,7 +168,9 @@ class DescriptorStream::Buffer : public std::streambuf {
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     if (error_ != 0 || fd_ < 0) return 0;
-    if (!writeAll(fd_, s, static_cast<std::size_t>(n))) {
+    const std::size_t written = writeAll(fd_, s, static_cast<std::size_t>(n));
+    delivered_ += static_cast<long long>(written);
+    if (written != static_cast<std::size_t>(n)) {
       error_ = errno != 0 ? errno : EIO;
       return 0;
     }
@@ -176,6 +202,8 @@ std::error_code DescriptorStream::error() const {
 
 int DescriptorStream::fd() const { return buffer_->fd_; }
 
+long long DescriptorStream::delivered() const { return buffer_->delivered_; }
+
 // In one pass of reads into one buffer, as large as the file where its size is known. A
 // file that opens but cannot be read (a directory) is one that cannot be read, not an
 // empty one.
@@ -204,6 +232,41 @@ std::optional<std::string> PosixFileSystem::readFile(const std::string& path) {
   close(fd);
   bytes.resize(filled);
   return bytes;
+}
+
+FileSystem::ReadStatus PosixFileSystem::readFileUpTo(const std::string& path, std::size_t maxBytes,
+                                                     std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadStatus::kCannotRead;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<unsigned long long>(status.st_size) > maxBytes) {
+    close(fd);
+    return ReadStatus::kTooLarge;
+  }
+  // Whatever the size says (a device, a pipe, a file that grows), at most one byte more
+  // than the limit is read.
+  bytes.assign(maxBytes + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      bytes.clear();
+      return ReadStatus::kCannotRead;
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  if (filled > maxBytes) {
+    bytes.clear();
+    return ReadStatus::kTooLarge;
+  }
+  bytes.resize(filled);
+  bytes.shrink_to_fit();
+  return ReadStatus::kRead;
 }
 
 std::unique_ptr<std::ostream> PosixFileSystem::createFile(const std::string& path) {
@@ -333,6 +396,9 @@ std::unique_ptr<BlockFile> PosixSwapFileHost::openSwapFile() {
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) return nullptr;  // mkdtemp makes it with mode 0700
     folder_ = name.data();
+    // A signal that ends the run removes the file, then the folder.
+    folderHandle_ = registerTemporaryPath(folder_, TemporaryKind::kFolder);
+    fileHandle_ = registerTemporaryPath(swapPath(), TemporaryKind::kFile);
   }
   const std::string path = swapPath();
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -344,6 +410,9 @@ void PosixSwapFileHost::removeSwapFile() {
   if (folder_.empty()) return;
   unlink(swapPath().c_str());
   rmdir(folder_.c_str());
+  unregisterTemporaryPath(fileHandle_);
+  unregisterTemporaryPath(folderHandle_);
+  fileHandle_ = folderHandle_ = -1;
   folder_.clear();
 }
 
@@ -358,6 +427,12 @@ std::ostream* PosixPrinter::open(std::error_code& error) {
   }
   stream_ = std::make_unique<DescriptorStream>(fd);
   return stream_.get();
+}
+
+Printer::Outcome PosixPrinter::outcome() {
+  if (!stream_) return {};
+  stream_->flush();
+  return {stream_->error(), stream_->delivered()};
 }
 
 }  // namespace netcalc

@@ -16,6 +16,8 @@ namespace netcalc {
 class PosixFileSystem : public FileSystem {
  public:
   std::optional<std::string> readFile(const std::string& path) override;
+  ReadStatus readFileUpTo(const std::string& path, std::size_t maxBytes,
+                          std::string& bytes) override;
   std::unique_ptr<std::ostream> createFile(const std::string& path) override;
   void removeFile(const std::string& path) override;
   std::error_code checkReadable(const std::string& path) override;
@@ -41,6 +43,8 @@ class DescriptorStream : public std::ostream {
   std::error_code close();
   std::error_code error() const;
   int fd() const;
+  // Bytes that reached the descriptor.
+  long long delivered() const;
 
  private:
   class Buffer;
@@ -79,6 +83,9 @@ class PosixSwapFileHost : public SwapFileHost {
   std::string directory_;
   std::string dosName_;
   std::string folder_;  // the private folder once made, else empty
+  // Their handles with the paths a signal that ends the run removes.
+  int folderHandle_ = -1;
+  int fileHandle_ = -1;
 };
 
 // The printer: a device (default /dev/lp0) or a file, opened for writing at the first
@@ -93,6 +100,7 @@ class PosixPrinter : public Printer {
   // Null when the device or file cannot be opened (the next call tries again).
   std::ostream* open(std::error_code& error) override;
   std::string name() const override { return path_; }
+  Outcome outcome() override;
 
  private:
   std::string path_;

@@ -15,6 +15,10 @@
 
 namespace netcalc {
 
+// The largest data file netcalc --large reads: a network of 10^6 sections takes about
+// 25 MB (its records some 25 bytes each).
+constexpr std::size_t kLargeDataFileLimit = 256u << 20;
+
 struct LargeNetworkFile {
   std::array<std::string, 7> headerLines;  // CP866 bytes, each with its line end if it fitted
   NetworkRecords records;                  // sectionPipe: the given size, raised to 1 where a

@@ -1,6 +1,7 @@
 #include "calc/input/reader.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "calc/host/dos_text.h"
@@ -116,6 +117,7 @@ class Reader {
   void squarePressures();
   void makeConsumersOfLoads();
   void spreadDistrictLoads();
+  void checkLoadTotal() const;
   void deriveFactors();
 
   // The field of a section record that fails its checks, or -1 when none does.
@@ -159,6 +161,7 @@ void Reader::read() {
   } else if (model_.calcVariant != kPathLoads) {
     spreadDistrictLoads();
   }
+  checkLoadTotal();
   deriveFactors();
   storage_.pipeMark.fill(0);
   // The root pseudo-section anchors the spanning tree at source 1.
@@ -382,6 +385,21 @@ void Reader::spreadDistrictLoads() {
   }
 }
 
+// The loads end up added into the total flow: a load that is not a number (a weight or a
+// share that overflowed) or one that takes the sum beyond the range of float is the fault
+// of its record, in file order: the section records, then the consumers.
+void Reader::checkLoadTotal() const {
+  float total = 0;
+  for (int i = 2; i <= model_.lastSection; ++i) {
+    total = static_cast<float>(static_cast<double>(total) + model_.sectionFlow[i]);
+    if (!std::isfinite(total)) fail(msg::kBadSection, static_cast<int16_t>(i - 1), -1);
+  }
+  for (int c = 1; c <= model_.consumerCount && c < kConsumerCapacity; ++c) {
+    total = static_cast<float>(static_cast<double>(total) + storage_.consumerFlow[c]);
+    if (!std::isfinite(total)) fail(msg::kBadConsumer, static_cast<int16_t>(c), -1);
+  }
+}
+
 void Reader::deriveFactors() {
   const double product =
       static_cast<double>(storage_.gasDensity) * storage_.localLossFactor * storage_.lossConstant;
@@ -434,12 +452,17 @@ void Reader::save(SwapStore& store) const {
 
 void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
                  const std::string& dataFileName) {
-  std::optional<std::string> bytes = files.readFile(dataFileName);
-  if (!bytes) {
-    fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+  std::string bytes;
+  switch (files.readFileUpTo(dataFileName, kDataFileLimit, bytes)) {
+    case FileSystem::ReadStatus::kRead:
+      break;
+    case FileSystem::ReadStatus::kCannotRead:
+      fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+    case FileSystem::ReadStatus::kTooLarge:
+      fatalText(kStatusDataFault, formatText(msg::kDataFileTooLarge, dataFileName.c_str()));
   }
   console.write(formatText(msg::kReading, dataFileName.c_str()));
-  readNetworkText(model, store, dataFileText(*bytes), dataFileName);
+  readNetworkText(model, store, dataFileText(bytes), dataFileName);
 }
 
 void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text,

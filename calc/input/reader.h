@@ -16,7 +16,9 @@
 
 namespace netcalc {
 
-// Opens the file (fault "Не могу открыть файл '%s'\n" when it cannot), shows
+// Opens the file (fault "Не могу открыть файл '%s'\n" when it cannot; "Файл '%s' слишком
+// велик для данных сети\n", before reading it whole, when it holds more than
+// kDataFileLimit bytes), shows
 // "Ввод данных %s ...\n\r" on the console and reads its text (dataFileText: a UTF-8 file
 // is turned into CP866 first) as readNetworkText does, naming the file in its faults.
 void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,

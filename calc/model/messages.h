@@ -20,6 +20,11 @@ inline constexpr char kRefinementDone[] = "\n\r";
 inline constexpr char kWritingTo[] = "Вывод в файл %s\n\r";
 inline constexpr char kPagePrompt[] = "Enter - печать, N - пропуск, B - возврат, ESC - отказ\n\r";
 inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
+// Progress of an iteration that runs long, rewritten in place about once a second: the
+// sweep count and the largest correction of the last sweep.
+inline constexpr char kInitialFlowsProgress[] =
+    "Начальный подбор диаметров: итерация %ld, поправка %.3g";
+inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
 
 // Console: a result beside the precise steady state of its sizes (--verify).
 inline constexpr char kSteadyStateSolve[] =
@@ -60,6 +65,11 @@ inline constexpr char kCannotOpenPrinter[] = "Не могу открыть пр�
 inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
 inline constexpr char kReportIsDataFile[] = "Файл результатов '%s' - это файл с данными\n";
 inline constexpr char kSpoolKept[] = "Отчет для печати остался в файле '%s'\n";
+// Not all of a report reached the printer: the printer and the bytes that did (then the
+// line with the system's reason).
+inline constexpr char kPrintShort[] = "Печать не закончена: на принтер '%s' передано %lld байт\n";
+// A data file larger than any network can need (kDataFileLimit), refused before it is read.
+inline constexpr char kDataFileTooLarge[] = "Файл '%s' слишком велик для данных сети\n";
 // The line after a host failure: the file and the system's reason.
 inline constexpr char kSystemReason[] = "%s: %s\n";
 // The line after a record's message: the file, the line and the text of the failed field.
@@ -91,6 +101,9 @@ inline constexpr char kBalancingDiverges[] = "Увязка потоков не �
 inline constexpr char kInitialSizingDiverges[] = "Начальный подбор диаметров не сходится\n";
 inline constexpr char kRefinementDiverges[] = "Уточнение диаметров не сходится\n";
 inline constexpr char kPreciseDiverges[] = "Точный расчет потоков не сходится\n";
+
+// Standard error stream: a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) ended the run.
+inline constexpr char kInterrupted[] = "Расчет прерван\n";
 
 }  // namespace netcalc::msg
 

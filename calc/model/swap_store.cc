@@ -1,5 +1,7 @@
 #include "calc/model/swap_store.h"
 
+#include <cstring>
+
 #include "calc/host/console.h"
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
@@ -29,7 +31,21 @@ void SwapStore::swapBlock(void* buffer, int16_t k) {
   file_->seek(blockOffset_[block]);
   const std::size_t size = static_cast<std::size_t>(kBlockSize[block]);
   const std::size_t moved = load ? file_->read(buffer, size) : file_->write(buffer, size);
-  if (moved != size) fatalText(kStatusDataFault, msg::kSwapTransfer);
+  if (moved != size) transferFailed(file_->lastError());
+}
+
+void SwapStore::close() {
+  if (!file_) return;
+  const int error = file_->close();
+  file_.reset();
+  if (error != 0) transferFailed(error);
+}
+
+void SwapStore::transferFailed(int error) {
+  std::string text = msg::kSwapTransfer;
+  if (error != 0)
+    text += formatText(msg::kSystemReason, host_.swapPath().c_str(), std::strerror(error));
+  fatalText(kStatusDataFault, text);
 }
 
 }  // namespace netcalc

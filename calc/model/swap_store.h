@@ -48,7 +48,9 @@ class SwapStore {
   // One whole-block transfer: k in 1..22 loads block k into buffer, -1..-22 saves block -k
   // from it. buffer must hold kBlockSize[|k|] bytes. The first transfer opens the file
   // (created or truncated). Failures end the run (FatalError): k = 0 or |k| > 22, status 3;
-  // the file cannot be opened, status 4; a transfer short of the whole block, status 1.
+  // the file cannot be opened, status 4; a transfer short of the whole block, status 1
+  // ("Ошибка при работе с временным файлом\n", followed by a line with the path and the
+  // system's reason when there is one).
   void swapBlock(void* buffer, int16_t k);
 
   // Typed forms; the array must be the block's own type.
@@ -63,8 +65,9 @@ class SwapStore {
     swapBlock(const_cast<typename Array::value_type*>(array.data()), -Block);
   }
 
-  // Closes the file; the next transfer opens it again, truncating what it holds.
-  void close() { file_.reset(); }
+  // Closes the file; the next transfer opens it again, truncating what it holds. A close
+  // that fails ends the run like a failed transfer.
+  void close();
   bool isOpen() const { return file_ != nullptr; }
 
   // swapPath: the path of the swap file.
@@ -74,6 +77,8 @@ class SwapStore {
   static uint32_t blockOffset(int16_t k);
 
  private:
+  [[noreturn]] void transferFailed(int error);
+
   SwapFileHost& host_;
   std::unique_ptr<BlockFile> file_;
   std::array<uint32_t, kBlockCount + 2> blockOffset_{};

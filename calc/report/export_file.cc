@@ -112,6 +112,7 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
   // The rest, beginning with what follows the last section record on its line.
   out.writeBytes(std::string_view(text).substr(in.position()));
   if (const std::error_code failure = file->commit()) {
+    result.writeFailed = true;
     return failed(ExportResult::Status::kFailed, failure);
   }
   return result;

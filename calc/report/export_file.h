@@ -26,6 +26,8 @@ struct ExportResult {
   Status status = Status::kWritten;
   std::string path;       // the export path
   std::error_code error;  // for kFailed: the system's reason
+  // kFailed while the copy was written (a full disk): the run must not end as a success.
+  bool writeFailed = false;
 };
 
 // REQUIRES: the data file is the one the reader accepted; results.sections holds its

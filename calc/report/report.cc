@@ -180,6 +180,16 @@ std::string keptSpoolPath(const std::string& swapPath, const std::string& dataFi
   return folder + base + ".prn";
 }
 
+// The spool of a report that was not printed (or not whole) stays, and the run will end
+// with status 1.
+void keepSpool(SwapStore& store, ReportTarget& target, const std::string& dataFileName) {
+  std::string kept = keptSpoolPath(store.path(), dataFileName);
+  if (target.files->renameFile(store.path(), kept)) kept = store.path();
+  *target.errors << formatText(msg::kSpoolKept, kept.c_str());
+  target.errors->flush();
+  target.printerFailed = true;
+}
+
 void printSpooledReport(SwapStore& store, ReportTarget& target, const std::string& dataFileName) {
   std::error_code error;
   std::ostream* printer = target.printer->open(error);
@@ -187,17 +197,22 @@ void printSpooledReport(SwapStore& store, ReportTarget& target, const std::strin
     const std::string name = target.printer->name();
     *target.errors << formatText(msg::kCannotOpenPrinter, name.c_str())
                    << formatText(msg::kSystemReason, name.c_str(), error.message().c_str());
-    std::string kept = keptSpoolPath(store.path(), dataFileName);
-    if (target.files->renameFile(store.path(), kept)) kept = store.path();
-    *target.errors << formatText(msg::kSpoolKept, kept.c_str());
-    target.errors->flush();
-    target.printerFailed = true;
+    keepSpool(store, target, dataFileName);
     return;
   }
   printReportPages(*target.files, *target.console, store.path(), *printer);
+  // A print that did not reach the printer whole is said to be short, and kept for another.
+  const Printer::Outcome printed = target.printer->outcome();
+  if (printed.error) {
+    const std::string name = target.printer->name();
+    *target.errors << formatText(msg::kPrintShort, name.c_str(), printed.delivered)
+                   << formatText(msg::kSystemReason, name.c_str(), printed.error.message().c_str());
+    keepSpool(store, target, dataFileName);
+  }
 }
 
-// Puts the results file in place; a file that could not be written whole ends the run.
+// Puts the results file (or the print spool) in place; a file that could not be written
+// whole ends the run.
 void commitReportFile(ReplacementFile& file) {
   if (const std::error_code error = file.commit()) {
     fatalText(kStatusDataFault,
@@ -215,9 +230,10 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
   // For the printer the text is spooled to the swap file's path. The report of this data
   // file cannot be produced without it, so that failure ends the run like the swap store's.
   const bool toPrinter = target.reportFile == nullptr;
-  std::unique_ptr<std::ostream> spool;
+  std::unique_ptr<ReplacementFile> spool;
   if (toPrinter) {
-    spool = target.files->createFile(store.path());
+    std::error_code error;
+    spool = target.files->replaceFile(store.path(), error);
     if (spool == nullptr)
       fatalText(kStatusNoSwapFile, formatText(msg::kCannotOpenSwap, store.path().c_str()));
   }
@@ -229,10 +245,12 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
     writeSectionTable(results, out);
     out.text(formatText(kTotalFlow, static_cast<double>(results.totalFlow)));
     writeMetalTable(results.metal, results.precise, out);
-    std::ostream& file = toPrinter ? *spool : target.reportFile->stream();
+    std::ostream& file = toPrinter ? spool->stream() : target.reportFile->stream();
     file.write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
   }
   if (toPrinter) {
+    // A spool that did not reach the disk whole would print a short report.
+    commitReportFile(*spool);
     spool.reset();
   } else {
     commitReportFile(*target.reportFile);
@@ -243,6 +261,7 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
     const ExportResult exported = writeExportFile(*target.files, results, dataFileName);
     const std::string line = exportConsoleLine(exported);
     if (!line.empty()) target.console->write(line);
+    if (exported.writeFailed) target.exportFailed = true;
   }
   if (toPrinter) printSpooledReport(store, target, dataFileName);
 }

@@ -28,9 +28,10 @@ struct ReportTarget {
   Console* console = nullptr;      // page prompt and page keys
   Printer* printer = nullptr;      // opened when paging starts
   std::ostream* errors = nullptr;  // the standard error stream (a printer that cannot be opened)
-  // Set by the report when the printer could not be opened: the run must not end as a
-  // success.
+  // Set by the report when the printer could not be opened or the print is short, or when
+  // the export copy could not be written whole: the run must not end as a success.
   bool printerFailed = false;
+  bool exportFailed = false;
 };
 
 // REQUIRES: results gathered after refinement (gatherResults); target.files, console,
@@ -44,7 +45,11 @@ struct ReportTarget {
 // the run ends (FatalError, status 1, "Ошибка записи в файл '%s'\n" and the reason) and
 // the old file of that name stays; the printer cannot be opened, its message and the
 // reason go to target.errors, the spooled text is kept beside the swap file under the data
-// file's name with ".prn" (the message says where), printerFailed is set and the run goes on.
+// file's name with ".prn" (the message says where), printerFailed is set and the run goes on;
+// so also when the printing did not reach the printer whole ("Печать не закончена: на
+// принтер '%s' передано %lld байт\n" and the reason). A spool that cannot be written whole
+// ends the run like the results file. An export copy whose writing fails (a full disk) is
+// not put in place (export_file.h); exportFailed is set and the run goes on.
 void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                  const std::string& dataFileName);
 

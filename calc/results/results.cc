@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
+#include "calc/model/messages.h"
 #include "calc/results/metal_table.h"
 
 namespace netcalc {
@@ -149,6 +151,41 @@ struct ModelSections {
   float wall(int32_t p) const { return b.pipeWall[p]; }
 };
 
+bool allFinite(const MetalValues& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// A value that overflowed is never written by any writer: it is the fault of the record
+// whose data made it. A section's flow or pressures are its record's; a metal row's weights,
+// or totals that overflow at that row, its size's; the total flow, the sum of the loads, is
+// that of the section with the largest flow (the first of equal ones), where they meet.
+void refuseNonNumbers(const NetworkResults& r) {
+  int16_t record = 0, largest = 0;
+  float largestFlow = -1;
+  for (const SectionResult& row : r.sections) {
+    ++record;
+    if (!std::isfinite(row.flow) || !std::isfinite(row.startPressure) ||
+        !std::isfinite(row.endPressure)) {
+      fatalMessage(msg::kBadSection, record);
+    }
+    if (row.flow > largestFlow) {
+      largestFlow = row.flow;
+      largest = record;
+    }
+  }
+  if (!std::isfinite(r.totalFlow)) fatalMessage(msg::kBadSection, largest);
+  MetalValues totals{};
+  for (const MetalRow& row : r.metal.rows) {
+    for (int v = 0; v < kMetalValues; ++v) totals[v] += row.values[v];
+    if (!allFinite(row.values) || !allFinite(totals)) fatalMessage(msg::kBadPipe, row.pipe);
+  }
+  int16_t source = 0;
+  for (const SourceResult& s : r.sources) {
+    ++source;
+    if (!std::isfinite(s.flow) || !std::isfinite(s.pressure)) fatalMessage(msg::kBadSource, source);
+  }
+}
+
 }  // namespace
 
 float userPressure(const NetworkModel& model, float held) {
@@ -173,6 +210,7 @@ NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   r.totalFlow = model.sectionFlow[1];
   r.metal = metalTable(ModelSections{model, blocks});
   r.figures.loadScale = model.loadScale;
+  refuseNonNumbers(r);
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/source_path.h"
+#include "calc/model/sweep_guard.h"
 #include "calc/model/vector_lanes.h"
 #include "calc/solve/chain_law.h"
 #include "calc/solve/loss_law.h"
@@ -342,11 +343,12 @@ void balanceFlows(NetworkModel& model, const BalanceInputs& inputs, BalanceStats
   std::vector<float> loss(static_cast<std::size_t>(plan.longestLevel + kChainSlack));
   std::vector<float> slope(static_cast<std::size_t>(plan.longestLevel + kChainSlack));
   if (stats != nullptr) ++stats->balancings;
-  for (int sweeps = 1;; ++sweeps) {
+  SweepGuard guard(msg::kBalancingDiverges, kBalancingSweepBound, msg::kBalancingProgress);
+  for (;;) {
     const float largest = sweep(plan, laws, loss, slope, model.sectionFlow);
     if (stats != nullptr) ++stats->sweeps;
     if (!(largest > model.loadScale)) return;
-    if (sweeps >= kBalancingSweepLimit) fatalText(kStatusDataFault, msg::kBalancingDiverges);
+    guard.afterSweep({stateBytes(model.sectionFlow.data(), model.lastSection + 1)}, largest);
   }
 }
 

@@ -21,16 +21,20 @@ struct BalanceInputs {
   float supplyPressure;  // nodePressure[1], the held pressure of source 1
 };
 
-// Most sweeps one balancing may take. A sound network settles in a few dozen; this many
-// means that the corrections cannot fall to loadScale.
-constexpr int kBalancingSweepLimit = 100000;
+// Most sweeps one balancing may take. A sound network settles in a few dozen; the slowest
+// measured (a small grid fed by 30 supply points with flow limits) in about 21,700. A
+// balancing whose flows come back to flows they had before is refused at once
+// (sweep_guard.h).
+constexpr long kBalancingSweepBound = 1000000;
 
 // Corrects the flows of the source paths (sources 2..sourceCount) and of the loops (chord
 // lastSection down to nodeCount + 1), sweep after sweep, until the largest correction of a
 // sweep is at most loadScale. Sections on no path and no loop keep their flows.
 // REQUIRES: graph analysis and loop formation have run; chosenPipe holds sizes 1..P.
-// A correction that is not finite, or kBalancingSweepLimit sweeps without settling, ends
-// the run with "Увязка потоков не сходится\n" (status 1).
+// A correction that is not finite, flows that come back to flows they had before in this
+// balancing, or kBalancingSweepBound sweeps without settling end the run with "Увязка
+// потоков не сходится\n" (status 1). On long runs the sweep count and the largest
+// correction are shown on the console.
 // stats, when given, counts the balancing and its sweeps (for the benchmark figures).
 struct BalanceStats {
   int balancings = 0;

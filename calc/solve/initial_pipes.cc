@@ -9,6 +9,7 @@
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
+#include "calc/model/sweep_guard.h"
 #include "calc/solve/loss_law.h"
 
 namespace netcalc {
@@ -22,10 +23,11 @@ constexpr float kHalf = 2.0f;                   // the bracket halves a step by 
 constexpr float kContinuedFractionPole = 9e8f;  // l for A = 1, where (A + 1) / (A - 1) has a pole
 
 // Bounds against a network that cannot settle. Newton on the convex metal sum of one node
-// settles within about ten repeats and the sweeps of the benchmark networks within twenty;
-// these lie orders of magnitude beyond and end only a run whose numbers have gone wrong.
+// settles within about ten repeats and the sweeps of the benchmark networks within twenty.
+// The repeats are bounded by a count orders of magnitude beyond; the sweeps end by their
+// progress (sweep_guard.h), within a bound far beyond that.
 constexpr int kNewtonRepeatLimit = 10000;
-constexpr int kSweepLimit = 20000;
+constexpr long kSweepBound = 1000000;
 
 [[noreturn]] void sizingDiverges() { fatalText(kStatusDataFault, msg::kInitialSizingDiverges); }
 
@@ -183,8 +185,8 @@ void sweepPotentials(const NetworkModel& model, const PowerLaw& law, const WorkL
                      float sweepTolerance, float nodeTolerance, SectionReals& potential,
                      InitialPipeStats& stats) {
   float largest;
-  do {
-    if (stats.sweeps == kSweepLimit) sizingDiverges();
+  SweepGuard guard(msg::kInitialSizingDiverges, kSweepBound, msg::kInitialFlowsProgress);
+  for (;;) {
     ++stats.sweeps;
     largest = 0.0f;
     int end = list.size;
@@ -198,7 +200,10 @@ void sweepPotentials(const NetworkModel& model, const PowerLaw& law, const WorkL
       if (change > largest) largest = change;
       potential[k] = value;
     }
-  } while (largest > sweepTolerance);
+    if (!(largest > sweepTolerance)) break;
+    guard.afterSweep({stateBytes(potential.data(), static_cast<std::size_t>(model.nodeCount) + 1)},
+                     largest);
+  }
 }
 
 // The final size of every section from its power-law diameter and its base code.

@@ -5,6 +5,7 @@
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
+#include "calc/model/sweep_guard.h"
 #include "calc/solve/balancing.h"
 #include "calc/solve/loss_law.h"
 
@@ -150,7 +151,15 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
                               b.loopSections,  b.loopSize,   b.nodePressure[1]};
   findNodeSections(model, b.nodeSections);
   const PassInputs pass{b.givenPipe, b.diameterFlag, b.nodePressure, b.nodeSections};
+  // The pass line is the phase's progress; the guard only finds passes that come back to
+  // sizes, flows and marks they had before.
+  SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
+  const std::size_t entries = static_cast<std::size_t>(model.lastSection) + 1;
   for (;;) {
+    guard.afterSweep(
+        {stateBytes(model.sectionFlow.data(), entries), stateBytes(b.chosenPipe.data(), entries),
+         stateBytes(enlarged), stateBytes(b.flowMark.data(), entries)},
+        0.0);
     if (solution != nullptr) {
       solution->balance(model, b.chosenPipe);
     } else {

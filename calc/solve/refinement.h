@@ -20,7 +20,9 @@ namespace netcalc {
 // and 21 (the node pressures of the final sizes and flows). Balancing that cannot settle
 // ends the run (balancing.h); a section enlarged more than kEnlargementsPerSize x
 // pipeSizeCount times (it keeps being stepped back and enlarged again, so the passes
-// cycle) ends it with "Уточнение диаметров не сходится\n" (status 1).
+// cycle), a step that comes back exactly to the sizes, flows and flow marks of an earlier
+// one, or kRefinementStepBound steps end it with "Уточнение диаметров не сходится\n"
+// (status 1). A step is one balancing with what follows it.
 // stats, when given, counts the passes, the balancings and their sweeps (for the benchmark
 // figures).
 struct RefinementStats {
@@ -52,6 +54,9 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
 // once per size above its lower bound plus once per step back; 10 x the assortment's size
 // count is beyond any network that settles.
 constexpr int kEnlargementsPerSize = 10;
+// Far beyond the enlargements that rule allows on the largest network and the steps back
+// between them.
+constexpr long kRefinementStepBound = 10000000;
 
 // The sections at every node, each node's in increasing section order: the order in which
 // the upstream walk looks at them. sections[first[n]] .. sections[first[n + 1] - 1] are

@@ -217,8 +217,10 @@ TEST(RefinementTest, PassesThatCycleEndTheRun) {
   // The same ring with other lengths, sizes and loads, section 2 an existing pipe of size 1
   // now at size 2. tests/tools/solve_reference.py (its "cycling ring" lines) shows the
   // passes repeating for ever: the chord is enlarged, section 2 falls back to size 1, is
-  // enlarged again, the chord falls back, and so on. The count of enlargements of one
-  // section ends it.
+  // enlarged again, the chord falls back, and so on. The passes come back exactly to the
+  // sizes and flows of earlier ones, which ends the run well before the count of
+  // enlargements of one section would: the chord is enlarged in every odd pass, and its
+  // 41st enlargement (more than 10 x 4 sizes) would come in pass 81.
   SolveNetwork net(300.0f);
   net.addPipeSize(108.0f, 4.0f);
   net.addSection(1, 2, 800, 68.0f, 2, kExisting, 1);
@@ -234,11 +236,9 @@ TEST(RefinementTest, PassesThatCycleEndTheRun) {
   testing::ScriptedConsole console;
   testing::expectFatal([&] { refineDiameters(net.model, store, console); }, 1,
                        msg::kRefinementDiverges);
-  // The chord is enlarged in every odd pass: its 41st enlargement (more than 10 x 4 sizes)
-  // comes in pass 81, the last line shown.
-  const std::string last = formatText(msg::kRefinementPass, 81);
-  ASSERT_GE(console.output.size(), last.size());
-  EXPECT_EQ(console.output.substr(console.output.size() - last.size()), last);
+  EXPECT_EQ(console.output.find(formatText(msg::kRefinementPass, 41)), std::string::npos)
+      << console.output;
+  EXPECT_NE(console.output.find(formatText(msg::kRefinementPass, 4)), std::string::npos);
 }
 
 TEST(RefinementTest, RunawayFlowsEndTheRun) {

@@ -1,8 +1,7 @@
 // libFuzzer target for the data file reader, the one reader of outside input in netcalc
 // (with the UTF-8 detection before it and the field locations of its messages):
 // any bytes must either be refused with a fault (FatalError) or give a sound model, never
-// crash, overrun or hang. Build with -DGASNET_FUZZ=ON under clang, then run
-//   build-fuzz/reader_fuzz -max_total_time=60 examples/
+// crash, overrun or hang. Build with -DGASNET_FUZZ=ON under clang; tests/fuzz/run.sh runs it.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

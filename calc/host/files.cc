@@ -1,0 +1,14 @@
+#include "calc/host/files.h"
+
+namespace netcalc {
+
+FileSystem::ReadStatus FileSystem::readFileUpTo(const std::string& path, std::size_t maxBytes,
+                                                std::string& bytes) {
+  std::optional<std::string> whole = readFile(path);
+  if (!whole) return ReadStatus::kCannotRead;
+  if (whole->size() > maxBytes) return ReadStatus::kTooLarge;
+  bytes = std::move(*whole);
+  return ReadStatus::kRead;
+}
+
+}  // namespace netcalc
