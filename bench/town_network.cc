@@ -121,7 +121,7 @@ std::string townDataFile(const NetworkRecords& town, bool design) {
 }
 
 std::string generateNamedTown(const std::string& name, bool design) {
-  for (int sections : {1000, 10000, 100000}) {
+  for (int sections : {1000, 10000, 100000, 1000000}) {
     if (name == "town" + std::to_string(sections)) {
       return townDataFile(generateTown(sections, 4, 14), design);
     }

@@ -19,7 +19,8 @@ NetworkRecords generateTown(int sections, int sources, uint32_t seed);
 // 150 kgf/m2. Needs netcalc --large beyond 1798 sections.
 std::string townDataFile(const NetworkRecords& town, bool design);
 
-// town1000, town10000, town100000: four supply points; the others give an empty text.
+// town1000, town10000, town100000, town1000000: four supply points; the others give an
+// empty text.
 std::string generateNamedTown(const std::string& name, bool design);
 
 }  // namespace netcalc::bench
