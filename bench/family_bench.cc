@@ -1,15 +1,15 @@
 // Design and check times over many members of the six-supply-point family, whose design
 // time depends on the seed far more than on the size of the network: one figure from one
 // network says little. For every seed it runs the whole calculation (reader to report and
-// export, in memory) a few times and keeps the fastest run (processor time), timing the initial
-// flow distribution inside it; then it gives the median and the worst over the seeds.
+// export, in memory) a few times and keeps the fastest run (processor time), timing the initial flow
+// distribution inside it; then it gives the median and the worst over the seeds.
 //
 //   family_bench [SEEDS [RUNS]]     seeds 1..SEEDS (default 12), RUNS runs each (default 3)
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
