@@ -10,6 +10,8 @@
 
 #include "bench/calculation.h"
 #include "bench/network_generator.h"
+#include "calc/results/node_positions.h"
+#include "calc/results/schematic.h"
 
 namespace netcalc::bench {
 namespace {
@@ -87,7 +89,47 @@ void onePhase(benchmark::State& state, std::string name, Calculation calculation
   if (phase == Phase::kPipes) state.counters["sizingSweeps"] = calc.pipeStats.sweeps;
 }
 
+// The schematic of a calculated design: the layout by neato alone, the drawing alone from
+// its positions, and both, as --svg runs them for a data file without a side file.
+enum class SchematicStep { kLayout, kDraw, kBoth };
+
+void schematic(benchmark::State& state, std::string name, SchematicStep step) {
+  const std::string& text = dataText(name, Calculation::kDesign);
+  Calc calc;
+  calc.dataFileName = name + ".dat";
+  calc.files.files[calc.dataFileName] = text;
+  for (int p = 0; p <= static_cast<int>(Phase::kRefine); ++p) {
+    calc.runPhase(static_cast<Phase>(p), text);
+  }
+  const NetworkResults results = gatherResults(calc.model, calc.store);
+  const NodePositions laidOut = layoutNodes(results, {});
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    if (step == SchematicStep::kDraw) {
+      bytes = schematicSvg(results, laidOut).size();
+    } else {
+      const NodePositions positions = layoutNodes(results, {});
+      if (step == SchematicStep::kBoth) bytes = schematicSvg(results, positions).size();
+      benchmark::DoNotOptimize(positions.size());
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["sections"] = static_cast<double>(results.sections.size());
+  state.counters["nodes"] = static_cast<double>(results.nodes.size());
+  if (bytes != 0) state.counters["svgBytes"] = static_cast<double>(bytes);
+}
+
 void registerAll() {
+  for (const char* name : kNetworks) {
+    const std::pair<const char*, SchematicStep> steps[] = {{"layout", SchematicStep::kLayout},
+                                                           {"draw", SchematicStep::kDraw},
+                                                           {"svg", SchematicStep::kBoth}};
+    for (const auto& [label, step] : steps) {
+      benchmark::RegisterBenchmark((std::string("schematic/") + label + "/" + name).c_str(),
+                                   schematic, name, step)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
   for (const char* name : kNetworks) {
     for (Calculation calculation : {Calculation::kDesign, Calculation::kCheck}) {
       std::string label =

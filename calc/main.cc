@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
-  return runNetcalc(line.operands, host, phases,
-                    RunOptions{.quiet = line.quiet,
-                               .utf8Report = line.utf8Report,
-                               .calculation = line.calculation});
+  RunOptions options{.quiet = line.quiet,
+                     .utf8Report = line.utf8Report,
+                     .results = line.results,
+                     .calculation = line.calculation};
+  return runNetcalc(line.operands, host, phases, options);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds netcalc and netin, runs netcalc in batch mode on the bundled looped town quarter
-# (examples/quarter.dat), then says where the report and the export copy went and shows the
-# report. Installs missing tools first (tools/install-deps.sh).
+# (examples/quarter.dat), then says where the report, the export copy and the JSON results
+# and HTML page went and shows the report. Installs missing tools first (tools/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -16,9 +16,9 @@ cmake --build build -j "$jobs" --target netcalc netin
 demo=build/demo
 mkdir -p "$demo/out.dat"
 cp examples/quarter.dat "$demo/"
-echo "== running: (cd $demo && ../netcalc quarter.dat)"
+echo "== running: (cd $demo && ../netcalc --json --html=quarter.html quarter.dat)"
 status=0
-(cd "$demo" && ../netcalc quarter.dat) || status=$?
+(cd "$demo" && ../netcalc --json --html=quarter.html quarter.dat) || status=$?
 echo
 if [ "$status" -ne 0 ]; then
   echo "netcalc ended with status $status"
@@ -26,6 +26,8 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "== the report is in $demo/quarter.out (DOS text, code page 866, with printer codes)"
 echo "== the export copy with the chosen pipe sizes is in $demo/out.dat/quarter.dat"
+echo "== the results for other programs are in $demo/quarter.json, the picture of the network"
+echo "   coloured by pressure in $demo/quarter.html (open it in a browser)"
 if command -v iconv >/dev/null 2>&1; then
   echo "== the report, shown in UTF-8:"
   iconv -f CP866 -t UTF-8 "$demo/quarter.out" | tr -d '\r\017\022' | sed 's/\x1b[MP]//g'

@@ -2,8 +2,10 @@
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
 # cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), Eigen (the
 # precise solver), tmux and python3 (netin's terminal test) with SciPy (the precise solver's
-# independent check), mandoc (the man page check) and dpkg-dev (dpkg-shlibdeps: the Debian
-# package's dependencies), and clang's sanitizer and libFuzzer runtimes. Prints what it
+# independent check), mandoc (the man page check), dpkg-dev (dpkg-shlibdeps: the Debian
+# package's dependencies), clang's sanitizer and libFuzzer runtimes, nlohmann-json (netcalc's
+# JSON results), python3-jsonschema (their schema test), Graphviz's libraries and pkg-config
+# (the schematic's layout), chromium (the test that renders the HTML page). Prints what it
 # installs; installs nothing when all is there.
 set -euo pipefail
 
@@ -19,6 +21,12 @@ command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/graphviz/gvc.h ] || need+=(libgraphviz-dev)
+command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+command -v chromium >/dev/null 2>&1 || need+=(chromium)
+# netcalc's result files: the JSON Schema check
+python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 # the precise solver's sparse factorisation, and its independent check in Python
 [ -f /usr/include/eigen3/Eigen/SparseCholesky ] || need+=(libeigen3-dev)
 [ -d /usr/lib/python3/dist-packages/scipy ] || need+=(python3-scipy)

@@ -25,6 +25,12 @@ constexpr char kHelp[] =
     "  --printer=ПУТЬ, --printer ПУТЬ\n"
     "                   принтер: устройство или файл (по умолчанию /dev/lp0)\n"
     "  --utf8           файл результатов в UTF-8, строки с LF, без кодов принтера\n"
+    "  --json[=ПУТЬ]    результаты в JSON (без пути - имя отчета с .json)\n"
+    "  --csv=ПРЕФИКС    результаты в CSV: ПРЕФИКС.sections.csv и ПРЕФИКС.nodes.csv\n"
+    "  --svg[=ПУТЬ]     схема сети в SVG (без пути - имя отчета с .svg)\n"
+    "  --html=ПУТЬ      страница HTML со схемой сети и итогами расчета\n"
+    "                   (положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
+    "                   иначе раскладка Graphviz)\n"
     "  --verify         после расчета проверить результат точным расчетом потоков\n"
     "                   (установившийся режим методом Ньютона), итог - на консоль\n"
     "  --precise        весь расчет с точным расчетом потоков вместо увязки колец\n"
@@ -82,9 +88,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (arg.starts_with(kPrinterOption) && arg[kPrinterOption.size()] == '=' &&
                arg.size() > kPrinterOption.size() + 1) {
       line.printer = arg.substr(kPrinterOption.size() + 1);
+    } else if (parseResultOption(arg, line.results)) {
     } else {
       return usageError(line, arg);
     }
+  }
+  // Several data files would write over one another's file of a fixed name.
+  const bool drive =
+      !line.operands.empty() && line.operands[0].size() >= 2 && line.operands[0][1] == ':';
+  const std::size_t dataFiles = line.operands.size() - (drive ? 1 : 0);
+  if (dataFiles > 1 && !line.results.fixedNameOption().empty() &&
+      line.action == CommandLine::Action::kRun) {
+    line.action = CommandLine::Action::kUsageError;
+    line.badOption = line.results.fixedNameOption();
+    line.oneFileOption = true;
   }
   return line;
 }
@@ -98,7 +115,9 @@ int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
       out << kVersion;
       return 0;
     case CommandLine::Action::kUsageError:
-      errors << formatText(msg::kBadOption, line.badOption.c_str()) << msg::kUsage;
+      errors << formatText(line.oneFileOption ? msg::kOneFileOption : msg::kBadOption,
+                           line.badOption.c_str())
+             << msg::kUsage;
       return kStatusUsage;
     case CommandLine::Action::kRun:
       break;

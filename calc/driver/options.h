@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/driver/phases.h"
+#include "calc/results/result_files.h"
 
 namespace netcalc {
 
@@ -23,9 +24,11 @@ struct CommandLine {
   std::string printer;                // --printer; empty: the default printer device
   bool quiet = false;                 // -q: no banner, no progress lines
   bool utf8Report = false;            // --utf8: the report file as plain UTF-8 text
+  ResultFiles results;                // --json, --csv, --svg, --html
   CalculationOptions calculation;     // --verify, --precise, --large
   std::vector<std::string> operands;  // the drive argument and the data files
   std::string badOption;              // for kUsageError: the option as given
+  bool oneFileOption = false;         // for kUsageError: it names one file for several data files
 };
 
 // args: the arguments after the program name.

@@ -12,6 +12,9 @@
 namespace netcalc {
 namespace {
 
+// Exit status of a run that could not write a result file it was asked for.
+constexpr int kStatusResultFileFailed = 1;
+
 // Where the last part of a path begins.
 std::size_t baseNameStart(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -100,6 +103,8 @@ class RunDriver {
   void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
   NetworkResults calculateModel(const std::string& dataFileName, PhaseTimer& timer);
+  void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
+                        const std::string& reportName);
   void endRun();
 
   const std::vector<std::string>& args_;
@@ -257,6 +262,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   results.figures = std::move(figures);
 
   if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
+  const std::string reportName = reportFile_ ? outputName_ : dataFileName;
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
   target.utf8 = options_.utf8Report;
@@ -266,6 +272,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.errors = &host_.errors;
   phases_.writeReport(results, *store_, target, dataFileName);
   if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
+  if (options_.results.any()) writeResultFiles(results, dataFileName, reportName);
 }
 
 // The phases over the network model, up to the gathered results, whose figures hold the
@@ -317,6 +324,29 @@ NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseT
   return results;
 }
 
+void RunDriver::writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
+                                 const std::string& reportName) {
+  for (const ResultFileFailure& failure : netcalc::writeResultFiles(
+           host_.files, results, options_.results, dataFileName, reportName)) {
+    const char* path = failure.path.c_str();
+    switch (failure.kind) {
+      case ResultFileFailure::Kind::kIsDataFile:
+        host_.errors << formatText(msg::kReportIsDataFile, path);
+        break;
+      case ResultFileFailure::Kind::kCannotCreate:
+        host_.errors << formatText(msg::kCannotOpenFile, path)
+                     << formatText(msg::kSystemReason, path, failure.error.message().c_str());
+        break;
+      case ResultFileFailure::Kind::kCannotWrite:
+        host_.errors << formatText(msg::kCannotWriteFile, path)
+                     << formatText(msg::kSystemReason, path, failure.error.message().c_str());
+        break;
+    }
+    status_ = kStatusResultFileFailed;
+  }
+  host_.errors.flush();
+}
+
 // A normal end: the swap file (and its folder) go; a missing one is no error.
 void RunDriver::endRun() {
   store_->close();
@@ -336,7 +366,7 @@ std::string dataFileNameFor(const std::string& name) {
 }
 
 std::string batchOutputNameFor(const std::string& dataFileName) {
-  return dataFileName.substr(0, lastPoint(dataFileName)) + ".out";
+  return withExtension(dataFileName, ".out");
 }
 
 std::string interactiveOutputNameFor(const std::string& answer) {

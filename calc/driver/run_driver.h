@@ -14,6 +14,7 @@
 #include "calc/driver/phases.h"
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/results/result_files.h"
 
 namespace netcalc {
 
@@ -31,6 +32,7 @@ struct NetcalcHost {
 struct RunOptions {
   bool quiet = false;                // no banner and no progress lines; prompts and messages stay
   bool utf8Report = false;           // results files as plain UTF-8 text
+  ResultFiles results;               // result files written after each report
   CalculationOptions calculation{};  // beyond the exact method: --verify, --precise, --large
 };
 
@@ -46,6 +48,10 @@ struct RunOptions {
 // skipped, the swap file is deleted) or a printer could not be opened (the run went on);
 // else the status of the fault that ended the run, whose message has then been written to
 // host.errors and whose swap file stays on the disk.
+// A result file of options.results that is not written is named on host.errors with the
+// reason, as a results file would be ("Не могу открыть файл '%s'\n", "Ошибка записи в файл
+// '%s'\n" or "Файл результатов '%s' - это файл с данными\n"); the run goes on and ends
+// with status 1.
 int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
                const RunOptions& options = {});
 

@@ -53,6 +53,9 @@ inline constexpr char kExportIsDataFile[] =
 
 // Standard error stream: the command line (unknown, malformed or misplaced option, status 2).
 inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
+// An option that names one file, given with several data files.
+inline constexpr char kOneFileOption[] =
+    "Параметр '%s' называет один файл, а файлов с данными несколько\n";
 inline constexpr char kUsage[] =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
 

@@ -13,11 +13,6 @@
 namespace netcalc {
 namespace {
 
-// Labels of the seven header lines, 12 characters each.
-constexpr const char* kHeaderLabels[kHeaderLineCount] = {
-    "Отдел:      ", "Исполнитель:", "Договор:    ", "Обьект:     ",
-    "Вариант:    ", "Район:      ", "Дата заказа:"};
-
 // ESC M selects 12 characters per inch on the printer.
 constexpr char kSectionHeading[] =
     "\033M\nN п/п   Исходные данные об участке          Р Е З У Л Ь Т А Т Ы  Р А С Ч Е Т А\n"

@@ -18,6 +18,11 @@
 
 namespace netcalc {
 
+// Labels of the seven header lines, 12 characters each, as the report prints them.
+inline constexpr const char* kHeaderLabels[kHeaderLineCount] = {
+    "Отдел:      ", "Исполнитель:", "Договор:    ", "Обьект:     ",
+    "Вариант:    ", "Район:      ", "Дата заказа:"};
+
 // One section, as the data file gives it (start and end node in file numbering and in the
 // record's own orientation), with what the calculation made of it.
 struct SectionResult {
@@ -85,13 +90,13 @@ struct RunFigures {
   int balancings = 0;
   long balancingSweeps = 0;  // over all balancings
   float loadScale = 0;       // m3/h
+  std::vector<PhaseTime> phaseTimes;
   // The precise solver (--precise, --large): its solves, their Newton steps, and the
   // largest node imbalance (m3/h) and energy residual (held pressure) of the last solve.
   int preciseSolves = 0;
   long newtonSteps = 0;
   double preciseImbalance = 0;
   double preciseResidual = 0;
-  std::vector<PhaseTime> phaseTimes;
 };
 
 struct NetworkResults {
@@ -110,7 +115,9 @@ struct NetworkResults {
   struct Lowest {
     int32_t node = 0;    // file node number
     float pressure = 0;  // user's unit
-    float target = 0;    // what refinement aims at: 0.98 x the minimum, user's unit
+    // What refinement aims at, in the user's unit: 0.98 x the minimum as held (of its
+    // square for medium/high pressure, so sqrt(0.98) x the minimum there).
+    float target = 0;
   } lowest;
   MetalTable metal;
   RunFigures figures;
@@ -122,6 +129,11 @@ struct NetworkResults {
   // --verify: the result beside the precise steady state of its final sizes.
   std::optional<SteadyStateCheck> steadyState;
 };
+
+// The user's unit of pressure: "kgf/cm2" for medium/high pressure, else "kgf/m2".
+inline const char* pressureUnit(const NetworkResults& results) {
+  return results.mediumHigh ? "kgf/cm2" : "kgf/m2";
+}
 
 // A held pressure in the user's unit: medium/high pressure is held as its square, so its
 // signed square root, sign(p) x sqrt(|p|).

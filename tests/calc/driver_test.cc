@@ -229,7 +229,9 @@ TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
     files.files.clear();
     giveData({"net.dat"});
     ASSERT_EQ(
-        run({"net"}, RunOptions{.quiet = false, .utf8Report = false, .calculation = c.calculation}),
+        run({"net"},
+            RunOptions{
+                .quiet = false, .utf8Report = false, .results = {}, .calculation = c.calculation}),
         kStatusOk);
     EXPECT_EQ(phases.calls, c.calls);
     EXPECT_EQ(phases.preciseSeen, c.precise);
@@ -244,6 +246,31 @@ TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
   EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse", "loops", "refine",
                                                     "results", "report net.dat to file"}));
   EXPECT_EQ(console.output.find("Начальный подбор"), std::string::npos);
+}
+
+TEST_F(DriverTest, ResultFilesFollowTheReportAndAFailureEndsTheRunWithStatus1) {
+  RunOptions options;
+  options.results.json = true;
+  giveData({"a.b", "net.dat"});
+  ASSERT_EQ(run({"a.b", "net"}, options), kStatusOk);
+  // --json alone: the report's name with ".json", for every data file.
+  EXPECT_TRUE(files.files.count("a.json") && files.files.count("net.json"));
+
+  options.results.csvPrefix = "tables/net";
+  files.unwritable["tables/net.nodes.csv"] = true;
+  ASSERT_EQ(run({"net"}, options), 1);
+  EXPECT_TRUE(files.files.count("tables/net.sections.csv"));
+  EXPECT_EQ(errors.str(),
+            "Не могу открыть файл 'tables/net.nodes.csv'\n"
+            "tables/net.nodes.csv: Permission denied\n");
+  EXPECT_TRUE(swap.removed);
+
+  // For the printer the data file's name stands in for the report's.
+  files.files.erase("net.json");
+  console.lines = {"net", "", ""};
+  options.results.csvPrefix.clear();
+  ASSERT_EQ(run({}, options), kStatusOk);
+  EXPECT_TRUE(files.files.count("net.json"));
 }
 
 TEST_F(DriverTest, InteractiveOutputAnswers) {
@@ -449,13 +476,13 @@ TEST_F(DriverTest, PrinterThatCannotBeOpenedEndsTheRunWithOne) {
 
 TEST_F(DriverTest, QuietRunShowsPromptsButNoBannerOrProgress) {
   giveData({"net.dat"});
-  ASSERT_EQ(run({"net"}, RunOptions{.quiet = true, .utf8Report = true}), kStatusOk);
+  ASSERT_EQ(run({"net"}, RunOptions{.quiet = true, .utf8Report = true, .results = {}}), kStatusOk);
   EXPECT_EQ(console.output, "");
   EXPECT_TRUE(phases.utf8Seen);
   EXPECT_EQ(files.files["net.out"], "report of net.dat");
 
   console.lines = {"net", "res", ""};
-  ASSERT_EQ(run({}, RunOptions{.quiet = true}), kStatusOk);
+  ASSERT_EQ(run({}, RunOptions{.quiet = true, .utf8Report = false, .results = {}}), kStatusOk);
   EXPECT_EQ(console.output, kAskData + kAskOutput + kAskData);
   EXPECT_FALSE(phases.utf8Seen);
 }

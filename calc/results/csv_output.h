@@ -1,0 +1,25 @@
+// The results as two CSV tables for spreadsheets (RFC 4180: CR LF line ends, a header row,
+// UTF-8, a point as decimal separator): the sections in file order and the nodes by file
+// number, with the values of the JSON document in the same shortest float form.
+#ifndef CALC_RESULTS_CSV_OUTPUT_H_
+#define CALC_RESULTS_CSV_OUTPUT_H_
+
+#include <string>
+
+#include "calc/results/results.h"
+
+namespace netcalc {
+
+// index,start,end,length_m,flow_m3h,from,to,pressure_from,pressure_to,pipe_number,outer_mm,
+// wall_mm,flag: one row per section.
+std::string sectionsCsv(const NetworkResults& results);
+
+// node,pressure: one row per node.
+std::string nodesCsv(const NetworkResults& results);
+
+// The shortest decimal form that reads back as the same float ("0.1", "285.5", "1e-06").
+std::string shortestFloat(float value);
+
+}  // namespace netcalc
+
+#endif  // CALC_RESULTS_CSV_OUTPUT_H_

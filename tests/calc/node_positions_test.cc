@@ -1,0 +1,100 @@
+#include "calc/results/node_positions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace netcalc {
+namespace {
+
+TEST(NodePositionsTest, SideFileLinesAsAGisExportGivesThem) {
+  const NodePositions p = parseNodePositions(
+      "# node x y\r\n"
+      "10 100.5 -20\r\n"
+      "20\t3e2\t4.25\n"
+      "  30   1 2  \n"
+      "40 1,5 2\n"        // a decimal comma is not a number here
+      "50 1 2 3\n"        // a fourth field: not a position line
+      "0 1 2\n"           // not a node number
+      "9999999999 1 2\n"  // beyond any node number
+      "60 nan 2\n"        // not finite
+      "10 7 8");          // given twice, no line end: the last one holds
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p.at(10).x, 7);
+  EXPECT_EQ(p.at(10).y, 8);
+  EXPECT_EQ(p.at(20).x, 300);
+  EXPECT_EQ(p.at(20).y, 4.25);
+  EXPECT_EQ(p.at(30).x, 1);
+  EXPECT_EQ(positionsFileFor("dir/net.dat"), "dir/net.xy");
+  EXPECT_EQ(positionsFileFor("v1.2/net"), "v1.2/net.xy");
+}
+
+// A chain 1-2-3-4 of sections 100, 100, 300 m.
+NetworkResults chain() {
+  NetworkResults r;
+  const int16_t lengths[] = {100, 100, 300};
+  for (int16_t k = 1; k <= 3; ++k) {
+    SectionResult s;
+    s.start = k;
+    s.end = static_cast<int16_t>(k + 1);
+    s.length = lengths[k - 1];
+    r.sections.push_back(s);
+  }
+  for (int16_t n = 1; n <= 4; ++n) r.nodes.push_back({n, 0});
+  return r;
+}
+
+double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+TEST(NodePositionsTest, LayoutTakesTheSectionLengthsAndKeepsGivenNodes) {
+  const NetworkResults r = chain();
+  const NodePositions free = layoutNodes(r, {});
+  ASSERT_EQ(free.size(), 4u);
+  // Stress majorization of a path: every section drawn at its own length (metres).
+  EXPECT_NEAR(distance(free.at(1), free.at(2)), 100, 5);
+  EXPECT_NEAR(distance(free.at(2), free.at(3)), 100, 5);
+  EXPECT_NEAR(distance(free.at(3), free.at(4)), 300, 15);
+
+  const NodePositions given = {{1, {5000, 7000}}, {4, {5500, 7000}}};
+  const NodePositions around = layoutNodes(r, given);
+  EXPECT_EQ(around.at(1).x, 5000);
+  EXPECT_EQ(around.at(4).x, 5500);
+  EXPECT_EQ(around.at(4).y, 7000);
+  for (int16_t n : {2, 3}) {
+    EXPECT_TRUE(std::isfinite(around.at(n).x) && std::isfinite(around.at(n).y));
+    EXPECT_LT(distance(around.at(n), {5250, 7000}), 600) << n;  // laid out between them
+  }
+  // A side file of every node (and of one that is not in the network) is the answer itself.
+  const NodePositions all = {{1, {0, 0}}, {2, {1, 0}}, {3, {2, 0}}, {4, {3, 0}}, {9, {50, 50}}};
+  const NodePositions drawn = layoutNodes(r, all);
+  EXPECT_EQ(drawn.size(), 4u);
+  EXPECT_EQ(drawn.at(3).x, 2);
+}
+
+TEST(NodePositionsTest, ALargeNetworkIsLaidOutToo) {
+  // A ladder of 2 x 400 nodes: beyond what stress majorization settles within a second.
+  NetworkResults r;
+  const auto section = [&](int a, int b) {
+    SectionResult s;
+    s.start = static_cast<int16_t>(a);
+    s.end = static_cast<int16_t>(b);
+    s.length = 100;
+    r.sections.push_back(s);
+  };
+  constexpr int kRungs = 400;
+  for (int k = 1; k <= kRungs; ++k) {
+    r.nodes.push_back({static_cast<int16_t>(k), 0});
+    r.nodes.push_back({static_cast<int16_t>(k + kRungs), 0});
+    section(k, k + kRungs);
+    if (k > 1) section(k - 1, k), section(k - 1 + kRungs, k + kRungs);
+  }
+  const NodePositions p = layoutNodes(r, {});
+  ASSERT_EQ(p.size(), r.nodes.size());
+  for (const SectionResult& s : r.sections) {
+    const double d = distance(p.at(s.start), p.at(s.end));
+    EXPECT_TRUE(std::isfinite(d) && d > 0) << s.start << "-" << s.end;
+  }
+}
+
+}  // namespace
+}  // namespace netcalc
