@@ -31,9 +31,12 @@ int main(int argc, char** argv) {
                      return PosixSwapFileHost::forDrive(drive);
                    }};
   RealPhases phases;
-  RunOptions options{.quiet = line.quiet,
-                     .utf8Report = line.utf8Report,
-                     .results = line.results,
-                     .calculation = line.calculation};
-  return runNetcalc(line.operands, host, phases, options);
+  // Where in the data file a fault lies is told to a person at a terminal; a program that
+  // keeps the standard error stream gets the system's message alone.
+  return runNetcalc(line.operands, host, phases,
+                    RunOptions{.quiet = line.quiet,
+                               .utf8Report = line.utf8Report,
+                               .results = line.results,
+                               .faultDetails = PosixConsole::errorsOnTerminal(),
+                               .calculation = line.calculation});
 }

@@ -148,6 +148,7 @@ int RunDriver::run() {
   } catch (const FatalError& fault) {
     reportFile_.reset();  // the results of a failed calculation never take the file's name
     host_.errors << fault.message();
+    if (options_.faultDetails) host_.errors << fault.detail();
     host_.errors.flush();
     return fault.status();
   }
@@ -190,20 +191,26 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
   }
 }
 
-// The results file under its temporary name, once the data file is known to be readable and
-// not to be the results file itself; false, with the message written, when it cannot be.
+// The results file under its temporary name; false, with the message written, when it is
+// the data file itself or cannot be created. It is opened before the data file is read, so a
+// results file that cannot be created is the complaint even when the data file is missing
+// too; the temporary name keeps whatever is under the final name untouched while the data
+// file is checked.
 bool RunDriver::createOutput(const std::string& dataFileName) {
-  requireReadable(dataFileName);
   if (host_.files.sameFile(outputName_, dataFileName)) {
     complain(formatText(msg::kReportIsDataFile, outputName_.c_str()));
     return false;
   }
   std::error_code error;
-  reportFile_ = host_.files.replaceFile(outputName_, error);
-  if (reportFile_) return true;
-  complain(formatText(msg::kCannotOpenFile, outputName_.c_str()) +
-           formatText(msg::kSystemReason, outputName_.c_str(), error.message().c_str()));
-  return false;
+  std::unique_ptr<ReplacementFile> file = host_.files.replaceFile(outputName_, error);
+  if (!file) {
+    complain(formatText(msg::kCannotOpenFile, outputName_.c_str()) +
+             formatText(msg::kSystemReason, outputName_.c_str(), error.message().c_str()));
+    return false;
+  }
+  requireReadable(dataFileName);
+  reportFile_ = std::move(file);
+  return true;
 }
 
 // A data file that is not a readable regular file ends the run as the reader would end it,

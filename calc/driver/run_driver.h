@@ -30,19 +30,23 @@ struct NetcalcHost {
 
 // How the run shows itself and writes its results (the options of the command line).
 struct RunOptions {
-  bool quiet = false;                // no banner and no progress lines; prompts and messages stay
-  bool utf8Report = false;           // results files as plain UTF-8 text
-  ResultFiles results;               // result files written after each report
+  bool quiet = false;       // no banner and no progress lines; prompts and messages stay
+  bool utf8Report = false;  // results files as plain UTF-8 text
+  ResultFiles results;      // result files written after each report
+  // After a fault's message, its detail (where in the data file it lies): for a person at a
+  // terminal. Without it the standard error stream holds the message alone.
+  bool faultDetails = false;
   CalculationOptions calculation{};  // beyond the exact method: --verify, --precise, --large
 };
 
 // Runs netcalc with the arguments after the options: an optional drive argument (the first
 // argument if its second character is ':'), then data-file names; none left means the
 // interactive mode.
-// For each data file: the data file is checked to be a readable regular file, and a
-// results file that is the data file itself is refused, before anything is created; the
-// results file is written under a temporary name and takes its name only at the normal end
-// of that file's calculation, so a run that fails leaves the previous results in place.
+// For each data file: the results file is opened under a temporary name (a name under which
+// nothing can be created is complained about first), then the data file is checked to be a
+// readable regular file and a results file that is the data file itself is refused, before
+// anything under the final name changes; the results file takes its name only at the normal
+// end of that file's calculation, so a run that fails leaves the previous results in place.
 // Returns the exit status: 0 for a normal end; 1 when a results file cannot be created in
 // batch mode (its message and the system's reason on host.errors; the remaining files are
 // skipped, the swap file is deleted) or a printer could not be opened (the run went on);

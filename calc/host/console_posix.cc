@@ -89,6 +89,8 @@ PosixConsole::~PosixConsole() {
   if (terminal_ >= 0) close(terminal_);
 }
 
+bool PosixConsole::errorsOnTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 void PosixConsole::write(std::string_view utf8) {
   if (terminal_ < 0) {
     std::fwrite(utf8.data(), 1, utf8.size(), fallback_);
@@ -149,14 +151,20 @@ int PosixConsole::readKey() {
       skipEscapeSequence();
       continue;
     }
-    if (lead == '\r' || lead == '\n') {
-      // A line end typed or piped is Enter: CR, LF, or CR LF as one key.
-      lineEndPending_ = !fromTerminal && lead == '\r';
+    if (lead == '\r') {
+      // Enter. Piped, the LF of a CR LF belongs to it and is passed over.
+      lineEndPending_ = !fromTerminal;
       return kEnter;
+    }
+    if (lead == '\n') {
+      // Enter on a terminal; piped, an LF is a character that no page key has.
+      if (fromTerminal) return kEnter;
+      continue;
     }
     if (lead < 0x80) return lead;
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (extra == 0) continue;  // a stray continuation byte
+    // A byte that cannot begin a UTF-8 character is taken as the CP866 byte it is.
+    if (extra == 0) return lead;
     char32_t c = static_cast<char32_t>(lead & (0x3F >> extra));
     bool valid = true;
     for (int k = 0; k < extra; ++k) {

@@ -29,16 +29,21 @@ class PosixConsole : public Console {
   bool readLine(std::string& line) override;
 
   // When the input is a terminal it is switched to non-canonical, no-echo mode for the one
-  // key (and back, also when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program meanwhile); Enter
-  // gives 13. Otherwise the next character of the input is taken as it stands, except that a
-  // line end (CR, LF, or CR LF together) is one Enter, so that keys can be given as lines. A UTF-8
-  // character arrives as its CP866 byte; one that CP866 lacks is ignored; end of input
-  // gives ESC (27). On a terminal, the rest of an escape sequence (arrow keys, function
-  // keys) is consumed and the whole key ignored.
+  // key (and back, also when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program meanwhile);
+  // Enter gives 13. Otherwise the next character of the input is taken as it stands: CR is
+  // Enter (with the LF of a CR LF passed over), a bare LF is no key and is passed over. A
+  // UTF-8 character arrives as its CP866 byte; one that CP866 lacks is ignored; a byte that
+  // cannot begin a UTF-8 character is taken as a CP866 byte; end of input gives ESC (27). On
+  // a terminal, the rest of an escape sequence (arrow keys, function keys) is consumed and
+  // the whole key ignored.
   int readKey() override;
 
   // True when the console text goes to the terminal rather than the fallback stream.
   bool onTerminal() const { return terminal_ >= 0; }
+
+  // Whether the standard error stream is a terminal, that is, read by a person rather than
+  // kept by a program.
+  static bool errorsOnTerminal();
 
  private:
   int nextCharacter(bool fromTerminal);

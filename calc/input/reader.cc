@@ -428,11 +428,10 @@ void Reader::fail(const std::string& message, int field) const {
   int line = 1;
   for (std::size_t i = 0; i < start; ++i) line += text_[i] == '\n' ? 1 : 0;
   // The three messages without a line end still get the location on a line of its own.
-  std::string text = message;
-  if (!text.ends_with('\n')) text += '\n';
-  text += formatText(msg::kFieldLocation, fileName_.c_str(), line,
-                     cp866ToUtf8(text_.substr(start, end - start)).c_str());
-  fatalText(kStatusDataFault, text);
+  std::string detail = message.ends_with('\n') ? "" : "\n";
+  detail += formatText(msg::kFieldLocation, fileName_.c_str(), line,
+                       cp866ToUtf8(text_.substr(start, end - start)).c_str());
+  throw FatalError(kStatusDataFault, message, detail);
 }
 
 void Reader::save(SwapStore& store) const {

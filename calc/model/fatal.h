@@ -19,15 +19,23 @@ constexpr int kStatusNoSwapFile = 4;  // the swap file cannot be created
 
 class FatalError : public std::runtime_error {
  public:
-  // message: the full UTF-8 text for the standard error stream, exactly as it is written.
-  FatalError(int status, std::string message)
-      : std::runtime_error(message), status_(status), message_(std::move(message)) {}
+  // message: the UTF-8 text for the standard error stream, exactly as it is written.
+  // detail: more for a person to read after it (where in the data file the fault lies),
+  // beginning with the line end that a message without one needs; written only where the
+  // driver is asked to.
+  FatalError(int status, std::string message, std::string detail = "")
+      : std::runtime_error(message),
+        status_(status),
+        message_(std::move(message)),
+        detail_(std::move(detail)) {}
   int status() const { return status_; }
   const std::string& message() const { return message_; }
+  const std::string& detail() const { return detail_; }
 
  private:
   int status_;
   std::string message_;
+  std::string detail_;
 };
 
 // Ends the run with status 1 and the printf pattern filled with number (the pattern may

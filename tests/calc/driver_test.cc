@@ -367,6 +367,33 @@ TEST_F(DriverTest, BatchOutputThatCannotBeCreatedEndsTheRunWithOne) {
   EXPECT_EQ(files.files.count("c.out"), 0u);
 }
 
+// The results file is opened before the data file is read, so when neither can be had the
+// results file is the one complained about: batch mode ends the run, the interactive mode
+// asks again (and the end of the dialogue then ends the run normally).
+TEST_F(DriverTest, ResultsFileThatCannotBeCreatedIsNamedBeforeAMissingDataFile) {
+  files.unwritable["net.out"] = true;
+  EXPECT_EQ(run({"net"}), kStatusDataFault);
+  EXPECT_EQ(errors.str(), "Не могу открыть файл 'net.out'\nnet.out: Permission denied\n");
+  EXPECT_TRUE(phases.calls.empty());
+
+  DriverRig asked;
+  asked.files.unwritable["bad.out"] = true;
+  asked.console.lines = {"net", "bad"};
+  EXPECT_EQ(asked.run({}), kStatusOk);
+  EXPECT_EQ(asked.errors.str(), "Не могу открыть файл 'bad.out'\nbad.out: Permission denied\n");
+  EXPECT_EQ(asked.console.output, kBanner + kAskData + kAskOutput + kAskOutput);
+  EXPECT_TRUE(asked.phases.calls.empty());
+  EXPECT_TRUE(asked.files.files.empty());
+
+  // A results file that is the data file is refused as such, also when it may not be
+  // written.
+  DriverRig same;
+  same.giveData({"net.out"});
+  same.files.unwritable["net.out"] = true;
+  EXPECT_EQ(same.run({"net.out"}), kStatusDataFault);
+  EXPECT_EQ(same.errors.str(), "Файл результатов 'net.out' - это файл с данными\n");
+}
+
 TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
   phases.faultIn = "analyse";
   phases.fault = FatalError(kStatusDataFault, "Несвязный граф: точка 7\n");
@@ -472,6 +499,26 @@ TEST_F(DriverTest, PrinterThatCannotBeOpenedEndsTheRunWithOne) {
   console.lines = {"net", "", "two", "two", ""};
   EXPECT_EQ(run({}), kStatusDataFault);
   EXPECT_EQ(phases.calls.size(), 2 * fullRun("net.dat", "to printer").size());
+}
+
+// A fault is one message on the standard error stream. The line that points at the field of
+// the data file that failed follows it only when asked for (a person at a terminal): the
+// message itself stays as it is, also the one that has no line end.
+TEST_F(DriverTest, FaultDetailIsWrittenOnlyWhenAsked) {
+  phases.faultIn = "read";
+  phases.fault = FatalError(kStatusDataFault, "Повторение участков: 4,2", "\nnet.dat:12: '3'\n");
+  giveData({"net.dat"});
+  EXPECT_EQ(run({"net"}), kStatusDataFault);
+  EXPECT_EQ(errors.str(), "Повторение участков: 4,2");
+
+  DriverRig shown;
+  shown.phases.faultIn = "read";
+  shown.phases.fault = phases.fault;
+  shown.giveData({"net.dat"});
+  RunOptions detailed;
+  detailed.faultDetails = true;
+  EXPECT_EQ(shown.run({"net"}, detailed), kStatusDataFault);
+  EXPECT_EQ(shown.errors.str(), "Повторение участков: 4,2\nnet.dat:12: '3'\n");
 }
 
 TEST_F(DriverTest, QuietRunShowsPromptsButNoBannerOrProgress) {

@@ -77,10 +77,9 @@ class MemoryReplacementFile : public ReplacementFile {
 
 // Files as a map from path to bytes. Paths in `unwritable` cannot be created, those in
 // `unreadable` cannot be read, those in `folders` are folders, those in `devices` are devices,
-// a replacement of one in
-// `fullDisk` fails at its commit (no space left), and `links` maps a path to the file it
-// names. Folders are the prefixes of the files and those in `folders`; a replacement in
-// a folder that does not exist fails as it would on a disk.
+// a replacement of one in `fullDisk` fails at its commit (no space left), and `links` maps a path
+// to the file it names. Folders are the prefixes of the files and those in `folders`; a replacement
+// in a folder that does not exist fails as it would on a disk.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
@@ -253,14 +252,15 @@ class MemoryPrinter : public Printer {
   std::unique_ptr<AppendStream> stream_;
 };
 
-// Runs body, which must end the run; checks the status and the exact message.
+// Runs body, which must end the run; checks the status and the exact message with its
+// detail.
 inline void expectFatal(const std::function<void()>& body, int status, const std::string& message) {
   try {
     body();
     ADD_FAILURE() << "expected the run to end with: " << message;
   } catch (const FatalError& e) {
     EXPECT_EQ(e.status(), status);
-    EXPECT_EQ(e.message(), message);
+    EXPECT_EQ(e.message() + e.detail(), message);
   }
 }
 

@@ -301,6 +301,8 @@ class ConsoleTest : public ::testing::Test {
     std::fclose(fallback_);
   }
   PosixConsole& console(const std::string& input) {
+    console_.reset();
+    if (input_) std::fclose(input_);
     text_ = input;
     input_ = fmemopen(text_.data(), text_.size(), "r");
     console_ = std::make_unique<PosixConsole>(input_, fallback_, "/nonexistent/tty");
@@ -341,16 +343,27 @@ TEST_F(ConsoleTest, KeysWithoutTerminalAsCp866Bytes) {
   EXPECT_EQ(c.readKey(), 27);
 }
 
-TEST_F(ConsoleTest, PipedLineEndsAreOneEnterEach) {
-  // Keys given as lines: "\r\n" is one Enter, and so are a bare "\n" and a bare "\r"; the
-  // LF of a CR LF key does not leak into the next answer either.
-  PosixConsole& c = console("\r\n\nN\r\rB\r\nnext\r\n");
-  const int expected[] = {13, 13, 'N', 13, 13, 'B', 13};
+TEST_F(ConsoleTest, PipedKeysAreTheInputsCharacters) {
+  // Without a terminal a key is the next character: CR (0D) is Enter, an LF is no key of
+  // the page prompt and is passed over (so "N\n" is N alone, not N and then Enter); the LF
+  // of a CR LF does not leak into the next answer either.
+  PosixConsole& c = console("\r\n\nN\n\r\rB\r\nnext\r\n");
+  const int expected[] = {13, 'N', 13, 13, 'B', 13};
   for (int key : expected) EXPECT_EQ(c.readKey(), key);
   std::string line;
   ASSERT_TRUE(c.readLine(line));
   EXPECT_EQ(line, "next");
   EXPECT_FALSE(c.readLine(line));
+  // Only line ends follow: they are no keys, and the end of input is ESC.
+  EXPECT_EQ(console("\n\n").readKey(), 27);
+}
+
+TEST_F(ConsoleTest, PipedCp866BytesAreTheirKeys) {
+  // A byte that cannot begin a UTF-8 character is taken as the CP866 byte it is: Н (8D),
+  // н (AD), В (82) and в (A2) written in CP866 work like their UTF-8 twins.
+  PosixConsole& c = console("\x8d\xad\x82\xa2");
+  const int expected[] = {0x8D, 0xAD, 0x82, 0xA2, 27};
+  for (int key : expected) EXPECT_EQ(c.readKey(), key);
 }
 
 TEST_F(ConsoleTest, TextGoesToTheFallbackWithoutTerminal) {

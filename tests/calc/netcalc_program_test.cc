@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/host/dos_text.h"
 #include "tests/calc/file_bytes.h"
 
 namespace netcalc {
@@ -157,8 +158,9 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   writeBytes(work_ / "bad.dat", kBadCode);
   Outcome outcome = run({"bad", "never"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.error,
-            kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n" + "bad.dat:8: '4'\n");
+  // The standard error stream is no terminal here: the message alone, without the line that
+  // points at the field.
+  EXPECT_EQ(outcome.error, kBanner + "Ввод данных bad.dat ...\n\r" + "Ошибка в параметрах\n");
   EXPECT_FALSE(fs::exists(work_ / "bad.out"));  // results of a failed run never take the name
   EXPECT_FALSE(fs::exists(work_ / "never.out"));
 
@@ -279,7 +281,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     std::vector<std::string> args;
     std::string input;
     int status;
-    std::string errors;  // "@SPOOL@" stands for the path of the kept spool file
+    std::string errors;                 // "@SPOOL@" stands for the path of the kept spool file
+    const char* dataFile = "tree.dat";  // must still hold the example's bytes afterwards
   };
   const Case cases[] = {
       {"data file missing",
@@ -312,7 +315,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
        {"-q", "tree.out", "tree"},
        "",
        1,
-       "Файл результатов 'tree.out' - это файл с данными\n"},
+       "Файл результатов 'tree.out' - это файл с данными\n",
+       "tree.out"},
       {"results file a link to the data file",
        [](const fs::path& w) { fs::create_symlink("tree.dat", w / "tree.out"); },
        {"-q", "tree"},
@@ -371,7 +375,7 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     }
     EXPECT_EQ(outcome.error, expected);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(readBytes(work_ / "tree.dat"),
+    EXPECT_EQ(readBytes(work_ / c.dataFile),
               readBytes(fs::path(GASNET_SOURCE_DIR) / "examples/tree.dat"));
   }
 }
@@ -417,6 +421,17 @@ TEST_F(ProgramTest, Utf8DataFilesGiveTheReportsOfTheirCp866Twins) {
   }
 }
 
+// netcalc's own code page 866 table against iconv's, for every byte and back: the UTF-8 data
+// files and the --utf8 report above rely on it for every letter, not only those the examples hold.
+TEST(Cp866TableTest, EveryByteIsTheCharacterIconvGivesIt) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  const std::string utf8 = iconv(every, "CP866", "UTF-8");
+  if (utf8.empty()) GTEST_SKIP() << "iconv cannot convert CP866 here";
+  EXPECT_EQ(cp866ToUtf8(every), utf8);
+  EXPECT_EQ(utf8ToCp866(utf8), every);
+}
+
 TEST_F(ProgramTest, InteractiveDialogue) {
   copyExample("tree.dat");
   Outcome outcome = run({}, "tree\nres\n\n");
@@ -443,6 +458,35 @@ TEST_F(ProgramTest, PrinterFilePagedUnderKeys) {
   EXPECT_EQ(printed.substr(0, 2), "\x1bM");  // 12 characters per inch before the first page
   EXPECT_EQ(printed.back(), '\f');
   EXPECT_TRUE(swapFolders().empty());  // the spool file at the swap path went with it
+}
+
+TEST_F(ProgramTest, PipedKeysAreCharactersAcrossPages) {
+  // A chain of 100 sections checked with the sizes given: 7 header lines, 4 heading lines,
+  // 100 rows, 5 lines of total flow and metal title, 3 metal heading lines, 1 row, 1 totals
+  // line and the DC2 after the last line end: 122 lines, so two pages of 62 reads.
+  std::string data = " a\r\n b\r\n c\r\n d\r\n e\r\n 1\r\n 01.01.2024\r\n";
+  data += " 100 0 .73 .0000145 1.1 0 1 0 1 1\r\n";
+  for (int k = 1; k <= 100; ++k) {
+    data += " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 100 1 2\r\n";
+  }
+  data += " 1 300 1000\r\n 57 3\r\n";
+  writeBytes(work_ / "chain.dat", data);
+  ASSERT_EQ(run({"chain"}).status, 0);
+  const std::string report = readBytes(work_ / "chain.out");
+  std::vector<std::size_t> lineStarts{0};
+  for (std::size_t at = report.find('\n'); at != std::string::npos; at = report.find('\n', at + 1))
+    lineStarts.push_back(at + 1);
+  ASSERT_EQ(lineStarts.size(), 122u);
+  const std::string firstPage = report.substr(0, lineStarts[62]);
+
+  // n skips page 1 and the LF after it is no key; в offers page 1 again and CR prints it;
+  // the LF that follows is no key either, and н skips page 2, the last.
+  Outcome outcome = run({"--printer=lp.txt"}, "chain\n\nn\nв\r\nн");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(readBytes(work_ / "lp.txt"), "\x1bM" + firstPage + "\f");
+  const std::string pages = "\rстр.  1 ... \rстр.  2 ... \rстр.  1 ... \rстр.  2 ... ";
+  EXPECT_NE(outcome.error.find("отказ\n\r" + pages + "\n\rИмя файла с данными ? "),
+            std::string::npos);
 }
 
 TEST_F(ProgramTest, Options) {

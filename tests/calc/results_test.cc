@@ -44,7 +44,8 @@ const std::map<int16_t, double> kNodeLoads = {{10, (20 + 8) / 2.0},
                                               {30, (10 + 16 + 4) / 2.0},
                                               {40, (16 + 8) / 2.0 + 30},
                                               {50, 0}};
-constexpr double kTotalLoad = 14 + 15 + 15 + 42;  // 86 m3/h less the 2 dropped at node 50
+// The path loads (58) and the consumer (30) make 88 m3/h; 2 of them are dropped at node 50.
+constexpr double kTotalLoad = 14 + 15 + 15 + 42;  // 86 = 88 - 2
 
 NetworkResults calculate(const std::string& minPressure) {
   MemorySwapHost host;

@@ -107,7 +107,7 @@ class Chains {
   std::mt19937 random_;
 };
 
-// Up to eight chains into lanes, the rest of the block padding.
+// Up to kSpreadLanes chains into lanes, the rest of the block padding.
 SpreadLaneBlock laneBlock(const std::vector<Chain>& chains, int& rows) {
   SpreadLaneBlock block;
   rows = 0;
@@ -195,6 +195,8 @@ TEST(SpreadLanesTest, TheVectorFormsAreOfferedWhereTheBuildHasThem) {
   EXPECT_EQ(spread_lanes::signsAvx2() != nullptr, avx2);
   EXPECT_EQ(spread_lanes::signAlongAvx2() != nullptr, avx2);
   EXPECT_EQ(spread_lanes::stepAvx2() != nullptr, avx2);
+  // The tests below then hold the plain forms alone; say so rather than pass in silence.
+  if (!avx2) GTEST_SKIP() << "no AVX2 form here: the vector forms are not compared";
 }
 
 TEST(SpreadLanesTest, CertifiedSumsAndSignsAreThoseOfTheWrittenArithmetic) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -132,6 +133,25 @@ TEST(DataFile, CountsAreWrittenAsTypedAndRecordsNeverPassTheTables) {
   std::string pipes = " 57  3 \r\n 76  3 \r\n";
   for (int k = 3; k <= 11; ++k) pipes += " 0  0 \r\n";
   EXPECT_EQ(bytes.substr(expected.size()), pipes);
+}
+
+// Counts far beyond every table (as a program other than the form could leave them) write
+// each table whole and nothing past it: 7 header lines and the parameter record, then 300
+// sections, 10 sources, 300 consumers (variant 0) and 11 pipe sizes.
+TEST(DataFile, CountsBeyondEveryTableWriteEachTableOnce) {
+  auto entry = twoSectionNetwork();
+  entry->calcVariant = 0;
+  entry->sectionCount = 1e9f;
+  entry->sourceCount = 1e9f;
+  entry->consumerCount = INFINITY;
+  entry->pipeSizeCount = 1e9f;
+  const std::string bytes = dataFileBytes(*entry);
+  std::size_t lines = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 7u + 1u + 300u + 10u + 300u + 11u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 }
 
 }  // namespace

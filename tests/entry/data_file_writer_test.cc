@@ -154,6 +154,19 @@ TEST_F(PosixFilesTest, WritesANewFileAndReplacesAnOldOneWhole) {
   EXPECT_EQ(names(), std::set<std::string>{"net.dat"});
 }
 
+// The new data goes into a file of its own that takes the name only when it is whole: a
+// second name of the old file still shows the old bytes. (A file emptied and written in
+// place would show the new ones there; unlike a read-only folder, this holds for the
+// superuser too.)
+TEST_F(PosixFilesTest, AReplacedFileIsANewFileNotTheOldOneRewritten) {
+  ASSERT_EQ(store_.writeWhole(path("net.dat"), "old"), "");
+  fs::create_hard_link(path("net.dat"), path("second-name.dat"));
+  EXPECT_EQ(store_.writeWhole(path("net.dat"), "new"), "");
+  EXPECT_EQ(contents("net.dat"), "new");
+  EXPECT_EQ(contents("second-name.dat"), "old");
+  EXPECT_EQ(names(), (std::set<std::string>{"net.dat", "second-name.dat"}));
+}
+
 TEST_F(PosixFilesTest, FailuresSayWhyAndLeaveNothingBehind) {
   EXPECT_EQ(store_.writeWhole(path("missing/net.dat"), "x"), "нет такой папки");
   fs::create_directories(path("full.dat/inside"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "entry/screen/text_output.h"
@@ -157,6 +158,19 @@ TEST(RoundedIndex, HalvesGoToTheEvenNeighbour) {
   const std::pair<float, int> cases[] = {{2.5f, 2},  {3.5f, 4},   {2.4999f, 2}, {0.4f, 0},
                                          {-0.5f, 0}, {-1.5f, -2}, {300.0f, 300}};
   for (const auto& [value, index] : cases) EXPECT_EQ(roundedIndex(value), index) << value;
+}
+
+// A loop over a count runs from 1 while the loop value does not exceed the count, and never
+// past the table: whole passes, none for a count below 1 or one that is not a number.
+TEST(PassCount, WholePassesWithinTheTable) {
+  const std::pair<float, int> cases[] = {
+      {2.5f, 2},     {2.9f, 2},   {1.0f, 1},       {0.99f, 0},     {0.0f, 0},
+      {-1.0f, 0},    {NAN, 0},    {-INFINITY, 0},  {300.0f, 300},  {300.5f, 300},
+      {301.0f, 300}, {1e9f, 300}, {INFINITY, 300}, {FLT_MAX, 300},
+  };
+  for (const auto& [count, passes] : cases) EXPECT_EQ(passCount(count, 300), passes) << count;
+  EXPECT_EQ(passCount(40, 11), 11);
+  EXPECT_EQ(passCount(10.5f, 11), 10);
 }
 
 }  // namespace

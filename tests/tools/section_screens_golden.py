@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Expected whole screens of netin's section table and of its review, for
-tests/entry/section_screens_golden_test.cc.
+tests/entry/section_grid_test.cc and section_review_test.cc.
 
 Each screen is laid out here from the tables of the section grid and of the review (the rows,
 the start columns 2, 8, 18, 26, 36, 57, 72, the tab columns 2, 7, 18, 27, 36, 49, the texts),
