@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
                                .utf8Report = line.utf8Report,
                                .results = line.results,
                                .faultDetails = PosixConsole::errorsOnTerminal(),
+                               .consoleOnTerminal = console.onTerminal(),
                                .calculation = line.calculation});
 }

@@ -277,6 +277,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
+  target.sayMissingExportFolder = options_.consoleOnTerminal;
   phases_.writeReport(results, *store_, target, dataFileName);
   if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
   if (options_.results.any()) writeResultFiles(results, dataFileName, reportName);

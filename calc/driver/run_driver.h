@@ -36,6 +36,9 @@ struct RunOptions {
   // After a fault's message, its detail (where in the data file it lies): for a person at a
   // terminal. Without it the standard error stream holds the message alone.
   bool faultDetails = false;
+  // The console is a terminal: a design run without an out.dat folder says there that it
+  // wrote no export copy. Elsewhere that case stays silent, as it always was.
+  bool consoleOnTerminal = false;
   CalculationOptions calculation{};  // beyond the exact method: --verify, --precise, --large
 };
 

@@ -254,7 +254,9 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
 
   if (results.design()) {
     const ExportResult exported = writeExportFile(*target.files, results, dataFileName);
-    const std::string line = exportConsoleLine(exported);
+    const bool silent =
+        exported.status == ExportResult::Status::kNoFolder && !target.sayMissingExportFolder;
+    const std::string line = silent ? "" : exportConsoleLine(exported);
     if (!line.empty()) target.console->write(line);
     if (exported.writeFailed) target.exportFailed = true;
   }

@@ -32,6 +32,8 @@ struct ReportTarget {
   // the export copy could not be written whole: the run must not end as a success.
   bool printerFailed = false;
   bool exportFailed = false;
+  // Whether a design without an out.dat folder says so on the console (a person is there).
+  bool sayMissingExportFolder = true;
 };
 
 // REQUIRES: results gathered after refinement (gatherResults); target.files, console,

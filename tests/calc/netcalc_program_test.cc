@@ -338,12 +338,14 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
        askData + askOutput + "Не могу открыть принтер 'nodir/lp'\n" +
            "nodir/lp: No such file or directory\n" +
            "Отчет для печати остался в файле '@SPOOL@'\n" + askData},
+      // Without out.dat/ the copy is skipped; only a console on a terminal hears of it, so a
+      // run without one keeps its standard error stream as it always was.
       {"export copy skipped",
        [](const fs::path& w) { fs::copy_file(w / "../quarter.dat", w / "quarter.dat"); },
        {"-q", "quarter"},
        "",
        0,
-       "Копия данных не записана: нет каталога out.dat\n\r"},
+       ""},
       {"export copy fails",
        [](const fs::path& w) {
          fs::copy_file(w / "../quarter.dat", w / "quarter.dat");

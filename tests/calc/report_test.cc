@@ -284,13 +284,16 @@ TEST(ReportTest, SpoolFileThatCannotBeCreatedEndsTheRun) {
   EXPECT_TRUE(run.printer.received.empty());
 }
 
+// The data file of loopedNetwork(), designed to a minimum of 250.
+const char kLoopedData[] =
+    "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n"
+    "7 0 0.73 0.0000145 1.1 250 1 0 1 4\r\n"
+    "10 20 1 100 0 0\r\n30 20 1 150 2 2\r\n10 40 1 200 0 10\r\n40 30 1 120 1 1\r\n"
+    "30 50 1 80 1 4\r\n50 60 1 60 1 11\r\n60 70 1 50 4 2\r\n"
+    "10 300 1000\r\n57 3\r\n76 3\r\n89 3.5\r\n108 4\r\n";
+
 TEST(ReportTest, DesignWritesTheExportWithTheChosenSizesInFileOrder) {
-  const std::string data =
-      "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n"
-      "7 0 0.73 0.0000145 1.1 250 1 0 1 4\r\n"
-      "10 20 1 100 0 0\r\n30 20 1 150 2 2\r\n10 40 1 200 0 10\r\n40 30 1 120 1 1\r\n"
-      "30 50 1 80 1 4\r\n50 60 1 60 1 11\r\n60 70 1 50 4 2\r\n"
-      "10 300 1000\r\n57 3\r\n76 3\r\n89 3.5\r\n108 4\r\n";
+  const std::string data = kLoopedData;
   // Chosen sizes in file order: 3, 2, 2, 1, 3, 1, 1 (the chord, file record 4, has size 1).
   const std::string expected =
       "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n"
@@ -314,6 +317,24 @@ TEST(ReportTest, DesignWritesTheExportWithTheChosenSizesInFileOrder) {
     run.files.files["out.dat/net1.dat"] = "older export";
     run.run(n, "data/net1.dat");
     EXPECT_EQ(run.files.files.at("out.dat/net1.dat"), "older export");
+  }
+}
+
+TEST(ReportTest, AMissingExportFolderIsSaidOnlyToAConsoleOnATerminal) {
+  for (const bool say : {true, false}) {
+    SCOPED_TRACE(say ? "console on a terminal" : "no terminal");
+    NetworkState n = loopedNetwork();
+    n.model.minPressure = 250;
+    ReportRun run(false);
+    run.files.foldersMatter = true;  // no out.dat folder
+    run.target.sayMissingExportFolder = say;
+    run.files.files["net1.dat"] = kLoopedData;
+    run.run(n);
+    EXPECT_EQ(run.console.output.find("Копия данных не записана: нет каталога out.dat\n\r") !=
+                  std::string::npos,
+              say)
+        << run.console.output;
+    EXPECT_FALSE(run.target.exportFailed);
   }
 }
 
