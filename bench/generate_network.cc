@@ -1,16 +1,19 @@
 // Writes one of the benchmark networks as a network data file:
-//   generate_network grid100|grid400|grid1798|tree1798|six1798-SEED design|check FILE
+//   generate_network grid100|grid400|grid1798|tree1798|six1798-SEED|grid20x20 design|check FILE
+//   generate_network town1000|town10000|town100000 design|check FILE   (netcalc --large)
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "bench/network_generator.h"
+#include "bench/town_network.h"
 
 int main(int argc, char** argv) {
   using netcalc::bench::Calculation;
   if (argc != 4) {
     std::fprintf(stderr,
-                 "usage: %s grid100|grid400|grid1798|tree1798|six1798-SEED design|check FILE\n",
+                 "usage: %s grid100|grid400|grid1798|tree1798|six1798-SEED|grid20x20|town1000|"
+                 "town10000|town100000 design|check FILE\n",
                  argv[0]);
     return 2;
   }
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
   }
   std::string text = netcalc::bench::generateNamed(
       argv[1], kind == "design" ? Calculation::kDesign : Calculation::kCheck);
+  if (text.empty()) text = netcalc::bench::generateNamedTown(argv[1], kind == "design");
   if (text.empty()) {
     std::fprintf(stderr, "%s: unknown network '%s'\n", argv[0], argv[1]);
     return 2;

@@ -290,6 +290,7 @@ std::string generateNamed(const std::string& name, Calculation calculation) {
   }
   if (name == "grid100") return generateGrid({6, 7, 29, 2, 3, 1}, calculation);
   if (name == "grid400") return generateGrid({12, 13, 113, 2, 8, 1}, calculation);
+  if (name == "grid20x20") return generateGrid({20, 20, 0, 3, 8, 1}, calculation);
   if (name == "grid1798") return generateGrid(GridSpec{}, calculation);
   if (name == "tree1798") return generateTree(TreeSpec{}, calculation);
   return std::string();

@@ -38,8 +38,9 @@ std::string generateTree(const TreeSpec& layout, Calculation calculation);
 GridSpec sixSourceGrid(uint32_t seed);
 inline constexpr const char* kSixSourceFamily = "six1798";
 
-// The networks the benchmarks time, by name: grid100, grid400, grid1798, tree1798, and
-// six1798-SEED for a member of the six-supply-point family.
+// The networks the benchmarks time, by name: grid100, grid400, grid1798, tree1798,
+// six1798-SEED for a member of the six-supply-point family, and grid20x20 (20 x 20 streets,
+// three supply points) for netcalc --verify.
 // Returns an empty string for an unknown name.
 std::string generateNamed(const std::string& name, Calculation calculation);
 

@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
                                .utf8Report = line.utf8Report,
                                .results = line.results,
                                .faultDetails = real.errorsOnTerminal(),
-                               .consoleOnTerminal = real.consoleOnTerminal()});
+                               .consoleOnTerminal = real.consoleOnTerminal(),
+                               .calculation = line.calculation});
 }

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the build and test tools is missing:
-# cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), tmux and
-# python3 (netin's terminal test), mandoc (the man page check), dpkg-dev (dpkg-shlibdeps: the
-# Debian package's dependencies), clang's sanitizer and libFuzzer runtimes, nlohmann-json
-# (netcalc's JSON results), python3-jsonschema (their schema test), Graphviz's libraries and
-# pkg-config (the schematic's layout), chromium (the test that renders the HTML page). With
-# --windows also the MinGW-w64 cross compiler and Wine (the Windows programs and their
-# tests), with --bench Google Benchmark. Prints what it installs; installs nothing when all
-# is there.
+# cmake, make, g++, clang, GoogleTest and GoogleMock, ncurses (wide-character), Eigen (the
+# precise solver), tmux and python3 (netin's terminal test) with SciPy (the precise solver's
+# independent check), mandoc (the man page check), dpkg-dev (dpkg-shlibdeps: the Debian
+# package's dependencies), clang's sanitizer and libFuzzer runtimes, nlohmann-json (netcalc's
+# JSON results), python3-jsonschema (their schema test), Graphviz's libraries and pkg-config
+# (the schematic's layout), chromium (the test that renders the HTML page). With --windows
+# also the MinGW-w64 cross compiler and Wine (the Windows programs and their tests), with
+# --bench Google Benchmark. Prints what it installs; installs nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -28,6 +28,9 @@ command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
 command -v chromium >/dev/null 2>&1 || need+=(chromium)
 # netcalc's result files: the JSON Schema check
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
+# the precise solver's sparse factorisation, and its independent check in Python
+[ -f /usr/include/eigen3/Eigen/SparseCholesky ] || need+=(libeigen3-dev)
+[ -d /usr/lib/python3/dist-packages/scipy ] || need+=(python3-scipy)
 # clang's sanitizer runtime
 if command -v clang++ >/dev/null 2>&1; then
   # and libFuzzer's, which the same package brings

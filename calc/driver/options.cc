@@ -33,6 +33,11 @@ constexpr char kHelp[] =
     "  --html=ПУТЬ      страница HTML со схемой сети и итогами расчета\n"
     "                   (положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
     "                   иначе %s)\n"
+    "  --verify         после расчета проверить результат точным расчетом потоков\n"
+    "                   (установившийся режим методом Ньютона), итог - на консоль\n"
+    "  --precise        весь расчет с точным расчетом потоков вместо увязки колец\n"
+    "  --large          сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
+    "                   проверка и проектирование - точным расчетом потоков\n"
     "  -q, --quiet      без заставки и строк о ходе расчета\n"
     "  -h, --help       эта справка\n"
     "  -V, --version    версия программы\n"
@@ -72,6 +77,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       line.quiet = true;
     } else if (arg == "--utf8") {
       line.utf8Report = true;
+    } else if (arg == "--verify") {
+      line.calculation.verify = true;
+    } else if (arg == "--precise") {
+      line.calculation.precise = true;
+    } else if (arg == "--large") {
+      line.calculation.large = true;
     } else if (arg == kPrinterOption) {
       // The path is the next argument, whatever it looks like.
       if (k + 1 == args.size() || args[k + 1].empty()) return usageError(line, arg);

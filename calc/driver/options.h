@@ -1,8 +1,8 @@
 // netcalc's options, an addition to its DOS command line: leading arguments that begin with
-// "-" (-h/--help, -V/--version, -q/--quiet, --utf8, --printer=PATH or --printer PATH),
-// ended by a lone "--". Everything after them is the command line as it always was:
-// [X:] [file ...]. An option after the first file name is refused like an unknown one, not
-// taken as a file.
+// "-" (-h/--help, -V/--version, -q/--quiet, --utf8, --printer=PATH or --printer PATH,
+// --verify, --precise, --large), ended by a lone "--". Everything after them is the command
+// line as it always was: [X:] [file ...]. An option after the first file name is refused
+// like an unknown one, not taken as a file.
 #ifndef CALC_DRIVER_OPTIONS_H_
 #define CALC_DRIVER_OPTIONS_H_
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/driver/phases.h"
 #include "calc/host/help_places.h"
 #include "calc/results/result_files.h"
 
@@ -25,6 +26,7 @@ struct CommandLine {
   bool quiet = false;                 // -q: no banner, no progress lines
   bool utf8Report = false;            // --utf8: the report file as plain UTF-8 text
   ResultFiles results;                // --json, --csv, --svg, --html
+  CalculationOptions calculation;     // --verify, --precise, --large
   std::vector<std::string> operands;  // the drive argument and the data files
   std::string badOption;              // for kUsageError: the option as given
   bool oneFileOption = false;         // for kUsageError: it names one file for several data files

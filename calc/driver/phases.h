@@ -9,13 +9,24 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/input/large_reader.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/pipe_network.h"
+#include "calc/precise/steady_state_check.h"
 #include "calc/report/report.h"
 #include "calc/results/results.h"
 #include "calc/solve/refinement.h"
 
 namespace netcalc {
+
+// What the options ask of the calculation beyond the exact method.
+struct CalculationOptions {
+  bool verify = false;   // the result beside the precise steady state of its sizes
+  bool precise = false;  // the precise solve in place of every loop balancing
+  bool large = false;    // networks beyond the model's capacities, on the precise solver
+  bool wantsRecords() const { return verify || precise; }
+};
 
 // Every phase either completes or ends the run by throwing FatalError.
 class CalculationPhases {
@@ -36,6 +47,34 @@ class CalculationPhases {
   virtual NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) = 0;
   virtual void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                            const std::string& dataFileName) = 0;
+
+  // The precise solver's phases. Each has a plain default, so that a stand-in need not
+  // know them.
+  // Right after reading: the records the precise solver builds its network from.
+  virtual NetworkRecords takeRecords(NetworkModel&, SwapStore&) { return {}; }
+  // Refinement with the precise solve in place of every balancing; counts into stats and
+  // figures.
+  virtual void refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
+                                        const NetworkRecords&, RefinementStats& stats,
+                                        RunFigures&) {
+    refineDiameters(model, store, console, stats);
+  }
+  // After refinement: the result beside the precise steady state of its sizes, shown on
+  // the console.
+  virtual SteadyStateCheck verifySteadyState(NetworkModel&, SwapStore&, Console&,
+                                             const NetworkRecords&) {
+    return {};
+  }
+  // A data file beyond the model's capacities (--large): read, then calculated on the
+  // precise solver alone (progress lines on the console) and its results gathered. The
+  // swap file is made, as in every run (the print spool lives at its path).
+  virtual LargeNetworkFile readLargeNetwork(Console&, FileSystem&,
+                                            const std::string& /*dataFileName*/) {
+    return {};
+  }
+  virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&) {
+    return {};
+  }
 };
 
 }  // namespace netcalc

@@ -3,7 +3,15 @@
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
+#include "calc/input/data_text.h"
+#include "calc/input/large_reader.h"
 #include "calc/input/reader.h"
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/network/model_network.h"
+#include "calc/precise/large_calculation.h"
+#include "calc/precise/model_steady_state.h"
+#include "calc/results/large_results.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
 
@@ -42,6 +50,51 @@ NetworkResults RealPhases::gatherResults(const NetworkModel& model, SwapStore& s
 void RealPhases::writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                              const std::string& dataFileName) {
   netcalc::writeReport(results, store, target, dataFileName);
+}
+
+NetworkRecords RealPhases::takeRecords(NetworkModel& model, SwapStore& store) {
+  return recordsAfterReading(model, store);
+}
+
+void RealPhases::refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
+                                          const NetworkRecords& records, RefinementStats& stats,
+                                          RunFigures& figures) {
+  PreciseFlowSolution solution(records, model, store);
+  netcalc::refineDiameters(model, store, console, &stats, &solution);
+  figures.preciseSolves = solution.solves();
+  figures.newtonSteps = solution.iterations();
+  figures.preciseImbalance = solution.lastStats().imbalance;
+  figures.preciseResidual = solution.lastStats().residual;
+}
+
+SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& store,
+                                               Console& console, const NetworkRecords& records) {
+  SteadyStateCheck check = netcalc::verifySteadyState(records, model, store);
+  console.write(steadyStateText(check));
+  return check;
+}
+
+LargeNetworkFile RealPhases::readLargeNetwork(Console& console, FileSystem& files,
+                                              const std::string& dataFileName) {
+  std::string bytes;
+  switch (files.readFileUpTo(dataFileName, kLargeDataFileLimit, bytes)) {
+    case FileSystem::ReadStatus::kRead:
+      break;
+    case FileSystem::ReadStatus::kCannotRead:
+      fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
+    case FileSystem::ReadStatus::kTooLarge:
+      fatalText(kStatusDataFault, formatText(msg::kDataFileTooLarge, dataFileName.c_str()));
+  }
+  console.write(formatText(msg::kReading, dataFileName.c_str()));
+  return readLargeNetworkText(dataFileText(bytes));
+}
+
+NetworkResults RealPhases::calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
+                                                 Console& console) {
+  const LargeResult result = calculateLarge(file, console);
+  const SectionReals nothing{};
+  store.save<kNodePressureBlock>(nothing);
+  return gatherLargeResults(file, result);
 }
 
 }  // namespace netcalc

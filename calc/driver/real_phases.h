@@ -19,6 +19,16 @@ class RealPhases : public CalculationPhases {
   NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) override;
   void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                    const std::string& dataFileName) override;
+  NetworkRecords takeRecords(NetworkModel& model, SwapStore& store) override;
+  void refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
+                                const NetworkRecords& records, RefinementStats& stats,
+                                RunFigures& figures) override;
+  SteadyStateCheck verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
+                                     const NetworkRecords& records) override;
+  LargeNetworkFile readLargeNetwork(Console& console, FileSystem& files,
+                                    const std::string& dataFileName) override;
+  NetworkResults calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
+                                       Console& console) override;
 };
 
 }  // namespace netcalc

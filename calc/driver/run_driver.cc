@@ -80,6 +80,8 @@ class RunWatch {
   bool installed_ = false;
 };
 
+class PhaseTimer;
+
 class RunDriver {
  public:
   RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
@@ -100,6 +102,7 @@ class RunDriver {
   void requireReadable(const std::string& dataFileName);
   void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
+  NetworkResults calculateModel(const std::string& dataFileName, PhaseTimer& timer);
   void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
                         const std::string& reportName);
   void endRun();
@@ -240,14 +243,57 @@ class PhaseTimer {
 };
 
 // The road of one data file: read, analyse, form loops, size, balance and refine, gather
-// the results, report.
+// the results, report. With --large: read and calculate on the precise solver, gather the
+// results, report.
 void RunDriver::calculate(const std::string& dataFileName) {
+  RunFigures figures;
+  PhaseTimer timer(figures);
+  NetworkResults results;
+  if (options_.calculation.large) {
+    const LargeNetworkFile file = phases_.readLargeNetwork(progress_, host_.files, dataFileName);
+    timer.mark("read");
+    results = phases_.calculateLargeNetwork(file, *store_, progress_);
+    timer.mark("calculate");
+  } else {
+    results = calculateModel(dataFileName, timer);
+    timer.mark("results");
+  }
+  figures.refinementPasses = results.figures.refinementPasses;
+  figures.balancings = results.figures.balancings;
+  figures.balancingSweeps = results.figures.balancingSweeps;
+  figures.loadScale = results.figures.loadScale;
+  figures.preciseSolves = results.figures.preciseSolves;
+  figures.newtonSteps = results.figures.newtonSteps;
+  figures.preciseImbalance = results.figures.preciseImbalance;
+  figures.preciseResidual = results.figures.preciseResidual;
+  results.figures = std::move(figures);
+
+  if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
+  const std::string reportName = reportFile_ ? outputName_ : dataFileName;
+  ReportTarget target;
+  target.reportFile = std::move(reportFile_);
+  target.utf8 = options_.utf8Report;
+  target.files = &host_.files;
+  target.console = &host_.console;
+  target.printer = &host_.printer;
+  target.errors = &host_.errors;
+  target.sayMissingExportFolder = options_.consoleOnTerminal;
+  phases_.writeReport(results, *store_, target, dataFileName);
+  if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
+  if (options_.results.any()) writeResultFiles(results, dataFileName, reportName);
+}
+
+// The phases over the network model, up to the gathered results, whose figures hold the
+// counters (the times are the timer's). The --verify lines are results, not progress: a
+// quiet run shows them too.
+NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseTimer& timer) {
+  const CalculationOptions& calculation = options_.calculation;
   NetworkModel& model = *model_;
   SwapStore& store = *store_;
   model = NetworkModel{};
-  RunFigures figures;
-  PhaseTimer timer(figures);
   phases_.readNetwork(model, store, progress_, host_.files, dataFileName);
+  const NetworkRecords records =
+      calculation.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
   timer.mark("read");
   progress_.write(msg::kAnalysing);
   phases_.analyseGraph(model, store);
@@ -261,29 +307,29 @@ void RunDriver::calculate(const std::string& dataFileName) {
     timer.mark("initial_sizing");
   }
   RefinementStats stats;
-  phases_.refineDiameters(model, store, progress_, stats);
+  RunFigures precise;
+  if (calculation.precise) {
+    phases_.refineDiametersPrecisely(model, store, progress_, records, stats, precise);
+  } else {
+    phases_.refineDiameters(model, store, progress_, stats);
+  }
   timer.mark("refine");
+  std::optional<SteadyStateCheck> check;
+  if (calculation.verify) {
+    check = phases_.verifySteadyState(model, store, host_.console, records);
+    timer.mark("verify");
+  }
   NetworkResults results = phases_.gatherResults(model, store);
-  timer.mark("results");
-  figures.refinementPasses = stats.passes;
-  figures.balancings = stats.balancing.balancings;
-  figures.balancingSweeps = stats.balancing.sweeps;
-  figures.loadScale = results.figures.loadScale;
-  results.figures = std::move(figures);
-
-  if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
-  const std::string reportName = reportFile_ ? outputName_ : dataFileName;
-  ReportTarget target;
-  target.reportFile = std::move(reportFile_);
-  target.utf8 = options_.utf8Report;
-  target.files = &host_.files;
-  target.console = &host_.console;
-  target.printer = &host_.printer;
-  target.errors = &host_.errors;
-  target.sayMissingExportFolder = options_.consoleOnTerminal;
-  phases_.writeReport(results, store, target, dataFileName);
-  if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
-  if (options_.results.any()) writeResultFiles(results, dataFileName, reportName);
+  results.precise = calculation.precise;
+  results.steadyState = std::move(check);
+  results.figures.refinementPasses = stats.passes;
+  results.figures.balancings = stats.balancing.balancings;
+  results.figures.balancingSweeps = stats.balancing.sweeps;
+  results.figures.preciseSolves = precise.preciseSolves;
+  results.figures.newtonSteps = precise.newtonSteps;
+  results.figures.preciseImbalance = precise.preciseImbalance;
+  results.figures.preciseResidual = precise.preciseResidual;
+  return results;
 }
 
 void RunDriver::writeResultFiles(const NetworkResults& results, const std::string& dataFileName,

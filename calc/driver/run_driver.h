@@ -39,6 +39,7 @@ struct RunOptions {
   // The console is a terminal: a design run without an out.dat folder says there that it
   // wrote no export copy. Elsewhere that case stays silent, as it always was.
   bool consoleOnTerminal = false;
+  CalculationOptions calculation{};  // beyond the exact method: --verify, --precise, --large
 };
 
 // Runs netcalc with the arguments after the options: an optional drive argument (the first

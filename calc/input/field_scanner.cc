@@ -68,7 +68,7 @@ bool FieldScanner::decimalCommaAt(std::size_t at) const {
   return at > 0 && isDigitAt(at - 1) && at < text_.size() && text_[at] == ',' && isDigitAt(at + 1);
 }
 
-bool FieldScanner::scanInteger(int16_t& value) {
+bool FieldScanner::scanBounded(long long low, long long high, long long& value) {
   skipWhiteSpace();
   noteField();
   std::size_t at = position_;
@@ -76,15 +76,29 @@ bool FieldScanner::scanInteger(int16_t& value) {
   if (at < text_.size() && isSign(text_[at])) negative = text_[at++] == '-';
   std::size_t end = skipDigits(at);
   if (end == at || decimalCommaAt(end)) return false;
-  // Magnitude held just beyond the 16-bit range, so that long digit strings cannot overflow.
-  long magnitude = 0;
+  // Magnitude held just beyond the range, so that long digit strings cannot overflow.
+  long long magnitude = 0;
   for (std::size_t i = at; i < end; ++i) {
-    if (magnitude <= 32768) magnitude = magnitude * 10 + (text_[i] - '0');
+    if (magnitude <= high + 1) magnitude = magnitude * 10 + (text_[i] - '0');
   }
-  long signedValue = negative ? -magnitude : magnitude;
-  if (signedValue < INT16_MIN || signedValue > INT16_MAX) return false;
-  value = static_cast<int16_t>(signedValue);
+  long long signedValue = negative ? -magnitude : magnitude;
+  if (signedValue < low || signedValue > high) return false;
+  value = signedValue;
   position_ = end;
+  return true;
+}
+
+bool FieldScanner::scanInteger(int16_t& value) {
+  long long scanned = 0;
+  if (!scanBounded(INT16_MIN, INT16_MAX, scanned)) return false;
+  value = static_cast<int16_t>(scanned);
+  return true;
+}
+
+bool FieldScanner::scanInteger32(int32_t& value) {
+  long long scanned = 0;
+  if (!scanBounded(INT32_MIN, INT32_MAX, scanned)) return false;
+  value = static_cast<int32_t>(scanned);
   return true;
 }
 

@@ -33,6 +33,9 @@ class FieldScanner {
   // ("4,5") is not converted either: it is no number of the format, and taking its integer
   // part would silently read another value.
   bool scanInteger(int16_t& value);
+  // The same for a 32-bit integer ("%ld" of a 32-bit long): networks beyond the model's
+  // capacities (netcalc --large).
+  bool scanInteger32(int32_t& value);
 
   // "%f": white space, an optional sign, digits with an optional decimal point (at least
   // one digit in all) and an optional exponent: e or E, an optional sign and at least one
@@ -56,6 +59,7 @@ class FieldScanner {
   std::size_t fieldStart(int k) const { return fieldStarts_[static_cast<std::size_t>(k)]; }
 
  private:
+  bool scanBounded(long long low, long long high, long long& value);
   void skipWhiteSpace();
   bool isDigitAt(std::size_t at) const;
   std::size_t skipDigits(std::size_t at) const;

@@ -26,6 +26,25 @@ inline constexpr char kInitialFlowsProgress[] =
     "Начальный подбор диаметров: итерация %ld, поправка %.3g";
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
 
+// Console: a result beside the precise steady state of its sizes (--verify).
+inline constexpr char kSteadyStateSolve[] =
+    "Точный расчет потоков: итераций %d, невязка %.2e м3/ч\n\r";
+inline constexpr char kSteadyStateLowest[] =
+    "Наименьшее давление %.2f в точке %d, требуется %.2f\n\r";
+inline constexpr char kSteadyStateLowestSquared[] =
+    "Наименьшее давление %.4f в точке %d, требуется %.4f\n\r";
+inline constexpr char kSteadyStateFlowDeviation[] =
+    "Наибольшее отклонение расхода %.1f %% на участке %d\n\r";
+inline constexpr char kSteadyStateNoReversal[] = "Обратных потоков нет\n\r";
+inline constexpr char kSteadyStateReversed[] = "Обратный поток на %d участках:";
+inline constexpr char kSteadyStateReversedSection[] = " %d";
+inline constexpr char kSteadyStatePressureDeviation[] =
+    "Наибольшее отклонение давления %.2f в точке %d\n\r";
+inline constexpr char kSteadyStatePressureDeviationSquared[] =
+    "Наибольшее отклонение давления %.4f в точке %d\n\r";
+inline constexpr char kSteadyStateBelowTarget[] =
+    "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+
 // Console: the export copy that was not written, and why.
 inline constexpr char kExportNoFolder[] = "Копия данных не записана: нет каталога out.dat\n\r";
 inline constexpr char kExportFailed[] = "Копия данных '%s' не записана: %s\n\r";
@@ -84,6 +103,7 @@ inline constexpr char kTooManyLoops[] = "Слишком много колец в
 inline constexpr char kBalancingDiverges[] = "Увязка потоков не сходится\n";
 inline constexpr char kInitialSizingDiverges[] = "Начальный подбор диаметров не сходится\n";
 inline constexpr char kRefinementDiverges[] = "Уточнение диаметров не сходится\n";
+inline constexpr char kPreciseDiverges[] = "Точный расчет потоков не сходится\n";
 
 // Standard error stream: a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) ended the run.
 inline constexpr char kInterrupted[] = "Расчет прерван\n";

@@ -4,6 +4,7 @@
 #include "calc/host/dos_text.h"
 #include "calc/input/data_text.h"
 #include "calc/input/field_scanner.h"
+#include "calc/input/large_reader.h"
 #include "calc/input/reader.h"
 #include "calc/model/messages.h"
 
@@ -50,8 +51,8 @@ namespace {
 // Where the copied part ends: after the parameter record and the rest of its line when that
 // holds only blanks and the line end; else just after the record (the section records then
 // start on a line of their own).
-std::size_t copiedPartEnd(std::string_view text, bool& lineEnded) {
-  const std::size_t recordEnd = parameterRecordEnd(text);
+std::size_t copiedPartEnd(std::string_view text, bool large, bool& lineEnded) {
+  const std::size_t recordEnd = large ? largeParameterRecordEnd(text) : parameterRecordEnd(text);
   std::size_t at = recordEnd;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
   lineEnded = at == text.size() || text[at] == '\n';
@@ -84,7 +85,7 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
   const std::string text = dataFileText(*raw);
   DosTextWriter out(file->stream());
   bool lineEnded = false;
-  const std::size_t copied = copiedPartEnd(text, lineEnded);
+  const std::size_t copied = copiedPartEnd(text, results.large, lineEnded);
   out.writeBytes(std::string_view(text).substr(0, copied));
   if (!lineEnded) out.writeBytes("\n");
 
@@ -92,13 +93,21 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
   // and the rest of that record as they were, as a scanf would.
   FieldScanner in(text, copied);
   const bool district = recordsCarryDistrict(results);
+  // A network of --large holds integers beyond 16 bits.
   SectionRecord r;
+  WideSectionRecord wide;
   for (const SectionResult& section : results.sections) {
-    scanSectionRecord(in, district, r);
-    if (district) out.writeBytes(formatText(kDistrictField, r.district));
-    out.writeBytes(formatText(kSectionRecord, r.start, r.end, static_cast<double>(r.loadValue),
-                              r.length, static_cast<int>(static_cast<uint8_t>(section.pipe)),
-                              fixingFlag(r.flag)));
+    if (results.large) {
+      scanWideSectionRecord(in, district, wide);
+    } else {
+      scanSectionRecord(in, district, r);
+      wide = {r.district, r.start, r.end, r.loadValue, r.length, r.pipe, r.flag};
+    }
+    if (district) out.writeBytes(formatText(kDistrictField, wide.district));
+    out.writeBytes(formatText(kSectionRecord, wide.start, wide.end,
+                              static_cast<double>(wide.loadValue), wide.length,
+                              static_cast<int>(static_cast<uint8_t>(section.pipe)),
+                              fixingFlag(static_cast<int16_t>(wide.flag))));
   }
   // The rest, beginning with what follows the last section record on its line.
   out.writeBytes(std::string_view(text).substr(in.position()));

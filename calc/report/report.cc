@@ -19,6 +19,9 @@ constexpr char kSectionHeading[] =
     "            Начало  Конец  Длина             Расход   Д а в л е н и я    Размер\n"
     "                                                     в начале  в конце   трубы\n";
 constexpr char kSectionRow[] = "%4d        %5d - %-5d  %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
+// The row of a network beyond the model's capacities (--large): section numbers of seven
+// digits and node numbers of six, the columns after them where kSectionRow has them.
+constexpr char kLargeSectionRow[] = "%7d     %6d - %-6d %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
 constexpr char kTotalFlow[] = "\nОбщий расход  %10.1f\n\n";
 
 // After the title and an empty line: ESC P (10 characters per inch) and SI (condensed).
@@ -35,6 +38,8 @@ constexpr char kMetalLength[] = "   %7.3f";
 constexpr char kMetalWeight[] = " %7.2f";
 constexpr char kMetalTotals[] = "   В С Е Г О    ";
 constexpr char kReportEnd[] = "\n\022";  // DC2 ends condensed print; no line end follows
+// The closing line of a report calculated with the precise solver.
+constexpr char kPreciseLine[] = "\nПотоки рассчитаны точно: установившийся режим методом Ньютона";
 
 // The report as a DOS text stream writes it (CP866, every LF as CR LF), gathered in memory
 // and written in one go; or, as plain text, in UTF-8 with LF line ends and without the
@@ -107,8 +112,8 @@ constexpr bool isAscii(const char* text) {
   }
   return true;
 }
-static_assert(isAscii(kSectionRow) && isAscii(kMetalRowSize) && isAscii(kMetalLength) &&
-              isAscii(kMetalWeight));
+static_assert(isAscii(kSectionRow) && isAscii(kLargeSectionRow) && isAscii(kMetalRowSize) &&
+              isAscii(kMetalLength) && isAscii(kMetalWeight));
 
 void writeHeader(const NetworkResults& results, ReportText& out) {
   for (int i = 0; i < kHeaderLineCount; ++i) {
@@ -121,16 +126,17 @@ void writeHeader(const NetworkResults& results, ReportText& out) {
 // The section table in file order; each row starts at the end with the higher pressure.
 void writeSectionTable(const NetworkResults& results, ReportText& out) {
   out.text(kSectionHeading);
-  int16_t k = 0;
+  const char* pattern = results.large ? kLargeSectionRow : kSectionRow;
+  int32_t k = 0;
   for (const SectionResult& row : results.sections) {
     ++k;
-    int16_t first = row.start, second = row.end;
+    int32_t first = row.start, second = row.end;
     float ps = row.startPressure, pe = row.endPressure;
     if (!(ps >= pe)) {
       std::swap(first, second);
       std::swap(ps, pe);
     }
-    out.ascii(kSectionRow, k, first, second, row.length, static_cast<double>(row.flow),
+    out.ascii(pattern, k, first, second, row.length, static_cast<double>(row.flow),
               static_cast<double>(ps), static_cast<double>(pe),
               static_cast<double>(row.outerDiameter));
   }
@@ -143,7 +149,7 @@ void writeMetalValues(const MetalValues& values, ReportText& out) {
   }
 }
 
-void writeMetalTable(const MetalTable& metal, ReportText& out) {
+void writeMetalTable(const MetalTable& metal, bool precise, ReportText& out) {
   out.text(kMetalHeading);
   for (const MetalRow& row : metal.rows) {
     out.ascii(kMetalRowSize, static_cast<double>(row.outerDiameter), static_cast<double>(row.wall));
@@ -152,6 +158,7 @@ void writeMetalTable(const MetalTable& metal, ReportText& out) {
   }
   out.text(kMetalTotals);
   writeMetalValues(metal.totals, out);
+  if (precise) out.text(kPreciseLine);
   out.text(kReportEnd);
 }
 
@@ -233,7 +240,7 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
     writeHeader(results, out);
     writeSectionTable(results, out);
     out.text(formatText(kTotalFlow, static_cast<double>(results.totalFlow)));
-    writeMetalTable(results.metal, out);
+    writeMetalTable(results.metal, results.precise, out);
     std::ostream& file = toPrinter ? spool->stream() : target.reportFile->stream();
     file.write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
   }

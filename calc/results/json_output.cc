@@ -87,7 +87,30 @@ Json figures(const RunFigures& f) {
   j["balancings"] = f.balancings;
   j["balancing_sweeps"] = f.balancingSweeps;
   j["load_scale_m3h"] = f.loadScale;
+  j["precise_solves"] = f.preciseSolves;
+  j["newton_steps"] = f.newtonSteps;
+  j["precise_imbalance_m3h"] = static_cast<float>(f.preciseImbalance);
+  j["precise_residual"] = static_cast<float>(f.preciseResidual);
   j["phase_seconds"] = times;
+  return j;
+}
+
+// --verify: the result beside the precise steady state of its final sizes, in file numbers
+// and the user's unit.
+Json steadyState(const SteadyStateCheck& c) {
+  Json reversed = Json::array();
+  for (int32_t s : c.reversed) reversed.push_back(s);
+  Json j;
+  j["lowest"] = {{"node", c.lowestNode}, {"pressure", static_cast<float>(c.lowestPressure)}};
+  j["target"] = static_cast<float>(c.target);
+  j["meets_target"] = c.meetsTarget;
+  j["max_flow_deviation"] = {{"index", c.flowDeviationSection},
+                             {"percent", static_cast<float>(c.flowDeviationPercent)}};
+  j["reversed"] = reversed;
+  j["max_pressure_deviation"] = {{"node", c.pressureDeviationNode},
+                                 {"value", static_cast<float>(c.pressureDeviation)}};
+  j["iterations"] = c.iterations;
+  j["residual"] = static_cast<float>(c.residual);
   return j;
 }
 
@@ -109,6 +132,7 @@ std::string resultsJson(const NetworkResults& r, const std::string& dataFileName
   doc["lowest"] = {
       {"node", r.lowest.node}, {"pressure", r.lowest.pressure}, {"target", r.lowest.target}};
   doc["metal"] = metal(r.metal);
+  if (r.steadyState) doc["steady_state"] = steadyState(*r.steadyState);
   doc["figures"] = figures(r.figures);
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

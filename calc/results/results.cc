@@ -7,14 +7,11 @@
 #include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
 #include "calc/model/messages.h"
+#include "calc/results/metal_table.h"
 
 namespace netcalc {
 namespace {
 
-// Mass of steel pipe per metre and per square millimetre of t x (D - t), kg.
-constexpr double kSteelMassFactor = 0.02466;
-// Metres to kilometres, kilograms to tonnes.
-constexpr double kThousandth = 0.001;
 // Refinement ends when the lowest node pressure reaches this share of the minimum.
 constexpr double kTargetShare = 0.98;
 
@@ -139,50 +136,20 @@ void gatherSources(const NetworkModel& model, const ResultBlocks& b, NetworkResu
   }
 }
 
-// Lengths of one used size by flag group, then weights, both scaled to km and tonnes.
-MetalValues metalValues(const NetworkModel& model, const ResultBlocks& b, int16_t p) {
-  float designed = 0, firstStage = 0, kept = 0, annulled = 0;
-  for (int i = 2; i <= model.lastSection; ++i) {
-    const int16_t f = b.diameterFlag[i], g = b.givenPipe[i], c = b.chosenPipe[i];
-    const float length = model.sectionLength[i];
-    if (f == kNewSection || f == kNewFixed) {
-      if (c == p) firstStage += length;
-    } else if (f == kProspective || f == kProspectiveFixed) {
-      if (c == p) designed += length;
-    } else if (c == p && c == g) {
-      kept += length;
-    } else if (c == p) {
-      designed += length;  // a new pipe in place of the existing one
-    } else if (g == p) {
-      annulled += length;  // the existing pipe of size p that is replaced
-    }
-  }
-  designed += firstStage;
-  MetalValues row{};
-  row[0] = designed;
-  row[2] = firstStage;
-  row[4] = kept;
-  row[6] = annulled;
-  row[8] = designed + kept;
-  const double t = b.pipeWall[p], d = b.pipeOuterDiameter[p];
-  for (int v = 0; v < kMetalValues; v += 2) {
-    row[v + 1] = static_cast<float>(static_cast<double>(row[v]) * kSteelMassFactor * t * (d - t));
-  }
-  for (float& value : row) value = static_cast<float>(static_cast<double>(value) * kThousandth);
-  return row;
-}
-
-// One row per size that some section uses, in increasing size number, and the totals.
-void gatherMetal(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
-  for (int16_t p = 1; p <= model.pipeSizeCount && p < kPipeSizeCapacity; ++p) {
-    bool used = false;
-    for (int i = 2; i <= model.lastSection && !used; ++i) used = b.chosenPipe[i] == p;
-    if (!used) continue;
-    MetalRow row{p, b.pipeOuterDiameter[p], b.pipeWall[p], metalValues(model, b, p)};
-    for (int v = 0; v < kMetalValues; ++v) r.metal.totals[v] += row.values[v];
-    r.metal.rows.push_back(row);
-  }
-}
+// The metal table's view of the model's blocks.
+struct ModelSections {
+  const NetworkModel& model;
+  const ResultBlocks& b;
+  int32_t first() const { return 2; }
+  int32_t last() const { return model.lastSection; }
+  int16_t flag(int32_t i) const { return b.diameterFlag[i]; }
+  int32_t given(int32_t i) const { return b.givenPipe[i]; }
+  int32_t chosen(int32_t i) const { return b.chosenPipe[i]; }
+  float length(int32_t i) const { return model.sectionLength[i]; }
+  int32_t sizeCount() const { return model.pipeSizeCount; }
+  float outer(int32_t p) const { return b.pipeOuterDiameter[p]; }
+  float wall(int32_t p) const { return b.pipeWall[p]; }
+};
 
 bool allFinite(const MetalValues& values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
@@ -241,7 +208,7 @@ NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   gatherNodes(model, blocks, r);
   gatherSources(model, blocks, r);
   r.totalFlow = model.sectionFlow[1];
-  gatherMetal(model, blocks, r);
+  r.metal = metalTable(ModelSections{model, blocks});
   r.figures.loadScale = model.loadScale;
   refuseNonNumbers(r);
   return r;

@@ -8,11 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/precise/steady_state_check.h"
 
 namespace netcalc {
 
@@ -24,34 +26,34 @@ inline constexpr const char* kHeaderLabels[kHeaderLineCount] = {
 // One section, as the data file gives it (start and end node in file numbering and in the
 // record's own orientation), with what the calculation made of it.
 struct SectionResult {
-  int16_t start = 0;    // file node number, as read
-  int16_t end = 0;      // file node number, as read
-  int16_t length = 0;   // m
+  int32_t start = 0;    // file node number, as read
+  int32_t end = 0;      // file node number, as read
+  int32_t length = 0;   // m
   float flow = 0;       // m3/h, never negative
   bool forward = true;  // the gas flows from start to end (a flow of exactly 0 counts as forward)
   // Pressures at start and end in the user's unit (kgf/m2, or kgf/cm2 for medium/high
   // pressure), the values the report prints before they are rounded.
   float startPressure = 0;
   float endPressure = 0;
-  int16_t pipe = 0;         // chosen pipe-size number
+  int32_t pipe = 0;         // chosen pipe-size number
   float outerDiameter = 0;  // mm, of the chosen size
   float wall = 0;           // mm, of the chosen size
   int16_t flag = 0;         // DiameterFlag as read (10 and 11 kept)
 
   // The ends in the direction of flow.
-  int16_t from() const { return forward ? start : end; }
-  int16_t to() const { return forward ? end : start; }
+  int32_t from() const { return forward ? start : end; }
+  int32_t to() const { return forward ? end : start; }
   float pressureFrom() const { return forward ? startPressure : endPressure; }
   float pressureTo() const { return forward ? endPressure : startPressure; }
 };
 
 struct NodeResult {
-  int16_t node = 0;    // file node number
+  int32_t node = 0;    // file node number
   float pressure = 0;  // user's unit
 };
 
 struct SourceResult {
-  int16_t node = 0;    // file node number
+  int32_t node = 0;    // file node number
   float pressure = 0;  // user's unit: the pressure held at its node
   float flow = 0;      // m3/h delivered into the network
 };
@@ -75,7 +77,9 @@ struct MetalTable {
 
 // Wall-clock time of one phase of the run.
 struct PhaseTime {
-  std::string phase;  // "read", "analyse", "loops", "initial_sizing", "refine", "results"
+  std::string
+      phase;  // "read", "analyse", "loops", "initial_sizing", "refine", "verify", "results"; for
+  // --large "read" and "calculate" (the calculation and the gathering of its results)
   double seconds = 0;
 };
 
@@ -87,6 +91,12 @@ struct RunFigures {
   long balancingSweeps = 0;  // over all balancings
   float loadScale = 0;       // m3/h
   std::vector<PhaseTime> phaseTimes;
+  // The precise solver (--precise, --large): its solves, their Newton steps, and the
+  // largest node imbalance (m3/h) and energy residual (held pressure) of the last solve.
+  int preciseSolves = 0;
+  long newtonSteps = 0;
+  double preciseImbalance = 0;
+  double preciseResidual = 0;
 };
 
 struct NetworkResults {
@@ -103,7 +113,7 @@ struct NetworkResults {
   std::vector<SourceResult> sources;    // in the order of the file's supply point records
   float totalFlow = 0;                  // m3/h, the total load
   struct Lowest {
-    int16_t node = 0;    // file node number
+    int32_t node = 0;    // file node number
     float pressure = 0;  // user's unit
     // What refinement aims at, in the user's unit: 0.98 x the minimum as held (of its
     // square for medium/high pressure, so sqrt(0.98) x the minimum there).
@@ -111,6 +121,13 @@ struct NetworkResults {
   } lowest;
   MetalTable metal;
   RunFigures figures;
+  // How the results were calculated: with the precise solver (the report says so in a
+  // closing line), and beyond the model's capacities (--large: the report's table holds
+  // six-digit node numbers).
+  bool precise = false;
+  bool large = false;
+  // --verify: the result beside the precise steady state of its final sizes.
+  std::optional<SteadyStateCheck> steadyState;
 };
 
 // The user's unit of pressure: "kgf/cm2" for medium/high pressure, else "kgf/m2".

@@ -137,7 +137,7 @@ bool reduceSections(const NetworkModel& model, const PassInputs& inputs,
 }
 
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
-                     RefinementStats* stats) {
+                     RefinementStats* stats, FlowSolution* solution) {
   RefinementBlocks b{};
   loadBlocks(store, b);
   const int16_t sizeCount = model.pipeSizeCount;
@@ -160,12 +160,18 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
         {stateBytes(model.sectionFlow.data(), entries), stateBytes(b.chosenPipe.data(), entries),
          stateBytes(enlarged), stateBytes(b.flowMark.data(), entries)},
         0.0);
-    balanceFlows(model, balance, stats != nullptr ? &stats->balancing : nullptr);
+    if (solution != nullptr) {
+      solution->balance(model, b.chosenPipe);
+    } else {
+      balanceFlows(model, balance, stats != nullptr ? &stats->balancing : nullptr);
+    }
     if (enlarged && reduceSections(model, pass, b.flowMark, b.chosenPipe)) {
       enlarged = false;
       continue;
     }
-    const LowestPressure lowest = computeNodePressures(model, balance, b.nodePressure);
+    const LowestPressure lowest = solution != nullptr
+                                      ? solution->nodePressures(model, b.nodePressure)
+                                      : computeNodePressures(model, balance, b.nodePressure);
     if (lowest.pressure >= pressureTarget || model.minPressure == 0.0f) break;
     ++passNumber;
     if (stats != nullptr) stats->passes = passNumber;

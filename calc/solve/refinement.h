@@ -29,8 +29,24 @@ struct RefinementStats {
   int passes = 0;
   BalanceStats balancing;
 };
+
+// What stands in for the loop balancing and the node pressures down the tree: the precise
+// steady-state solve (calc/precise/) replaces both when it is asked for.
+class FlowSolution {
+ public:
+  virtual ~FlowSolution() = default;
+  // Sets sectionFlow for the sizes chosenPipe.
+  virtual void balance(NetworkModel& model, const SectionInts& chosenPipe) = 0;
+  // Writes nodePressure[2..nodeCount] for the flows just balanced; returns the lowest
+  // pressure and its node as computeNodePressures does (node 1 unless one is strictly
+  // lower, the first of equal ones).
+  virtual LowestPressure nodePressures(const NetworkModel& model, SectionReals& nodePressure) = 0;
+};
+
+// solution, when given, balances and gives the pressures in place of balanceFlows and
+// computeNodePressures; everything else is as without it.
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
-                     RefinementStats* stats = nullptr);
+                     RefinementStats* stats = nullptr, FlowSolution* solution = nullptr);
 
 // Passes can cycle: enlarging one section draws the flow off another, which is stepped
 // back; enlarging that one again later draws the flow back, and the first is stepped back.

@@ -45,6 +45,8 @@ class RecordingPhases : public CalculationPhases {
   Printer* printerSeen = nullptr;
   bool utf8Seen = false;
   bool printerFails = false;  // the report finds that the printer cannot be opened
+  bool preciseSeen = false;   // the results handed to the report say "calculated precisely"
+  bool steadyStateSeen = false;
 
   void readNetwork(NetworkModel&, SwapStore& store, Console& console, FileSystem&,
                    const std::string& name) override {
@@ -67,7 +69,7 @@ class RecordingPhases : public CalculationPhases {
     record("results");
     return {};
   }
-  void writeReport(const NetworkResults&, SwapStore& store, ReportTarget& target,
+  void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& target,
                    const std::string& name) override {
     record("report " + name + (target.reportFile ? " to file" : " to printer"));
     printerSeen = target.printer;
@@ -78,8 +80,37 @@ class RecordingPhases : public CalculationPhases {
     }
     target.reportFile.reset();
     utf8Seen = target.utf8;
+    preciseSeen = results.precise;
+    steadyStateSeen = results.steadyState.has_value();
     if (printerFails) target.printerFailed = true;
     store.close();
+  }
+
+  NetworkRecords takeRecords(NetworkModel&, SwapStore&) override {
+    record("records");
+    return {};
+  }
+  void refineDiametersPrecisely(NetworkModel&, SwapStore&, Console&, const NetworkRecords&,
+                                RefinementStats&, RunFigures&) override {
+    record("refine precisely");
+  }
+  SteadyStateCheck verifySteadyState(NetworkModel&, SwapStore&, Console&,
+                                     const NetworkRecords&) override {
+    record("verify");
+    return {};
+  }
+  LargeNetworkFile readLargeNetwork(Console&, FileSystem&, const std::string& name) override {
+    record("read large " + name);
+    return {};
+  }
+  NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore& store,
+                                       Console&) override {
+    record("calculate large");
+    SectionInts given{};
+    store.save<kGivenPipeBlock>(given);
+    NetworkResults results;
+    results.precise = true;
+    return results;
   }
 
  private:
@@ -170,6 +201,42 @@ TEST_F(DriverTest, BatchTranscriptAndEndOfRun) {
   EXPECT_EQ(console.output, kBanner + "Ввод данных net.dat ...\n\r" + "Анализ графа сети ...\n\r" +
                                 "Начальный подбор диаметров ...\n\r" + "Вывод в файл net.out\n\r");
   EXPECT_TRUE(swap.removed);
+}
+
+TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
+  struct Case {
+    CalculationOptions calculation;
+    std::vector<std::string> calls;
+    bool precise, steadyState;
+  };
+  const std::string report = "report net.dat to file";
+  const Case cases[] = {
+      {{.verify = true},
+       {"read net.dat", "records", "analyse", "loops", "flows", "pipes", "refine", "verify",
+        "results", report},
+       false,
+       true},
+      {{.precise = true},
+       {"read net.dat", "records", "analyse", "loops", "flows", "pipes", "refine precisely",
+        "results", report},
+       true,
+       false},
+      {{.large = true}, {"read large net.dat", "calculate large", report}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calls[1]);
+    phases.calls.clear();
+    files.files.clear();
+    giveData({"net.dat"});
+    ASSERT_EQ(
+        run({"net"},
+            RunOptions{
+                .quiet = false, .utf8Report = false, .results = {}, .calculation = c.calculation}),
+        kStatusOk);
+    EXPECT_EQ(phases.calls, c.calls);
+    EXPECT_EQ(phases.preciseSeen, c.precise);
+    EXPECT_EQ(phases.steadyStateSeen, c.steadyState);
+  }
 }
 
 TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
@@ -541,6 +608,17 @@ TEST(OptionsTest, LeadingOptions) {
     EXPECT_EQ(line.quiet, c.quiet);
     EXPECT_EQ(line.utf8Report, c.utf8);
   }
+}
+
+TEST(OptionsTest, PreciseSolverOptions) {
+  const CommandLine both = parseCommandLine({"--verify", "--precise", "net"});
+  EXPECT_EQ(both.action, CommandLine::Action::kRun);
+  EXPECT_TRUE(both.calculation.verify);
+  EXPECT_TRUE(both.calculation.precise);
+  EXPECT_EQ(both.operands, std::vector<std::string>{"net"});
+  const CommandLine none = parseCommandLine({"--", "--verify"});
+  EXPECT_FALSE(none.calculation.verify);
+  EXPECT_EQ(none.operands, std::vector<std::string>{"--verify"});
 }
 
 const std::string kUsageLine =

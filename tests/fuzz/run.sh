@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets of a fuzz build: first over every input that ever failed
+# Runs the fuzz targets of a fuzz build: first over every input that ever failed
 # (tests/fuzz/regressions/), then for SECONDS each from the seeds (tests/fuzz/corpus/),
 # with the dictionary, keeping what they find in BUILD/fuzz-corpus/. Fails on any crash,
 # leak, sanitizer report or timeout; the input that failed lands in BUILD/fuzz-findings/
@@ -22,7 +22,7 @@ fuzz() {
   grep -E '^(stat::|#[0-9]+.*DONE|Done|INFO: Loaded|INFO: seed corpus)' "$log" | tail -n 12 || true
 }
 
-for target in reader_fuzz netcalc_fuzz; do
+for target in reader_fuzz large_reader_fuzz netcalc_fuzz; do
   corpus="$build/fuzz-corpus/$target"
   findings="$build/fuzz-findings/$target/"
   mkdir -p "$corpus" "$findings"

@@ -1,0 +1,64 @@
+// The data file reader for networks beyond the network model's capacities (netcalc
+// --large): the same file format and the same checks and messages as the reader of
+// reader.h, but counts, node numbers and lengths up to what 32-bit integers hold, read
+// into the growable network records of calc/network/ instead of the model.
+#ifndef CALC_INPUT_LARGE_READER_H_
+#define CALC_INPUT_LARGE_READER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/network/pipe_network.h"
+
+namespace netcalc {
+
+// The largest data file netcalc --large reads: a network of 10^6 sections takes about
+// 25 MB (its records some 25 bytes each).
+constexpr std::size_t kLargeDataFileLimit = 256u << 20;
+
+struct LargeNetworkFile {
+  std::array<std::string, 7> headerLines;  // CP866 bytes, each with its line end if it fitted
+  NetworkRecords records;                  // sectionPipe: the given size, raised to 1 where a
+                                           // new section (flag 0, 4, 10) gives none
+  std::vector<int32_t> givenPipe;          // as the file gives it, by section
+  std::vector<int16_t> diameterFlag;       // by section
+  std::vector<float> sourceFlowLimit;      // by source
+  std::vector<float> pipeOuterDiameter;    // mm, by size number (entry 0 unused)
+  std::vector<float> pipeWall;             // mm, by size number
+  float minPressure = 0;                   // held (squared for medium/high pressure)
+  int16_t networkKind = 0;
+  int16_t calcVariant = 0;  // as read
+  int32_t districtCount = 1;
+  int32_t districtCountRead = 0;
+};
+
+// Reads the text of a data file (as decodeDosText delivers it). Faults end the run
+// (FatalError, status 1) with the reader's messages; the message of a record names its
+// position in the file, which may exceed 16 bits here. No capacity is checked: the counts
+// are whatever the parameter record says, up to 32-bit integers.
+LargeNetworkFile readLargeNetworkText(std::string_view text);
+
+// The layout of the records with 32-bit integers, shared with the export, which reads the
+// file again (the counterparts of reader.h's).
+class FieldScanner;
+struct WideSectionRecord {
+  int32_t district = 1;
+  int32_t start = 0;
+  int32_t end = 0;
+  float loadValue = 0;
+  int32_t length = 0;  // m
+  int32_t pipe = 0;
+  int32_t flag = 0;
+};
+// Fields are taken up to the first that fails; false then.
+bool scanWideSectionRecord(FieldScanner& scanner, bool withDistrict, WideSectionRecord& record);
+// The position just after the last field of the parameter record. REQUIRES: a text that
+// readLargeNetworkText accepted.
+std::size_t largeParameterRecordEnd(std::string_view text);
+
+}  // namespace netcalc
+
+#endif  // CALC_INPUT_LARGE_READER_H_

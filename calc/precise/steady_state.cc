@@ -1,0 +1,314 @@
+#include "calc/precise/steady_state.h"
+
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+#include <algorithm>
+#include <cmath>
+
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/precise/precise_law.h"
+
+namespace netcalc {
+namespace {
+
+using Matrix = Eigen::SparseMatrix<double>;
+using Vector = Eigen::VectorXd;
+
+// Fewest halvings of the line search's step before the step is taken as it stands.
+constexpr int kLineSearchHalvings = 30;
+constexpr int kRefinementSteps = 1;
+constexpr double kStartShare = 0.05;
+
+[[noreturn]] void diverges() { fatalText(kStatusDataFault, msg::kPreciseDiverges); }
+
+}  // namespace
+
+struct SteadyStateSolver::Impl {
+  explicit Impl(const PipeNetwork& network) : net(network) {}
+
+  // The step's linear system at the flows and pressures of the iterate: matrix values,
+  // right-hand side, and each section's loss and (floored) slope.
+  void assemble(const std::vector<double>& flow, const std::vector<double>& pressure);
+  // newPressure from the linear system; newFlow from it section by section.
+  void solveStep(const std::vector<double>& flow, const std::vector<double>& pressure,
+                 SteadyStateStats& stats);
+  // Scaled residual of flows q and pressures p: energy residuals over the drop, node
+  // imbalances over the total flow.
+  double merit(const std::vector<double>& q, const std::vector<double>& p, double drop);
+  // Halves the step from (flow, pressure) to (newFlow, newPressure) while it does not lower
+  // the merit; moves the iterate and returns the share of the step taken.
+  double takeStep(std::vector<double>& flow, std::vector<double>& pressure, double drop,
+                  bool search);
+  // Largest |imbalance| over the free nodes.
+  double largestImbalance(const std::vector<double>& flow);
+
+  PreciseLoss lawOf(int32_t s, double q) const {
+    return preciseLoss(pipes[net.sectionPipe[s]], net.sectionLength[s], q);
+  }
+
+  const PipeNetwork& net;
+  double total = 1;                // the total flow, the scale of flows
+  std::vector<int32_t> freeIndex;  // row of a free node, -1 for a supply point
+  int32_t freeCount = 0;
+  Matrix matrix;  // lower triangle of A G^-1 A^T
+  // Per section: where its weight goes among the matrix's values (-1: nowhere).
+  std::vector<int32_t> diagonalStart, diagonalEnd, offDiagonal;
+  Eigen::SimplicialLDLT<Matrix, Eigen::Lower> factor;
+  std::vector<PrecisePipe> pipes;  // by size number
+  std::vector<double> floorSlope;  // by size number, per metre: F' at the zero-flow floor
+
+  // Working values of one step, by section and by node.
+  Vector rhs, solution, refinement;
+  std::vector<double> loss, slope, trialFlow, trialPressure, newFlow, newPressure, balance;
+};
+
+namespace {
+
+int32_t valueIndex(const Matrix& m, int32_t row, int32_t col) {
+  const int* begin = m.innerIndexPtr() + m.outerIndexPtr()[col];
+  const int* end = m.innerIndexPtr() + m.outerIndexPtr()[col + 1];
+  const int* at = std::lower_bound(begin, end, row);
+  return static_cast<int32_t>(at - m.innerIndexPtr());
+}
+
+}  // namespace
+
+SteadyStateSolver::SteadyStateSolver(const PipeNetwork& network)
+    : network_(network), impl_(std::make_unique<Impl>(network)) {
+  Impl& m = *impl_;
+  const int32_t nodes = network.nodeCount();
+  const int32_t sections = network.sectionCount();
+  m.freeIndex.assign(static_cast<std::size_t>(nodes), 0);
+  for (int32_t n : network.fixedNode) m.freeIndex[n] = -1;
+  for (int32_t n = 0; n < nodes; ++n) {
+    if (m.freeIndex[n] == 0)
+      m.freeIndex[n] = m.freeCount++;
+    else
+      m.freeIndex[n] = -1;
+  }
+  std::vector<Eigen::Triplet<double>> pattern;
+  pattern.reserve(static_cast<std::size_t>(3 * sections));
+  for (int32_t s = 0; s < sections; ++s) {
+    const int32_t a = m.freeIndex[network.sectionStart[s]];
+    const int32_t b = m.freeIndex[network.sectionEnd[s]];
+    if (a >= 0) pattern.emplace_back(a, a, 1.0);
+    if (b >= 0) pattern.emplace_back(b, b, 1.0);
+    if (a >= 0 && b >= 0) pattern.emplace_back(std::max(a, b), std::min(a, b), 1.0);
+  }
+  m.matrix.resize(m.freeCount, m.freeCount);
+  m.matrix.setFromTriplets(pattern.begin(), pattern.end());
+  m.matrix.makeCompressed();
+  m.diagonalStart.assign(static_cast<std::size_t>(sections), -1);
+  m.diagonalEnd.assign(static_cast<std::size_t>(sections), -1);
+  m.offDiagonal.assign(static_cast<std::size_t>(sections), -1);
+  for (int32_t s = 0; s < sections; ++s) {
+    const int32_t a = m.freeIndex[network.sectionStart[s]];
+    const int32_t b = m.freeIndex[network.sectionEnd[s]];
+    if (a >= 0) m.diagonalStart[s] = valueIndex(m.matrix, a, a);
+    if (b >= 0) m.diagonalEnd[s] = valueIndex(m.matrix, b, b);
+    if (a >= 0 && b >= 0) m.offDiagonal[s] = valueIndex(m.matrix, std::max(a, b), std::min(a, b));
+  }
+  if (m.freeCount > 0) m.factor.analyzePattern(m.matrix);
+  for (float d : network.innerDiameter) {
+    m.pipes.push_back(d > 0 ? precisePipe(network.roughnessFactor, network.viscosityFactor, d)
+                            : PrecisePipe{0, 0, 1});
+  }
+  m.total = network.totalFlow > 0 ? network.totalFlow : 1.0;
+  for (const PrecisePipe& pipe : m.pipes) {
+    m.floorSlope.push_back(preciseLoss(pipe, 1.0, kZeroFlowShare * m.total).slope);
+  }
+  m.rhs.resize(m.freeCount);
+  m.solution.resize(m.freeCount);
+  m.refinement.resize(m.freeCount);
+}
+
+SteadyStateSolver::~SteadyStateSolver() = default;
+
+void SteadyStateSolver::Impl::assemble(const std::vector<double>& flow,
+                                       const std::vector<double>& pressure) {
+  double* values = matrix.valuePtr();
+  std::fill(values, values + matrix.nonZeros(), 0.0);
+  rhs.setZero();
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (freeIndex[n] >= 0) rhs[freeIndex[n]] = -net.nodeDemand[n];
+  }
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    const PreciseLoss law = lawOf(s, flow[s]);
+    loss[s] = law.loss;
+    slope[s] = std::max(law.slope, floorSlope[net.sectionPipe[s]] * net.sectionLength[s]);
+    const double w = 1.0 / slope[s];
+    // Q_new = Q - (F - (Pa - Pb)) / g: into b, out of a.
+    const double carried = flow[s] - loss[s] * w;
+    const int32_t a = net.sectionStart[s], b = net.sectionEnd[s];
+    const int32_t ra = freeIndex[a], rb = freeIndex[b];
+    if (ra >= 0) {
+      values[diagonalStart[s]] += w;
+      rhs[ra] -= carried;
+      if (rb < 0) rhs[ra] += w * pressure[b];
+    }
+    if (rb >= 0) {
+      values[diagonalEnd[s]] += w;
+      rhs[rb] += carried;
+      if (ra < 0) rhs[rb] += w * pressure[a];
+    }
+    if (ra >= 0 && rb >= 0) values[offDiagonal[s]] -= w;
+  }
+}
+
+void SteadyStateSolver::Impl::solveStep(const std::vector<double>& flow,
+                                        const std::vector<double>& pressure,
+                                        SteadyStateStats& stats) {
+  if (freeCount > 0) {
+    ++stats.factorisations;
+    factor.factorize(matrix);
+    if (factor.info() != Eigen::Success) diverges();
+    solution = factor.solve(rhs);
+    // Iterative refinement: the weights of sections near zero flow are large beside the
+    // others, and elimination loses digits to them.
+    for (int k = 0; k < kRefinementSteps; ++k) {
+      refinement = rhs - matrix.selfadjointView<Eigen::Lower>() * solution;
+      solution += factor.solve(refinement);
+    }
+  }
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    newPressure[n] = freeIndex[n] >= 0 ? solution[freeIndex[n]] : pressure[n];
+    if (!std::isfinite(newPressure[n])) diverges();
+  }
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    const double drop = newPressure[net.sectionStart[s]] - newPressure[net.sectionEnd[s]];
+    newFlow[s] = flow[s] - (loss[s] - drop) / slope[s];
+    if (!std::isfinite(newFlow[s])) diverges();
+  }
+}
+
+double SteadyStateSolver::Impl::largestImbalance(const std::vector<double>& flow) {
+  balance.assign(net.nodeDemand.begin(), net.nodeDemand.end());
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    balance[net.sectionStart[s]] += flow[s];
+    balance[net.sectionEnd[s]] -= flow[s];
+  }
+  double largest = 0;
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (freeIndex[n] >= 0) largest = std::max(largest, std::fabs(balance[n]));
+  }
+  return largest;
+}
+
+double SteadyStateSolver::Impl::merit(const std::vector<double>& q, const std::vector<double>& p,
+                                      double drop) {
+  double sum = 0;
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    const double e = (lawOf(s, q[s]).loss - (p[net.sectionStart[s]] - p[net.sectionEnd[s]])) / drop;
+    sum += e * e;
+  }
+  balance.assign(net.nodeDemand.begin(), net.nodeDemand.end());
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    balance[net.sectionStart[s]] += q[s];
+    balance[net.sectionEnd[s]] -= q[s];
+  }
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (freeIndex[n] >= 0) sum += (balance[n] / total) * (balance[n] / total);
+  }
+  return sum;
+}
+
+double SteadyStateSolver::Impl::takeStep(std::vector<double>& flow, std::vector<double>& pressure,
+                                         double drop, bool search) {
+  double t = 1.0;
+  if (search) {
+    const double before = merit(flow, pressure, drop);
+    trialFlow = newFlow;
+    trialPressure = newPressure;
+    for (int k = 0; k < kLineSearchHalvings && merit(trialFlow, trialPressure, drop) > before;
+         ++k) {
+      t *= 0.5;
+      for (int32_t s = 0; s < net.sectionCount(); ++s) {
+        trialFlow[s] = flow[s] + t * (newFlow[s] - flow[s]);
+      }
+      for (int32_t n = 0; n < net.nodeCount(); ++n) {
+        trialPressure[n] = pressure[n] + t * (newPressure[n] - pressure[n]);
+      }
+    }
+  }
+  if (t < 1.0) {
+    flow.swap(trialFlow);
+    pressure.swap(trialPressure);
+  } else {
+    flow.swap(newFlow);
+    pressure.swap(newPressure);
+  }
+  newFlow.resize(flow.size());
+  newPressure.resize(pressure.size());
+  return t;
+}
+
+void SteadyStateSolver::solve(SteadyState& state) {
+  const PipeNetwork& net = network_;
+  Impl& m = *impl_;
+  const std::size_t nodes = static_cast<std::size_t>(net.nodeCount());
+  const std::size_t sections = static_cast<std::size_t>(net.sectionCount());
+  double highest = net.fixedPressure.empty() ? 0.0 : net.fixedPressure[0];
+  for (double p : net.fixedPressure) highest = std::max(highest, p);
+
+  std::vector<double>& flow = state.flow;
+  std::vector<double>& pressure = state.pressure;
+  bool started = flow.size() == sections;
+  if (!started) {
+    // Size-free start: the same flow in every section, in its own direction, a small share
+    // of what a section of a square grid would carry if it fed the whole load (most carry
+    // far less; a start on the low side takes fewer steps on town networks).
+    flow.assign(sections, kStartShare * m.total /
+                              std::sqrt(static_cast<double>(std::max<std::size_t>(sections, 1))));
+  }
+  if (pressure.size() != nodes) pressure.assign(nodes, highest);
+  for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
+    pressure[net.fixedNode[j]] = net.fixedPressure[j];
+  }
+  m.loss.resize(sections);
+  m.slope.resize(sections);
+  m.newFlow.resize(sections);
+  m.newPressure.resize(nodes);
+
+  SteadyStateStats& stats = state.stats;
+  stats = {};
+  for (;;) {
+    if (++stats.iterations > kSteadyStateStepLimit) diverges();
+    m.assemble(flow, pressure);
+    m.solveStep(flow, pressure, stats);
+    double pressureStep = 0, flowStep = 0, lowest = highest;
+    for (std::size_t n = 0; n < nodes; ++n) {
+      pressureStep = std::max(pressureStep, std::fabs(m.newPressure[n] - pressure[n]));
+      lowest = std::min(lowest, m.newPressure[n]);
+    }
+    for (std::size_t s = 0; s < sections; ++s) {
+      flowStep = std::max(flowStep, std::fabs(m.newFlow[s] - flow[s]));
+    }
+    const double largestDrop = std::max(highest - lowest, 1e-300);
+    // A step within the stop rule is taken whole: its residual lies at rounding level,
+    // where a line search cannot tell better from worse. So is the first step of a
+    // size-free start, whose pressures are no iterate yet.
+    const bool small = pressureStep < kStopShare * largestDrop && flowStep < kStopShare * m.total;
+    m.takeStep(flow, pressure, largestDrop, started && !small);
+    started = true;
+    stats.pressureStep = pressureStep;
+    stats.largestDrop = largestDrop;
+    stats.imbalance = m.largestImbalance(flow);
+    if (small && stats.imbalance < kStopShare * m.total) break;
+  }
+  double residual = 0;
+  for (std::size_t s = 0; s < sections; ++s) {
+    const double drop = pressure[net.sectionStart[s]] - pressure[net.sectionEnd[s]];
+    residual = std::max(residual, std::fabs(m.lawOf(static_cast<int32_t>(s), flow[s]).loss - drop));
+  }
+  stats.residual = residual;
+}
+
+SteadyState solveSteadyState(const PipeNetwork& network) {
+  SteadyStateSolver solver(network);
+  SteadyState state;
+  solver.solve(state);
+  return state;
+}
+
+}  // namespace netcalc

@@ -1,0 +1,89 @@
+// The precise steady state of a pipe network: global Newton iteration on the flows of all
+// sections and the pressures of all nodes together (the gradient method), with the loss law
+// of calc/solve/loss_law.h evaluated in double precision.
+//
+// Equations, for every section s from node a to node b and every node n that is not a
+// supply point:
+//   energy      F_s(Q_s) - (P_a - P_b) = 0
+//   continuity  sum of Q into n - sum of Q out of n - demand_n = 0
+// with every supply point held at its outlet pressure (the node of a supply point takes or
+// gives whatever flow the network asks of it, as in the loop balancing, which holds every
+// supply point at its pressure and does not apply the flow limits; only the size-free
+// initial flow distribution does). Pressures are held values: kgf/m2, or squares of kgf/cm2
+// for medium/high pressure, as the loss law is written.
+//
+// One Newton step linearises F_s about the present flow with slope g_s = F'_s(Q_s) and
+// eliminates the flows: (A G^-1 A^T) P = rhs over the free nodes, A the node-section
+// incidence, G = diag(g); a weighted graph Laplacian, symmetric positive definite because
+// every node is connected to a supply point. It is factorised by Eigen's SimplicialLDLT
+// (the ordering and the symbolic analysis once per network, the numeric factorisation per
+// step); the flows follow section by section. At zero flow F' vanishes (like |Q|^(3/4)), so
+// g_s is kept at least F'(qFloor), qFloor = kZeroFlowShare x the total flow: the step of a
+// section near zero flow is then a damped one and the matrix stays regular.
+//
+// A line search halves the step while it does not lower the scaled residual (energy
+// residuals over the largest pressure drop, node imbalances over the total flow), so the
+// iteration converges from the exact method's flows or from a size-free start.
+//
+// Stop rule: the largest node imbalance below kStopShare of the total flow, the largest
+// pressure step below kStopShare of the largest drop (highest supply pressure less lowest
+// node pressure), and the largest flow step below kStopShare of the total flow.
+#ifndef CALC_PRECISE_STEADY_STATE_H_
+#define CALC_PRECISE_STEADY_STATE_H_
+
+#include <memory>
+#include <vector>
+
+#include "calc/network/pipe_network.h"
+
+namespace netcalc {
+
+constexpr double kStopShare = 1e-6;
+constexpr double kZeroFlowShare = 1e-6;
+// Most Newton steps one solve may take: a sound network settles in a few dozen.
+constexpr int kSteadyStateStepLimit = 500;
+
+struct SteadyStateStats {
+  int iterations = 0;       // Newton steps
+  double imbalance = 0;     // largest node imbalance at the end, m3/h
+  double residual = 0;      // largest energy residual |F - (Pa - Pb)| at the end
+  double pressureStep = 0;  // largest pressure change of the last step
+  double largestDrop = 0;   // highest supply pressure - lowest node pressure
+  long factorisations = 0;  // numeric factorisations (one per step)
+};
+
+struct SteadyState {
+  std::vector<double> flow;      // m3/h by network section, positive from start to end
+  std::vector<double> pressure;  // held pressure by network node
+  SteadyStateStats stats;
+};
+
+// One solver per network topology: it keeps the symbolic factorisation across solves with
+// other sizes (the refinement solves the same network many times).
+class SteadyStateSolver {
+ public:
+  // REQUIRES: the network has at least one supply point and every node is connected to one.
+  explicit SteadyStateSolver(const PipeNetwork& network);
+  ~SteadyStateSolver();
+  SteadyStateSolver(const SteadyStateSolver&) = delete;
+  SteadyStateSolver& operator=(const SteadyStateSolver&) = delete;
+
+  // Solves with the network's present sizes. state.flow, when it holds one flow per
+  // section, is the start (the exact method's flows, or the previous solve's); otherwise
+  // the start is size-free. Failures: a value that is not finite, or kSteadyStateStepLimit
+  // steps without meeting the stop rule, end the run with "Точный расчет потоков не
+  // сходится\n" (status 1).
+  void solve(SteadyState& state);
+
+ private:
+  struct Impl;
+  const PipeNetwork& network_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The precise steady state with the network's present sizes, from a size-free start.
+SteadyState solveSteadyState(const PipeNetwork& network);
+
+}  // namespace netcalc
+
+#endif  // CALC_PRECISE_STEADY_STATE_H_
