@@ -62,7 +62,7 @@ echo "== the unit tests under Wine"
 # generator, built here without Google Benchmark.
 networks=build-windows/bench-networks
 mkdir -p "$networks"
-g++ -std=c++20 -O2 -I. bench/generate_network.cc bench/network_generator.cc \
+g++ -std=c++20 -O2 -I. bench/generate_network.cc bench/network_generator.cc bench/town_network.cc \
   calc/host/dos_text.cc -o "$networks/generate_network"
 for network in grid100 grid400 grid1798 tree1798; do
   for kind in design check; do
