@@ -108,8 +108,8 @@ calculate() {
   local report="$work/$name/${file%.*}.out"
   local text
   text=$(iconv -f CP866 -t UTF-8 "$report" | tr -d '\r')
-  for spec in "$@"; do
-    set -- $spec
+  for typed in "$@"; do
+    set -- $typed
     echo "$text" | grep -qE "^ +[0-9]+ +($1 - $2|$2 - $1) +$3 " ||
       fail "$name: the report of $file lists no section $1-$2 of length $3"
   done

@@ -208,6 +208,33 @@ def main():
             continue
         check_network(name, work, schema)
         checked += 1
+    # --verify adds the steady state of the final sizes: it must follow the schema and speak of
+    # this network (its nodes and section positions), and say "meets" exactly when the true
+    # lowest pressure reaches the target.
+    for name in names[:3]:
+        run = subprocess.run([netcalc, '-q', '--verify', '--json=%s.verify.json' % name, name],
+                             cwd=work, capture_output=True, timeout=300)
+        check(run.returncode == 0, '%s --verify: status %d' % (name, run.returncode))
+        if run.returncode != 0:
+            continue
+        doc = json.load(open(os.path.join(work, name + '.verify.json'), encoding='utf-8'))
+        for error in jsonschema.Draft7Validator(schema).iter_errors(doc):
+            check(False, '%s --verify: %s' % (name, error.message))
+        state = doc.get('steady_state')
+        check(state is not None, '%s --verify: no steady_state' % name)
+        if state is None:
+            continue
+        nodes = {n['node'] for n in doc['nodes']}
+        check(state['lowest']['node'] in nodes, '%s: lowest node not in the network' % name)
+        check(state['max_pressure_deviation']['node'] in nodes,
+              '%s: deviation node not in the network' % name)
+        positions = {s['index'] for s in doc['sections']}
+        check(all(i in positions for i in state['reversed']),
+              '%s: a reversed section that is not in the file' % name)
+        check(state['meets_target'] == (state['lowest']['pressure'] >= state['target']),
+              '%s: meets_target disagrees with the pressures' % name)
+        check(abs(state['target'] - doc['lowest']['target']) <= 1e-4 * abs(state['target']),
+              '%s: the steady state has another target than the calculation' % name)
     for failure in failures[:40]:
         print(failure)
     print('%d networks checked, %d failures; files in %s' % (checked, len(failures), work))
