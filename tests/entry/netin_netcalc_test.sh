@@ -21,14 +21,7 @@ socket="netin-netcalc-$$"
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; chmod -R u+w "$work"; rm -rf "$work"' EXIT
-printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
-tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/tmux_pane.sh"
 
 # start NAME [AS_USER]: netin in a new pane, in the folder $work/NAME; its status goes to
 # $work/NAME.status.
@@ -43,25 +36,7 @@ start() {
     "$command 2>'$work/$1.stderr'; echo \$? >'$work/$1.status'; sleep 60"
 }
 
-screen_of() { tmx capture-pane -p -N -t "$1"; }
 
-wait_for() {
-  for _ in $(seq 100); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "$1: the screen never showed '$2'"
-  screen_of "$1"
-  return 1
-}
-
-wait_status() {
-  for _ in $(seq 100); do
-    [ -s "$work/$1.status" ] && { cat "$work/$1.status"; return; }
-    sleep 0.1
-  done
-  echo "none"
-}
 
 # line NAME TEXT...: each TEXT typed and ended with Enter (an empty TEXT is Enter alone).
 line() {

@@ -15,14 +15,7 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 socket="netin-test-$$"
 work=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
-tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/tmux_pane.sh"
 
 # start NAME WIDTH HEIGHT: netin in a new pane; its status goes to $work/NAME.status.
 start() {
@@ -30,26 +23,7 @@ start() {
     "'$netin' 2>'$work/$1.stderr'; echo \$? >'$work/$1.status'; sleep 60"
 }
 
-screen_of() { tmx capture-pane -p -N -t "$1"; }
 
-# wait_for NAME TEXT: until the pane shows TEXT (10 s at most).
-wait_for() {
-  for _ in $(seq 100); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "$1: the screen never showed '$2'"
-  screen_of "$1"
-  return 1
-}
-
-wait_status() {
-  for _ in $(seq 100); do
-    [ -s "$work/$1.status" ] && { cat "$work/$1.status"; return; }
-    sleep 0.1
-  done
-  echo "none"
-}
 
 # expect_at NAME ROW COLUMN TEXT: TEXT stands at ROW, COLUMN (counted from 1).
 expect_at() {
