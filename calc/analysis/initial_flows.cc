@@ -154,10 +154,11 @@ float applyCorrection(NetworkModel& model, const ChainPlan& plan, int c, const f
   const int count = plan.count(c);
   double over = static_cast<double>(count > 0 ? flow[0] : 0.0f) + t + plan.limit[c];
   if (over < 0) t = static_cast<float>(static_cast<double>(t) - over);
+  // Each new flow is the double sum q + sign x t rounded to float, which is the float sum
+  // (spread_lanes.cc shows why).
+  const int first = plan.first[c];
   for (int k = 0; k < count; ++k) {
-    const int e = plan.first[c] + k;
-    model.sectionFlow[plan.section[e]] = static_cast<float>(static_cast<double>(flow[k * stride]) +
-                                                            plan.sign[e] * static_cast<double>(t));
+    model.sectionFlow[plan.section[first + k]] = flow[k * stride] + plan.entrySign[first + k] * t;
   }
   return std::fabs(t);
 }
@@ -190,6 +191,7 @@ class Sweeper {
   std::vector<int> waits_;
   std::vector<int> ready_;
   std::size_t readyAt_ = 0;
+  std::size_t readyEnd_ = 0;
   SpreadLaneBlock lanes_;
   std::array<int, kSpreadLanes> laneRows_{};
   std::array<int, kSpreadLanes> laneChain_{};
@@ -205,8 +207,9 @@ class Sweeper {
 
 float Sweeper::sweep(long& steps) {
   waits_ = plan_.waits;
-  ready_.clear();
+  ready_.resize(static_cast<std::size_t>(plan_.chains()) + 1);
   readyAt_ = 0;
+  readyEnd_ = 0;
   laneChain_.fill(-1);
   active_ = 0;
   rows_ = 0;
@@ -214,7 +217,7 @@ float Sweeper::sweep(long& steps) {
   largest_ = 0.0f;
   steps_ = 0;
   for (int c = 0; c < plan_.chains(); ++c) {
-    if (waits_[c] == 0) ready_.push_back(c);
+    if (waits_[c] == 0) ready_[readyEnd_++] = c;
   }
   for (;;) {
     refill();
@@ -226,8 +229,13 @@ float Sweeper::sweep(long& steps) {
 }
 
 void Sweeper::release(int c) {
+  // Every chain becomes ready once a sweep, so ready_ has room for all; the store is made
+  // whether or not the chain is ready, and only a ready one is kept.
+  int* ready = ready_.data();
   for (int i = plan_.successorsFirst[c]; i < plan_.successorsFirst[c + 1]; ++i) {
-    if (--waits_[plan_.successors[i]] == 0) ready_.push_back(plan_.successors[i]);
+    const int next = plan_.successors[i];
+    ready[readyEnd_] = next;
+    readyEnd_ += (--waits_[next] == 0) ? 1 : 0;
   }
 }
 
@@ -269,10 +277,10 @@ int Sweeper::load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, i
 // done and frees its lane again. Long chains met on the way are searched alone at once.
 void Sweeper::refill() {
   constexpr int kAll = (1 << kSpreadLanes) - 1;
-  while (active_ != kAll && readyAt_ < ready_.size()) {
+  while (active_ != kAll && readyAt_ < readyEnd_) {
     int fresh = 0;
     int rows = 0;
-    for (int free = kAll & ~active_; free != 0 && readyAt_ < ready_.size();) {
+    for (int free = kAll & ~active_; free != 0 && readyAt_ < readyEnd_;) {
       const int c = ready_[readyAt_++];
       if (plan_.count(c) > kSpreadRows || plan_.count(c) == 0) {
         runAlone(c);

@@ -14,8 +14,14 @@ namespace netcalc {
 //   r_k = sqrt(sqrt(sqrt(|y_k|))) in double, each root correctly rounded
 //   T_k = sigma_k sign(y_k) x ext(L_k x r_k)                            ext: long double
 //   s_0 = +0, s_k = float(ext(s_(k-1) + T_k)),  S = s_n.
-// Both fast evaluations below form the very same y_k (the same double sum, rounded to
-// float), so everything that follows is about the roots and the sum.
+// Both fast evaluations below form the very same y_k, so everything that follows is about
+// the roots and the sum. The vector forms take y_k as one float addition: for floats a and
+// b, float(double(a) + double(b)) is the float sum a + b (the nearest float, ties to even).
+// A double carries 53 >= 2 x 24 + 2 bits, and rounding an exact sum, product or quotient of
+// two floats first to such a format and then to float gives the correctly rounded result
+// (double rounding is innocuous there, Figueroa 1995); a sum that falls below the smallest
+// normal float is a multiple of 2^-149 and exact either way, and one beyond the largest
+// float becomes the same infinity. The same holds for t - D in the step of the searches.
 //
 // A. The sum in double (laneSums). Form p_k = double(L_k x r_k) with the same r_k and
 //    v_k = double(s_(k-1) + p_k). Let x = s_(k-1) + L_k r_k exactly, and let
@@ -26,7 +32,8 @@ namespace netcalc {
 //    hi = double(v + E) still enclose w and v (the roundings of E, lo and hi take less than
 //    2^-52 of the margin). Rounding to float is monotonic, so when float(lo) and float(hi)
 //    are the same float, float(w) and float(v) are that float too: s_k is exactly
-//    float(lo), and the next term starts from the same s_k as the written arithmetic. When
+//    float(v) (= float(lo)), and the next term starts from the same s_k as the written
+//    arithmetic. When
 //    they differ (v lies within E of a float rounding midpoint, or of 0, or is not finite)
 //    the sum is reported uncertain. The chance is about 2^-26 per entry.
 //
@@ -201,15 +208,11 @@ int stepPlain(SpreadSearches& searches, const SpreadSigns& signs, int lanes, flo
 
 namespace {
 
-// y_k of eight entries: the double sums of the written arithmetic, rounded to float.
+// y_k of eight entries. The written arithmetic rounds the double sum q + sigma t to float;
+// that is the float sum q + sigma t itself (see the top of this file), one float addition.
 __attribute__((target("avx2"), always_inline)) inline __m256 trialFlows(__m256 flow, __m256 sign,
                                                                         __m256 t) {
-  const __m256 step = _mm256_mul_ps(sign, t);  // +-t or +-0, exactly
-  const __m256d low = _mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(flow)),
-                                    _mm256_cvtps_pd(_mm256_castps256_ps128(step)));
-  const __m256d high = _mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(flow, 1)),
-                                     _mm256_cvtps_pd(_mm256_extractf128_ps(step, 1)));
-  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+  return _mm256_add_ps(flow, _mm256_mul_ps(sign, t));  // sign x t is +-t or +-0, exactly
 }
 
 // +-P_k and P_k of eight entries, as signedFloatTerm.
@@ -263,52 +266,87 @@ __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block,
   }
 }
 
-// Four lanes of laneSums, lanes first..first + 3.
-__attribute__((target("avx2"), always_inline)) inline void sumsFourLanes(
-    const SpreadLaneBlock& block, int rows, int first, float* sums, int& sure) {
+// Four lanes of laneSums, the lanes lane[0..3] of the block, and the next four: the two
+// groups side by side, so that the dependent additions of one fill the waits of the other.
+// A partial sum goes on as float(v), which lies between float(lo) and float(hi) and so is
+// s_k whenever the entry is certified; the certificate itself is off that path.
+struct FourLanes {
+  const int* at;  // the lanes' columns
+  __m256d t;      // their corrections
+  __m128 sum;     // s_(k-1)
+  int same;       // the lanes still certified
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m128 gatherRow(const float* row,
+                                                                       const int* at) {
+  return _mm_setr_ps(row[at[0]], row[at[1]], row[at[2]], row[at[3]]);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void sumsRow(const SpreadLaneBlock& block,
+                                                                   int r, FourLanes& g) {
   const __m256d signBit = _mm256_set1_pd(-0.0);
   const __m256d margin = _mm256_set1_pd(kSumMargin);
-  const __m256d t = _mm256_cvtps_pd(_mm_load_ps(block.t.data() + first));
-  __m128 sum = _mm_setzero_ps();
-  int same = 0xf;
-  for (int r = 0; r < rows; ++r) {
-    const int at = r * kSpreadLanes + first;
-    const __m256d sign = _mm256_cvtps_pd(_mm_load_ps(block.sign.data() + at));
-    const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(
-        _mm256_cvtps_pd(_mm_load_ps(block.flow.data() + at)), _mm256_mul_pd(sign, t)));
-    const __m256d yd = _mm256_cvtps_pd(y);
-    const __m256d root =
-        _mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_andnot_pd(signBit, yd))));
-    const __m256d signedRoot = _mm256_xor_pd(root, _mm256_and_pd(_mm256_xor_pd(yd, sign), signBit));
-    const __m256d p =
-        _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(block.length.data() + at)), signedRoot);
-    const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(sum), p);
-    const __m256d e = _mm256_mul_pd(
-        _mm256_add_pd(_mm256_andnot_pd(signBit, p), _mm256_andnot_pd(signBit, v)), margin);
-    const __m256d lo = _mm256_sub_pd(v, e);
-    const __m256d hi = _mm256_add_pd(v, e);
-    const __m128 low = _mm256_cvtpd_ps(lo);
-    const __m128 high = _mm256_cvtpd_ps(hi);
-    same &= _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ)) &
+  const int row = r * kSpreadLanes;
+  const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, g.at));
+  const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(
+      _mm256_cvtps_pd(gatherRow(block.flow.data() + row, g.at)), _mm256_mul_pd(sign, g.t)));
+  const __m256d yd = _mm256_cvtps_pd(y);
+  const __m256d root =
+      _mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_andnot_pd(signBit, yd))));
+  const __m256d signedRoot = _mm256_xor_pd(root, _mm256_and_pd(_mm256_xor_pd(yd, sign), signBit));
+  const __m256d p =
+      _mm256_mul_pd(_mm256_cvtps_pd(gatherRow(block.length.data() + row, g.at)), signedRoot);
+  const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(g.sum), p);
+  const __m256d e = _mm256_mul_pd(
+      _mm256_add_pd(_mm256_andnot_pd(signBit, p), _mm256_andnot_pd(signBit, v)), margin);
+  const __m256d lo = _mm256_sub_pd(v, e);
+  const __m256d hi = _mm256_add_pd(v, e);
+  const __m128 low = _mm256_cvtpd_ps(lo);
+  const __m128 high = _mm256_cvtpd_ps(hi);
+  g.same &= _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ)) &
             _mm_movemask_ps(
                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
-    sum = low;
-  }
-  _mm_storeu_ps(sums, sum);
-  sure = same;
+  g.sum = _mm256_cvtpd_ps(v);
+}
+
+__attribute__((target("avx2"), always_inline)) inline FourLanes fourLanes(
+    const SpreadLaneBlock& block, const int* lane) {
+  FourLanes g;
+  g.at = lane;
+  g.t = _mm256_cvtps_pd(gatherRow(block.t.data(), g.at));
+  g.sum = _mm_setzero_ps();
+  g.same = 0xf;
+  return g;
 }
 
 __attribute__((target("avx2"))) void sumsAvx2Form(const SpreadLaneBlock& block, int rows, int lanes,
                                                   std::array<float, kSpreadLanes>& sums,
                                                   std::array<uint8_t, kSpreadLanes>& certain) {
-  for (int first = 0; first < kSpreadLanes; first += 4) {
-    int sure = 0;
-    if (((lanes >> first) & 0xf) == 0) {
-      for (int lane = 0; lane < 4; ++lane) certain[first + lane] = 0;
-      continue;
+  // The lanes asked, packed four to a group; a short group repeats its first lane.
+  alignas(16) int lane[kSpreadLanes];
+  int count = 0;
+  for (int left = lanes; left != 0; left &= left - 1) {
+    lane[count++] = std::countr_zero(static_cast<unsigned>(left));
+  }
+  certain.fill(0);
+  if (count == 0) return;
+  for (int k = count; k % 4 != 0; ++k) lane[k] = lane[0];
+  for (int first = 0; first < count; first += 8) {
+    FourLanes a = fourLanes(block, lane + first);
+    const bool two = first + 4 < count;
+    FourLanes b = fourLanes(block, lane + (two ? first + 4 : first));
+    for (int r = 0; r < rows; ++r) {
+      sumsRow(block, r, a);
+      if (two) sumsRow(block, r, b);
     }
-    sumsFourLanes(block, rows, first, sums.data() + first, sure);
-    for (int lane = 0; lane < 4; ++lane) certain[first + lane] = (sure >> lane) & 1;
+    alignas(16) float out[8];
+    _mm_store_ps(out, a.sum);
+    _mm_store_ps(out + 4, b.sum);
+    const int same = a.same | (b.same << 4);
+    for (int k = first; k < count && k < first + 8; ++k) {
+      sums[lane[k]] = out[k - first];
+      certain[lane[k]] = static_cast<uint8_t>((same >> (k - first)) & 1);
+    }
   }
 }
 
@@ -349,7 +387,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256 laneMask(int bits) 
 }
 
 // stepPlain on eight lanes g..g + 7 at once, lane by lane the same operations: the halving
-// -0.5f x D is exact in float as in double, and t - D is formed in double and rounded.
+// -0.5f x D rounds the same exact product as in double, and t - D rounded from double is
+// the float difference (see the top of this file).
 __attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearches& searches,
                                                                     const SpreadSigns& signs, int g,
                                                                     int lanes, float loadScale,
@@ -381,11 +420,7 @@ __attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearch
     const __m256 turn =
         _mm256_and_ps(m, _mm256_cmp_ps(_mm256_mul_ps(d, sign), _mm256_setzero_ps(), _CMP_LT_OQ));
     d = _mm256_blendv_ps(d, _mm256_mul_ps(d, _mm256_set1_ps(kStepReversal)), turn);
-    const __m256 next = _mm256_set_m128(
-        _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(t, 1)),
-                                      _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)))),
-        _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(t)),
-                                      _mm256_cvtps_pd(_mm256_castps256_ps128(d)))));
+    const __m256 next = _mm256_sub_ps(t, d);  // float(t - D in double), see the top
     const __m256 done =
         _mm256_and_ps(m, _mm256_cmp_ps(_mm256_andnot_ps(signBit, d), scale, _CMP_LE_OQ));
     const __m256 going = _mm256_andnot_ps(done, m);
