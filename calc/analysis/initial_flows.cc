@@ -116,11 +116,14 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
 // has already passed it takes the sign it found there.
 int signOf(float s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
 
+// The signed square root is taken in double and rounded to float, which is the float
+// square root itself: double rounding is innocuous for a square root when the wider format
+// has at least 2 x 24 + 2 bits (spread_lanes.cc).
 float firstStep(float s, bool variant3) {
   if (!std::isfinite(s)) sizingDiverges();
   if (variant3) return s;
-  double root = std::sqrt(std::fabs(static_cast<double>(s)));
-  return static_cast<float>(s > 0 ? root : (s < 0 ? -root : 0.0));
+  const float root = std::sqrt(std::fabs(s));
+  return s > 0 ? root : (s < 0 ? -root : 0.0f);
 }
 
 int stepOn(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale) {
@@ -314,7 +317,6 @@ void Sweeper::refill() {
       } else {
         if (next == 0.0f) sizingDiverges();
         resumeSearch(laneSearches_, lane, next, d, static_cast<float>(signOf(s)));
-        lanes_.t[lane] = next;
         active_ |= 1 << lane;
       }
     }
@@ -331,15 +333,20 @@ void Sweeper::refill() {
 // One point of every lane's search: the signs at their t, then each search steps on; a
 // search that ends applies its correction and frees its lane.
 void Sweeper::stepLanes() {
-  SpreadSigns signs;
-  laneSigns(lanes_, rows_, active_, signs);
-  for (int left = active_ & ~(signs.positive | signs.negative); left != 0; left &= left - 1) {
-    const int lane = std::countr_zero(static_cast<unsigned>(left));
-    signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
-                                      kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
+  bool stuck = false;
+  int uncertain = 0;
+  int ended = laneRound(lanes_, laneSearches_, rows_, active_, model_.loadScale,
+                        static_cast<int32_t>(kSearchStepLimit), uncertain, stuck);
+  if (stuck) sizingDiverges();
+  if (uncertain != 0) {
+    SpreadSigns signs;
+    for (int left = uncertain; left != 0; left &= left - 1) {
+      const int lane = std::countr_zero(static_cast<unsigned>(left));
+      signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
+                                        kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
+    }
+    ended |= stepOn(laneSearches_, signs, uncertain, model_.loadScale);
   }
-  const int ended = stepOn(laneSearches_, signs, active_, model_.loadScale);
-  lanes_.t = laneSearches_.t;
   if (ended == 0) return;
   for (int left = ended; left != 0; left &= left - 1) {
     const int lane = std::countr_zero(static_cast<unsigned>(left));

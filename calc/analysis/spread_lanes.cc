@@ -97,7 +97,11 @@ int certainSign(float sum, float magnitude, float bound) {
 
 }  // namespace
 
-void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
+namespace {
+
+// signsPlain with the lanes' corrections t[0..kSpreadLanes - 1].
+void signsPlainAt(const SpreadLaneBlock& block, const float* t, int rows, int lanes,
+                  SpreadSigns& signs) {
   for (int lane = 0; lane < kSpreadLanes; ++lane) {
     signs.set(lane, 0);
     if (((lanes >> lane) & 1) == 0) continue;
@@ -105,13 +109,19 @@ void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& 
     float magnitude = 0.0f;
     for (int r = 0; r < rows; ++r) {
       const int at = r * kSpreadLanes + lane;
-      const float y = trialFlow(block.flow[at], block.sign[at], block.t[lane]);
+      const float y = trialFlow(block.flow[at], block.sign[at], t[lane]);
       float p;
       sum += signedFloatTerm(y, block.length[at], block.sign[at], p);
       magnitude += p;
     }
     signs.set(lane, certainSign(sum, magnitude, block.bound[lane]));
   }
+}
+
+}  // namespace
+
+void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
+  signsPlainAt(block, block.t.data(), rows, lanes, signs);
 }
 
 void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
@@ -202,6 +212,15 @@ int stepPlain(SpreadSearches& searches, const SpreadSigns& signs, int lanes, flo
     }
   }
   return ended;
+}
+
+int roundPlain(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+               float loadScale, int32_t stepLimit, int& uncertain, bool& stuck) {
+  SpreadSigns signs;
+  signsPlainAt(block, searches.t.data(), rows, lanes, signs);
+  const int certain = lanes & (signs.positive | signs.negative);
+  uncertain = lanes & ~certain;
+  return stepPlain(searches, signs, certain, loadScale, stepLimit, stuck);
 }
 
 #if NETCALC_X86_LANES
@@ -388,12 +407,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256 laneMask(int bits) 
 
 // stepPlain on eight lanes g..g + 7 at once, lane by lane the same operations: the halving
 // -0.5f x D rounds the same exact product as in double, and t - D rounded from double is
-// the float difference (see the top of this file).
-__attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearches& searches,
-                                                                    const SpreadSigns& signs, int g,
-                                                                    int lanes, float loadScale,
-                                                                    int32_t stepLimit,
-                                                                    bool& stuck) {
+// the float difference (see the top of this file). `sign` holds each lane's sign of S at
+// its t as -1, 0 or +1; the lanes that come to a t they have passed step again at once.
+__attribute__((target("avx2"), always_inline)) inline int stepEightSigned(
+    SpreadSearches& searches, __m256 sign, int g, int lanes, float loadScale, int32_t stepLimit,
+    bool& stuck) {
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 scale = _mm256_set1_ps(loadScale);
   __m256 t = _mm256_load_ps(searches.t.data() + g);
@@ -405,11 +423,9 @@ __attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearch
     seenAt[k] = _mm256_load_ps(searches.seenAt[k].data() + g);
     seenSign[k] = _mm256_load_ps(searches.seenSign[k].data() + g);
   }
-  __m256 sign = _mm256_blendv_ps(_mm256_setzero_ps(), _mm256_set1_ps(-1.0f),
-                                 laneMask((signs.negative >> g) & 0xff));
-  sign = _mm256_blendv_ps(sign, _mm256_set1_ps(1.0f), laneMask((signs.positive >> g) & 0xff));
   int ended = 0;
-  for (int moving = lanes; moving != 0;) {
+  int moving = lanes;
+  while (moving != 0) {
     const __m256 m = laneMask(moving);
     for (int k = kSpreadRemembered - 1; k > 0; --k) {
       seenAt[k] = _mm256_blendv_ps(seenAt[k], seenAt[k - 1], m);
@@ -436,11 +452,11 @@ __attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearch
     t = _mm256_blendv_ps(t, next, m);
     __m256 known = _mm256_setzero_ps();
     for (int k = kSpreadRemembered - 1; k >= 0; --k) {
-      const __m256 hit = _mm256_cmp_ps(seenAt[k], t, _CMP_EQ_OQ);
+      const __m256 hit = _mm256_and_ps(going, _mm256_cmp_ps(seenAt[k], t, _CMP_EQ_OQ));
       sign = _mm256_blendv_ps(sign, seenSign[k], hit);
       known = _mm256_or_ps(known, hit);
     }
-    moving = _mm256_movemask_ps(_mm256_and_ps(going, known));
+    moving = _mm256_movemask_ps(known);
   }
   _mm256_store_ps(searches.t.data() + g, t);
   _mm256_store_ps(searches.d.data() + g, d);
@@ -459,8 +475,52 @@ __attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches, const
   for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
     const int group = (lanes >> g) & 0xff;
     if (group != 0) {
-      ended |= stepEight(searches, signs, g, group, loadScale, stepLimit, stuck) << g;
+      __m256 sign = _mm256_blendv_ps(_mm256_setzero_ps(), _mm256_set1_ps(-1.0f),
+                                     laneMask((signs.negative >> g) & 0xff));
+      sign = _mm256_blendv_ps(sign, _mm256_set1_ps(1.0f), laneMask((signs.positive >> g) & 0xff));
+      ended |= stepEightSigned(searches, sign, g, group, loadScale, stepLimit, stuck) << g;
     }
+  }
+  return ended;
+}
+
+// signsAvx2Form and stepAvx2Form in one: the signs of a group of eight lanes go straight
+// from the sums to the step, in registers. Lanes whose sign is not certain are left
+// unstepped and reported.
+__attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
+                                                  SpreadSearches& searches, int rows, int lanes,
+                                                  float loadScale, int32_t stepLimit,
+                                                  int& uncertain, bool& stuck) {
+  int ended = 0;
+  uncertain = 0;
+  for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
+    const int group = (lanes >> g) & 0xff;
+    if (group == 0) continue;
+    const __m256 t = _mm256_load_ps(searches.t.data() + g);
+    __m256 sum = _mm256_setzero_ps();
+    __m256 magnitude = _mm256_setzero_ps();
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * kSpreadLanes + g;
+      const __m256 sign = _mm256_load_ps(block.sign.data() + at);
+      const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
+      __m256 term;
+      __m256 p;
+      floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
+      sum = _mm256_add_ps(sum, term);
+      magnitude = _mm256_add_ps(magnitude, p);
+    }
+    const __m256 limit =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
+                      _mm256_set1_ps(kBoundFloor));
+    const __m256 sure =
+        _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ);
+    const int certain = group & _mm256_movemask_ps(sure);
+    uncertain |= (group & ~certain) << g;
+    if (certain == 0) continue;
+    // A certain sum is not 0: +1 where it is positive, else -1.
+    const __m256 sign = _mm256_blendv_ps(_mm256_set1_ps(-1.0f), _mm256_set1_ps(1.0f),
+                                         _mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
+    ended |= stepEightSigned(searches, sign, g, certain, loadScale, stepLimit, stuck) << g;
   }
   return ended;
 }
@@ -476,6 +536,7 @@ SignForm signsAvx2() { return haveAvx2() ? signsAvx2Form : nullptr; }
 SumForm sumsAvx2() { return haveAvx2() ? sumsAvx2Form : nullptr; }
 AlongForm signAlongAvx2() { return haveAvx2() ? signAlongAvx2Form : nullptr; }
 StepForm stepAvx2() { return haveAvx2() ? stepAvx2Form : nullptr; }
+RoundForm roundAvx2() { return haveAvx2() ? roundAvx2Form : nullptr; }
 
 #else  // no vector forms in this build
 
@@ -483,6 +544,7 @@ SignForm signsAvx2() { return nullptr; }
 SumForm sumsAvx2() { return nullptr; }
 AlongForm signAlongAvx2() { return nullptr; }
 StepForm stepAvx2() { return nullptr; }
+RoundForm roundAvx2() { return nullptr; }
 
 #endif
 
@@ -524,6 +586,13 @@ int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, 
   static const spread_lanes::StepForm form =
       spread_lanes::stepAvx2() != nullptr ? spread_lanes::stepAvx2() : spread_lanes::stepPlain;
   return form(searches, signs, lanes, loadScale, stepLimit, stuck);
+}
+
+int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+              float loadScale, int32_t stepLimit, int& uncertain, bool& stuck) {
+  static const spread_lanes::RoundForm form =
+      spread_lanes::roundAvx2() != nullptr ? spread_lanes::roundAvx2() : spread_lanes::roundPlain;
+  return form(block, searches, rows, lanes, loadScale, stepLimit, uncertain, stuck);
 }
 
 int signAlong(const float* flow, const float* length, const float* sign, int count, float t,

@@ -92,6 +92,15 @@ void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float fi
 int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
                  int32_t stepLimit, bool& stuck);
 
+// One point of the searches of the lanes in the mask `lanes`: the sign of spreadSum of each
+// lane's chain at its searches.t as laneSigns gives it (block.t is not read), then, for the
+// lanes whose sign is certain, the step of stepSearches. The lanes whose sign is not
+// certain are left as they were and set in `uncertain`: the caller finds their signs
+// otherwise and steps them with stepSearches. Returns the mask of the lanes whose search
+// ended; `stuck` as for stepSearches.
+int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+              float loadScale, int32_t stepLimit, int& uncertain, bool& stuck);
+
 // The forms behind them, for the tests that hold each to the written arithmetic and to one
 // another: the plain ones everywhere, the AVX2 ones null where this build or processor
 // lacks them.
@@ -112,6 +121,11 @@ using StepForm = int (*)(SpreadSearches&, const SpreadSigns&, int, float, int32_
 int stepPlain(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
               int32_t stepLimit, bool& stuck);
 StepForm stepAvx2();
+using RoundForm = int (*)(const SpreadLaneBlock&, SpreadSearches&, int, int, float, int32_t, int&,
+                          bool&);
+int roundPlain(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+               float loadScale, int32_t stepLimit, int& uncertain, bool& stuck);
+RoundForm roundAvx2();
 }  // namespace spread_lanes
 
 }  // namespace netcalc
