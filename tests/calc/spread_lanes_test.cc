@@ -294,5 +294,68 @@ TEST(SpreadLanesTest, VectorStepsAreThePlainSteps) {
   }
 }
 
+// A whole point of the lanes' searches at once (signs, then steps): the AVX2 form leaves
+// every lane as the plain one does and reports the same uncertain and ended lanes, over
+// searches of awkward chains that run to their ends, with the written sign supplied for
+// each uncertain lane as the caller supplies it.
+TEST(SpreadLanesTest, VectorRoundsAreThePlainRounds) {
+  const spread_lanes::RoundForm vector = spread_lanes::roundAvx2();
+  if (vector == nullptr) GTEST_SKIP() << "no AVX2 form in this build or processor";
+  Chains random(18);
+  int uncertainSeen = 0;
+  int endedSeen = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Chain> chains;
+    for (int lane = 0; lane < kSpreadLanes; ++lane) {
+      chains.push_back(random.next(1 + (round + 3 * lane) % 16));
+    }
+    int rows;
+    const SpreadLaneBlock block = laneBlock(chains, rows);
+    SpreadSearches plain;
+    for (int lane = 0; lane < kSpreadLanes; ++lane) {
+      startSearch(plain, lane, 0.5f * (chains[lane].t + 1.0f));
+      plain.t[lane] = chains[lane].t;
+    }
+    SpreadSearches fast = plain;
+    int lanes = (1 << (1 + round % kSpreadLanes)) - 1;  // every number of lanes
+    for (int point = 0; lanes != 0 && point < 200; ++point) {
+      bool plainStuck = false;
+      bool fastStuck = false;
+      int plainUncertain = 0;
+      int fastUncertain = 0;
+      int ended = spread_lanes::roundPlain(block, plain, rows, lanes, 0.01f, 100000, plainUncertain,
+                                           plainStuck);
+      const int fastEnded =
+          vector(block, fast, rows, lanes, 0.01f, 100000, fastUncertain, fastStuck);
+      ASSERT_EQ(fastEnded, ended);
+      ASSERT_EQ(fastUncertain, plainUncertain);
+      ASSERT_EQ(fastStuck, plainStuck);
+      if (plainStuck) break;
+      if (plainUncertain != 0) {
+        ++uncertainSeen;
+        SpreadSigns signs;
+        for (int lane = 0; lane < kSpreadLanes; ++lane) {
+          Chain at = chains[lane];
+          at.t = plain.t[lane];
+          signs.set(lane, signOf(at.sum()));
+        }
+        bool stuck = false;
+        ended |= spread_lanes::stepPlain(plain, signs, plainUncertain, 0.01f, 100000, stuck);
+        spread_lanes::stepPlain(fast, signs, plainUncertain, 0.01f, 100000, stuck);
+      }
+      for (int lane = 0; lane < kSpreadLanes; ++lane) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.t[lane]), std::bit_cast<uint32_t>(plain.t[lane]));
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.d[lane]), std::bit_cast<uint32_t>(plain.d[lane]));
+        ASSERT_EQ(fast.step[lane], plain.step[lane]);
+      }
+      endedSeen += std::popcount(static_cast<unsigned>(ended));
+      lanes &= ~ended;
+    }
+  }
+  // Both ways through a point are taken.
+  EXPECT_GT(uncertainSeen, 20);
+  EXPECT_GT(endedSeen, 1000);
+}
+
 }  // namespace
 }  // namespace netcalc
