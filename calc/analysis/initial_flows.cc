@@ -122,8 +122,8 @@ int signOf(float s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
 float firstStep(float s, bool variant3) {
   if (!std::isfinite(s)) sizingDiverges();
   if (variant3) return s;
-  const float root = std::sqrt(std::fabs(s));
-  return s > 0 ? root : (s < 0 ? -root : 0.0f);
+  // copysign gives -0 for s = -0, and adding +0 makes it the +0 of the written form.
+  return std::copysign(std::sqrt(std::fabs(s)), s) + 0.0f;
 }
 
 int stepOn(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale) {
@@ -199,9 +199,9 @@ class Sweeper {
   std::array<int, kSpreadLanes> laneRows_{};
   std::array<int, kSpreadLanes> laneChain_{};
   SpreadSearches laneSearches_;
-  int active_ = 0;          // mask of the lanes with a chain
-  int rows_ = 0;            // the longest chain in a lane
-  bool rowsStale_ = false;  // lanes have changed chains since rows_ was found
+  int active_ = 0;                               // mask of the lanes with a chain
+  int rows_ = 0;                                 // the longest chain in a busy lane
+  std::array<int, kSpreadRows + 1> rowsHeld_{};  // busy lanes by the length of their chain
   SpreadChain chain_;
   std::vector<float> along_;  // flow, length and sign columns of a chain searched alone
   float largest_ = 0.0f;
@@ -216,7 +216,7 @@ float Sweeper::sweep(long& steps) {
   laneChain_.fill(-1);
   active_ = 0;
   rows_ = 0;
-  rowsStale_ = false;
+  rowsHeld_.fill(0);
   largest_ = 0.0f;
   steps_ = 0;
   for (int c = 0; c < plan_.chains(); ++c) {
@@ -281,7 +281,8 @@ int Sweeper::load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, i
 void Sweeper::refill() {
   constexpr int kAll = (1 << kSpreadLanes) - 1;
   while (active_ != kAll && readyAt_ < readyEnd_) {
-    int fresh = 0;
+    std::array<int, kSpreadLanes> fresh;
+    int count = 0;
     int rows = 0;
     for (int free = kAll & ~active_; free != 0 && readyAt_ < readyEnd_;) {
       const int c = ready_[readyAt_++];
@@ -293,19 +294,17 @@ void Sweeper::refill() {
       free &= free - 1;
       rows = std::max(rows, load(lanes_, laneRows_, lane, c));
       laneChain_[lane] = c;
-      fresh |= 1 << lane;
-      rowsStale_ = true;
+      fresh[count++] = lane;
     }
-    if (fresh == 0) continue;
-    std::array<float, kSpreadLanes> sums;
-    std::array<uint8_t, kSpreadLanes> certain;
-    laneSums(lanes_, rows, fresh, sums, certain);
-    for (int left = fresh; left != 0; left &= left - 1) {
-      const int lane = std::countr_zero(static_cast<unsigned>(left));
+    if (count == 0) continue;
+    std::array<float, kSpreadSumRoom> sums;
+    const int certain = laneSums(lanes_, rows, fresh.data(), count, sums.data());
+    for (int k = 0; k < count; ++k) {
+      const int lane = fresh[k];
       const int c = laneChain_[lane];
       const float* flow = lanes_.flow.data() + lane;
-      const float s = certain[lane] != 0
-                          ? sums[lane]
+      const float s = ((certain >> k) & 1) != 0
+                          ? sums[k]
                           : writtenSum(plan_, c, flow, kSpreadLanes, 0.0f, chain_, model_);
       // The first step of the search, from t = 0, as stepSearches takes it; it never turns,
       // D having the sign of S.
@@ -318,14 +317,9 @@ void Sweeper::refill() {
         if (next == 0.0f) sizingDiverges();
         resumeSearch(laneSearches_, lane, next, d, static_cast<float>(signOf(s)));
         active_ |= 1 << lane;
+        ++rowsHeld_[laneRows_[lane]];
+        rows_ = std::max(rows_, laneRows_[lane]);
       }
-    }
-  }
-  if (rowsStale_) {
-    rowsStale_ = false;
-    rows_ = 0;
-    for (int left = active_; left != 0; left &= left - 1) {
-      rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
     }
   }
 }
@@ -353,9 +347,10 @@ void Sweeper::stepLanes() {
     finish(laneChain_[lane], lanes_.flow.data() + lane, kSpreadLanes, laneSearches_.t[lane],
            laneSearches_.step[lane]);
     laneChain_[lane] = -1;
+    --rowsHeld_[laneRows_[lane]];
   }
   active_ &= ~ended;
-  rowsStale_ = true;
+  while (rows_ > 0 && rowsHeld_[rows_] == 0) --rows_;
 }
 
 void Sweeper::runAlone(int c) {

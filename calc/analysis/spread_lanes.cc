@@ -124,11 +124,10 @@ void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& 
   signsPlainAt(block, block.t.data(), rows, lanes, signs);
 }
 
-void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
-               std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
-  for (int lane = 0; lane < kSpreadLanes; ++lane) {
-    certain[lane] = 0;
-    if (((lanes >> lane) & 1) == 0) continue;
+int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums) {
+  int certain = 0;
+  for (int k = 0; k < count; ++k) {
+    const int lane = lanes[k];
     float sum = 0.0f;
     bool sure = true;
     for (int r = 0; r < rows; ++r) {
@@ -146,9 +145,10 @@ void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
       sure = sure && lo <= hi && std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high);
       sum = low;
     }
-    sums[lane] = sum;
-    certain[lane] = sure ? 1 : 0;
+    sums[k] = sum;
+    certain |= sure ? 1 << k : 0;
   }
+  return certain;
 }
 
 int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
@@ -338,35 +338,27 @@ __attribute__((target("avx2"), always_inline)) inline FourLanes fourLanes(
   return g;
 }
 
-__attribute__((target("avx2"))) void sumsAvx2Form(const SpreadLaneBlock& block, int rows, int lanes,
-                                                  std::array<float, kSpreadLanes>& sums,
-                                                  std::array<uint8_t, kSpreadLanes>& certain) {
-  // The lanes asked, packed four to a group; a short group repeats its first lane.
-  alignas(16) int lane[kSpreadLanes];
-  int count = 0;
-  for (int left = lanes; left != 0; left &= left - 1) {
-    lane[count++] = std::countr_zero(static_cast<unsigned>(left));
-  }
-  certain.fill(0);
-  if (count == 0) return;
-  for (int k = count; k % 4 != 0; ++k) lane[k] = lane[0];
+__attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, int rows,
+                                                 const int* lanes, int count, float* sums) {
+  // The lanes packed four to a group; a short group repeats its first lane.
+  alignas(16) int lane[kSpreadLanes + 3];
+  for (int k = 0; k < count; ++k) lane[k] = lanes[k];
+  for (int k = count; k < kSpreadLanes + 3; ++k) lane[k] = lanes[0];
+  int certain = 0;
   for (int first = 0; first < count; first += 8) {
     FourLanes a = fourLanes(block, lane + first);
     const bool two = first + 4 < count;
-    FourLanes b = fourLanes(block, lane + (two ? first + 4 : first));
+    FourLanes b = fourLanes(block, lane + first + 4);
     for (int r = 0; r < rows; ++r) {
       sumsRow(block, r, a);
       if (two) sumsRow(block, r, b);
     }
-    alignas(16) float out[8];
-    _mm_store_ps(out, a.sum);
-    _mm_store_ps(out + 4, b.sum);
-    const int same = a.same | (b.same << 4);
-    for (int k = first; k < count && k < first + 8; ++k) {
-      sums[lane[k]] = out[k - first];
-      certain[lane[k]] = static_cast<uint8_t>((same >> (k - first)) & 1);
-    }
+    // sums has room for a whole group past count.
+    _mm_storeu_ps(sums + first, a.sum);
+    _mm_storeu_ps(sums + first + 4, b.sum);
+    certain |= (a.same | (b.same << 4)) << first;
   }
+  return certain & ((1 << count) - 1);
 }
 
 __attribute__((target("avx2"))) int signAlongAvx2Form(const float* flow, const float* length,
@@ -556,11 +548,10 @@ void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& s
   form(block, rows, lanes, signs);
 }
 
-void laneSums(const SpreadLaneBlock& block, int rows, int lanes,
-              std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
+int laneSums(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums) {
   static const spread_lanes::SumForm form =
       spread_lanes::sumsAvx2() != nullptr ? spread_lanes::sumsAvx2() : spread_lanes::sumsPlain;
-  form(block, rows, lanes, sums, certain);
+  return form(block, rows, lanes, count, sums);
 }
 
 void startSearch(SpreadSearches& searches, int lane, float d) {

@@ -53,10 +53,12 @@ float signBound(int n);
 // REQUIRES: rows <= kSpreadRows, every lane's chain within the first `rows` rows.
 void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs);
 
-// For every lane: sums[l] = spreadSum(chain, t) where certain[l] is 1; where it is 0 the
-// sum could not be certified and sums[l] means nothing.
-void laneSums(const SpreadLaneBlock& block, int rows, int lanes,
-              std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain);
+// For the lanes lanes[0 .. count - 1] (1 <= count <= kSpreadLanes, each lane once):
+// sums[k] = spreadSum(chain of lanes[k], t) where bit k of the result is set; where it is
+// clear the sum could not be certified and sums[k] means nothing. sums has room for
+// kSpreadSumRoom values (the forms write whole groups).
+constexpr int kSpreadSumRoom = kSpreadLanes + 8;
+int laneSums(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums);
 
 // The sign of spreadSum for one long chain laid out entry by entry (flow, length and sign
 // columns of count values and kAlongSlack more of padding), as laneSigns gives it.
@@ -106,12 +108,10 @@ int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, 
 // lacks them.
 namespace spread_lanes {
 using SignForm = void (*)(const SpreadLaneBlock&, int, int, SpreadSigns&);
-using SumForm = void (*)(const SpreadLaneBlock&, int, int, std::array<float, kSpreadLanes>&,
-                         std::array<uint8_t, kSpreadLanes>&);
+using SumForm = int (*)(const SpreadLaneBlock&, int, const int*, int, float*);
 using AlongForm = int (*)(const float*, const float*, const float*, int, float, float);
 void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs);
-void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
-               std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain);
+int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums);
 int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
                    float bound);
 SignForm signsAvx2();

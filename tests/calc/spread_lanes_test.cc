@@ -138,11 +138,20 @@ struct Tally {
 void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
   int rows;
   const SpreadLaneBlock block = laneBlock(chains, rows);
-  const int used = (1 << chains.size()) - 1;
+  const int count = static_cast<int>(chains.size());
+  const int used = (1 << count) - 1;
+  // The lanes asked for their sums in an order of their own: the last first.
+  std::array<int, kSpreadLanes> order;
+  for (int k = 0; k < count; ++k) order[k] = count - 1 - k;
+  std::array<float, kSpreadSumRoom> asked;
+  const int plainAsked = spread_lanes::sumsPlain(block, rows, order.data(), count, asked.data());
   std::array<float, kSpreadLanes> plainSums;
   std::array<uint8_t, kSpreadLanes> plainCertain;
+  for (int k = 0; k < count; ++k) {
+    plainSums[order[k]] = asked[k];
+    plainCertain[order[k]] = static_cast<uint8_t>((plainAsked >> k) & 1);
+  }
   SpreadSigns plainSigns;
-  spread_lanes::sumsPlain(block, rows, used, plainSums, plainCertain);
   spread_lanes::signsPlain(block, rows, used, plainSigns);
   for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
     const float written = chains[lane].sum();
@@ -162,14 +171,13 @@ void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
     }
   }
   if (spread_lanes::SumForm form = spread_lanes::sumsAvx2()) {
-    std::array<float, kSpreadLanes> vectorSums;
-    std::array<uint8_t, kSpreadLanes> vectorCertain;
-    form(block, rows, used, vectorSums, vectorCertain);
-    for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
-      EXPECT_EQ(vectorCertain[lane], plainCertain[lane]) << "lane " << lane;
-      if (plainCertain[lane] != 0) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(vectorSums[lane]),
-                  std::bit_cast<uint32_t>(plainSums[lane]));
+    std::array<float, kSpreadSumRoom> vectorSums;
+    const int vectorCertain = form(block, rows, order.data(), count, vectorSums.data());
+    EXPECT_EQ(vectorCertain, plainAsked);
+    for (int k = 0; k < count; ++k) {
+      if (((plainAsked >> k) & 1) != 0) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(vectorSums[k]), std::bit_cast<uint32_t>(asked[k]))
+            << "lane " << order[k];
       }
     }
   }
