@@ -1,5 +1,6 @@
 #include "calc/analysis/spread_lanes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -23,19 +24,33 @@ namespace netcalc {
 // normal float is a multiple of 2^-149 and exact either way, and one beyond the largest
 // float becomes the same infinity. The same holds for t - D in the step of the searches.
 //
-// A. The sum in double (laneSums). Form p_k = double(L_k x r_k) with the same r_k and
-//    v_k = double(s_(k-1) + p_k). Let x = s_(k-1) + L_k r_k exactly, and let
-//    w = ext(s_(k-1) + ext(L_k r_k)) be what the written arithmetic rounds to float. Each
-//    double rounding errs by at most 2^-53 of its result, each extended one by 2^-64, so
-//    |v - x| <= 2^-53 (|L r| + |v|) and |w - x| <= 2^-64 (|L r| + |w|), hence
-//    |w - v| < 2^-52 (|p| + |v|). With E = 2^-50 (|p| + |v|), lo = double(v - E) and
+// A. The sum in double (laneSums). Form a root r'_k close to r_k cheaply (below), then
+//    p_k = double(L_k x r'_k) and v_k = double(s_(k-1) + p_k). Let w = ext(s_(k-1) +
+//    ext(L_k r_k)) be what the written arithmetic rounds to float. With rho = |y|^(1/8)
+//    exactly, the written root is rho (1 + d_w), |d_w| <= 1.76 x 2^-53, and the cheap one
+//    rho (1 + d), |d| <= 2^-44 (below); each double rounding errs by at most 2^-53 of its
+//    result and each extended one by 2^-64, so |p - ext(L r)| <= 2^-43.7 |p| and
+//    |w - v| < 2^-43 (|p| + |v|). With E = 2^-42 (|p| + |v|), lo = double(v - E) and
 //    hi = double(v + E) still enclose w and v (the roundings of E, lo and hi take less than
-//    2^-52 of the margin). Rounding to float is monotonic, so when float(lo) and float(hi)
+//    2^-51 of the margin). Rounding to float is monotonic, so when float(lo) and float(hi)
 //    are the same float, float(w) and float(v) are that float too: s_k is exactly
 //    float(v) (= float(lo)), and the next term starts from the same s_k as the written
-//    arithmetic. When
-//    they differ (v lies within E of a float rounding midpoint, or of 0, or is not finite)
-//    the sum is reported uncertain. The chance is about 2^-26 per entry.
+//    arithmetic. When they differ (v lies within E of a float rounding midpoint, or of 0,
+//    or is not finite) the sum is reported uncertain. The chance is about 2^-18 per entry.
+//
+//    The cheap root: r = sqrtf(sqrtf(sqrtf(|y|))) in float, three correctly rounded roots,
+//    is rho (1 + delta) with |delta| <= (1/4 + 1/2 + 1) 2^-24 (1 + 2^-20) < 1.76 x 2^-24
+//    (a square root of a float, subnormal or not, is a normal float). One Newton step for
+//    r^8 = |y| in double: r8 = (r^2)^2)^2 (r^2 exact, two roundings), h = |y| - r8 (exact:
+//    the two lie within a factor 2), i = float(1 / |y|) (one float rounding, |y| brought
+//    into [2^-126, 2^125) below so that 1/|y| is a normal float), q = double(h x i) and
+//    r' = r + r x (q x 0.125). In exact arithmetic r (1 + (1 - (1 + delta)^8) / 8) =
+//    rho (1 - 4.5 delta^2 + O(delta^3)), and 4.5 delta^2 < 14 x 2^-48; the rounding of i
+//    adds at most |delta| 2^-24 < 1.8 x 2^-48, that of r8 at most 3/8 x 2^-53, that of the
+//    last addition 2^-53, the rest less: |d| < 16 x 2^-48 = 2^-44. A flow of 0 gives
+//    r = 0, h = 0 and r' = 0 (its i is formed from 2^-126). A |y| below 2^-126 (subnormal)
+//    is first multiplied by 2^64 and one of 2^125 or more by 2^-64, both exactly, and r'
+//    then by 2^-8 or 2^8, exactly. A y that is not finite gives h = NaN and is uncertain.
 //
 // B. The sign alone (laneSigns, signAlong). A search needs the value of spreadSum only at
 //    its first point; after that only its sign. Form in float a_k = sqrtf(sqrtf(sqrtf(
@@ -63,7 +78,9 @@ namespace {
 
 constexpr float kBoundMargin = 1.0f + 0x1p-7f;
 constexpr float kBoundFloor = 0x1p-120f;  // above n x 2^-150 for any chain
-constexpr double kSumMargin = 0x1p-50;
+constexpr double kSumMargin = 0x1p-42;
+constexpr float kRootLow = 0x1p-126f;  // |y| is scaled into [kRootLow, kRootHigh)
+constexpr float kRootHigh = 0x1p125f;
 constexpr float kStepReversal = -0.5f;  // a search turns and halves its step
 
 }  // namespace
@@ -124,6 +141,26 @@ void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& 
   signsPlainAt(block, block.t.data(), rows, lanes, signs);
 }
 
+namespace {
+
+// The cheap root r' of A for |y| = size, as a double.
+double newtonRoot(float size) {
+  const bool small = size < kRootLow;
+  const bool large = size >= kRootHigh;
+  const float scaled = small ? size * 0x1p64f : (large ? size * 0x1p-64f : size);
+  const double back = small ? 0x1p-8 : (large ? 0x1p8 : 1.0);
+  const float r = std::sqrt(std::sqrt(std::sqrt(scaled)));
+  const float inverse = 1.0f / std::max(scaled, kRootLow);
+  const double root = r;
+  const double square = root * root;
+  const double fourth = square * square;
+  const double eighth = fourth * fourth;
+  const double q = (static_cast<double>(scaled) - eighth) * static_cast<double>(inverse);
+  return (root + root * (q * 0.125)) * back;
+}
+
+}  // namespace
+
 int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums) {
   int certain = 0;
   for (int k = 0; k < count; ++k) {
@@ -133,7 +170,7 @@ int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int coun
     for (int r = 0; r < rows; ++r) {
       const int at = r * kSpreadLanes + lane;
       const float y = trialFlow(block.flow[at], block.sign[at], block.t[lane]);
-      double root = std::sqrt(std::sqrt(std::sqrt(std::fabs(static_cast<double>(y)))));
+      double root = newtonRoot(std::fabs(y));
       if (std::signbit(y) != std::signbit(block.sign[at])) root = -root;
       const double p = static_cast<double>(block.length[at]) * root;
       const double v = static_cast<double>(sum) + p;
@@ -285,57 +322,97 @@ __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block,
   }
 }
 
-// Four lanes of laneSums, the lanes lane[0..3] of the block, and the next four: the two
-// groups side by side, so that the dependent additions of one fill the waits of the other.
-// A partial sum goes on as float(v), which lies between float(lo) and float(hi) and so is
-// s_k whenever the entry is certified; the certificate itself is off that path.
-struct FourLanes {
-  const int* at;  // the lanes' columns
-  __m256d t;      // their corrections
-  __m128 sum;     // s_(k-1)
-  int same;       // the lanes still certified
-};
-
 __attribute__((target("avx2"), always_inline)) inline __m128 gatherRow(const float* row,
                                                                        const int* at) {
   return _mm_setr_ps(row[at[0]], row[at[1]], row[at[2]], row[at[3]]);
 }
 
-__attribute__((target("avx2"), always_inline)) inline void sumsRow(const SpreadLaneBlock& block,
-                                                                   int r, FourLanes& g) {
-  const __m256d signBit = _mm256_set1_pd(-0.0);
+// laneSums for up to eight lanes lane[0..7] (a short list repeats a lane), in two passes:
+// first the trial flows of every row and their float roots and inverses, eight at a time
+// (for four lanes two rows share a register), then, row after row, the Newton steps and
+// the double sums of A. A partial sum goes on as float(v), which lies between float(lo)
+// and float(hi) and so is s_k whenever the entry is certified; the certificate itself is
+// off that path.
+__attribute__((target("avx2"), always_inline)) inline int sumsEight(const SpreadLaneBlock& block,
+                                                                    int rows, const int* lane,
+                                                                    int halves, float* sums) {
+  const int stride = 4 * halves;  // y of row r, lane j at r x stride + j
+  alignas(32) float y[kSpreadRows * 8 + 8];
+  alignas(32) float root[kSpreadRows * 8 + 8];
+  alignas(32) float inverse[kSpreadRows * 8 + 8];
+  alignas(32) float back[kSpreadRows * 8 + 8];
+  alignas(32) float size8[kSpreadRows * 8 + 8];
+  for (int h = 0; h < halves; ++h) {
+    const __m128 t = gatherRow(block.t.data(), lane + 4 * h);
+    for (int r = 0; r < rows; ++r) {
+      const int row = r * kSpreadLanes;
+      const __m128 sign = gatherRow(block.sign.data() + row, lane + 4 * h);
+      // float(q + sigma t in double) is the float sum (see the top of this file)
+      _mm_store_ps(
+          y + r * stride + 4 * h,
+          _mm_add_ps(gatherRow(block.flow.data() + row, lane + 4 * h), _mm_mul_ps(sign, t)));
+    }
+  }
+  const int values = rows * stride;
+  if (values % 8 != 0) _mm_store_ps(y + values, _mm_setzero_ps());
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  for (int i = 0; i < values; i += 8) {
+    const __m256 size = _mm256_andnot_ps(signBit, _mm256_load_ps(y + i));
+    const __m256 small = _mm256_cmp_ps(size, _mm256_set1_ps(kRootLow), _CMP_LT_OQ);
+    const __m256 large = _mm256_cmp_ps(size, _mm256_set1_ps(kRootHigh), _CMP_GE_OQ);
+    const __m256 scale =
+        _mm256_blendv_ps(_mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_set1_ps(0x1p-64f), large),
+                         _mm256_set1_ps(0x1p64f), small);
+    const __m256 scaled = _mm256_mul_ps(size, scale);
+    _mm256_store_ps(size8 + i, scaled);
+    _mm256_store_ps(back + i, _mm256_blendv_ps(_mm256_blendv_ps(_mm256_set1_ps(1.0f),
+                                                                _mm256_set1_ps(0x1p8f), large),
+                                               _mm256_set1_ps(0x1p-8f), small));
+    _mm256_store_ps(root + i, _mm256_sqrt_ps(_mm256_sqrt_ps(_mm256_sqrt_ps(scaled))));
+    _mm256_store_ps(inverse + i, _mm256_div_ps(_mm256_set1_ps(1.0f),
+                                               _mm256_max_ps(scaled, _mm256_set1_ps(kRootLow))));
+  }
+  const __m256d signBitD = _mm256_set1_pd(-0.0);
   const __m256d margin = _mm256_set1_pd(kSumMargin);
-  const int row = r * kSpreadLanes;
-  const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, g.at));
-  const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(
-      _mm256_cvtps_pd(gatherRow(block.flow.data() + row, g.at)), _mm256_mul_pd(sign, g.t)));
-  const __m256d yd = _mm256_cvtps_pd(y);
-  const __m256d root =
-      _mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_andnot_pd(signBit, yd))));
-  const __m256d signedRoot = _mm256_xor_pd(root, _mm256_and_pd(_mm256_xor_pd(yd, sign), signBit));
-  const __m256d p =
-      _mm256_mul_pd(_mm256_cvtps_pd(gatherRow(block.length.data() + row, g.at)), signedRoot);
-  const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(g.sum), p);
-  const __m256d e = _mm256_mul_pd(
-      _mm256_add_pd(_mm256_andnot_pd(signBit, p), _mm256_andnot_pd(signBit, v)), margin);
-  const __m256d lo = _mm256_sub_pd(v, e);
-  const __m256d hi = _mm256_add_pd(v, e);
-  const __m128 low = _mm256_cvtpd_ps(lo);
-  const __m128 high = _mm256_cvtpd_ps(hi);
-  g.same &= _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ)) &
-            _mm_movemask_ps(
-                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
-  g.sum = _mm256_cvtpd_ps(v);
-}
-
-__attribute__((target("avx2"), always_inline)) inline FourLanes fourLanes(
-    const SpreadLaneBlock& block, const int* lane) {
-  FourLanes g;
-  g.at = lane;
-  g.t = _mm256_cvtps_pd(gatherRow(block.t.data(), g.at));
-  g.sum = _mm_setzero_ps();
-  g.same = 0xf;
-  return g;
+  int certain = 0;
+  for (int h = 0; h < halves; ++h) {
+    __m128 sum = _mm_setzero_ps();
+    int same = 0xf;
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * stride + 4 * h;
+      const int row = r * kSpreadLanes;
+      const __m256d size = _mm256_cvtps_pd(_mm_load_ps(size8 + at));
+      const __m256d r1 = _mm256_cvtps_pd(_mm_load_ps(root + at));
+      const __m256d square = _mm256_mul_pd(r1, r1);
+      const __m256d fourth = _mm256_mul_pd(square, square);
+      const __m256d eighth = _mm256_mul_pd(fourth, fourth);
+      const __m256d q =
+          _mm256_mul_pd(_mm256_sub_pd(size, eighth), _mm256_cvtps_pd(_mm_load_ps(inverse + at)));
+      const __m256d newton = _mm256_mul_pd(
+          _mm256_add_pd(r1, _mm256_mul_pd(r1, _mm256_mul_pd(q, _mm256_set1_pd(0.125)))),
+          _mm256_cvtps_pd(_mm_load_ps(back + at)));
+      const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, lane + 4 * h));
+      const __m256d yd = _mm256_cvtps_pd(_mm_load_ps(y + at));
+      const __m256d signedRoot =
+          _mm256_xor_pd(newton, _mm256_and_pd(_mm256_xor_pd(yd, sign), signBitD));
+      const __m256d p = _mm256_mul_pd(
+          _mm256_cvtps_pd(gatherRow(block.length.data() + row, lane + 4 * h)), signedRoot);
+      const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(sum), p);
+      const __m256d e = _mm256_mul_pd(
+          _mm256_add_pd(_mm256_andnot_pd(signBitD, p), _mm256_andnot_pd(signBitD, v)), margin);
+      const __m256d lo = _mm256_sub_pd(v, e);
+      const __m256d hi = _mm256_add_pd(v, e);
+      const __m128 low = _mm256_cvtpd_ps(lo);
+      const __m128 high = _mm256_cvtpd_ps(hi);
+      same &= _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ)) &
+              _mm_movemask_ps(
+                  _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
+      sum = _mm256_cvtpd_ps(v);
+    }
+    _mm_storeu_ps(sums + 4 * h, sum);
+    certain |= same << (4 * h);
+  }
+  return certain;
 }
 
 __attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, int rows,
@@ -346,17 +423,8 @@ __attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, i
   for (int k = count; k < kSpreadLanes + 3; ++k) lane[k] = lanes[0];
   int certain = 0;
   for (int first = 0; first < count; first += 8) {
-    FourLanes a = fourLanes(block, lane + first);
-    const bool two = first + 4 < count;
-    FourLanes b = fourLanes(block, lane + first + 4);
-    for (int r = 0; r < rows; ++r) {
-      sumsRow(block, r, a);
-      if (two) sumsRow(block, r, b);
-    }
-    // sums has room for a whole group past count.
-    _mm_storeu_ps(sums + first, a.sum);
-    _mm_storeu_ps(sums + first + 4, b.sum);
-    certain |= (a.same | (b.same << 4)) << first;
+    const int halves = first + 4 < count ? 2 : 1;
+    certain |= sumsEight(block, rows, lane + first, halves, sums + first) << first;
   }
   return certain & ((1 << count) - 1);
 }

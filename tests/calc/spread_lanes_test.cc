@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -226,6 +227,59 @@ TEST(SpreadLanesTest, CertifiedSumsAndSignsAreThoseOfTheWrittenArithmetic) {
   EXPECT_GT(sums.uncertain[1], 1000);
   EXPECT_GT(signs.uncertain[1], 1000);
   EXPECT_GT(sums.certain[1], 100);
+}
+
+// The first sums at the ends of the float range, where the cheap roots are scaled first:
+// subnormal flows, the smallest normal one, flows of 2^125 and more up to the largest float,
+// each alone and after an ordinary entry, with the shortest and the longest length. Each
+// is certified (the scaling keeps the error bound) and has the bits of the written sum.
+TEST(SpreadLanesTest, FirstSumsAtTheEndsOfTheFloatRange) {
+  std::vector<float> extremes = {
+      1e-40f, std::nextafter(0x1p-126f, 0.0f), 0x1p-126f, 1e-18f,
+      3e37f,  std::nextafter(0x1p125f, 0.0f),  0x1p125f,  std::numeric_limits<float>::max()};
+  // Subnormals spread over their range (bit patterns 1 to 2^23 - 1), and flows above 2^125.
+  for (uint32_t bits = 1; bits < (1u << 23); bits += 349525) {
+    extremes.push_back(std::bit_cast<float>(bits));
+    extremes.push_back(std::bit_cast<float>(bits | 0x7e000000u));
+  }
+  std::vector<Chain> chains;
+  for (float flow : extremes) {
+    for (float length : {1.0f, 32767.0f}) {
+      for (int entries : {1, 2}) {
+        Chain chain;
+        if (entries == 2) {
+          chain.flow.push_back(-7.5f);
+          chain.length.push_back(120.0f);
+          chain.sign.push_back(1.0f);
+        }
+        chain.flow.push_back(flow);
+        chain.length.push_back(length);
+        chain.sign.push_back(-1.0f);
+        chains.push_back(chain);
+      }
+    }
+  }
+  std::vector<spread_lanes::SumForm> forms = {spread_lanes::sumsPlain};
+  if (spread_lanes::sumsAvx2() != nullptr) forms.push_back(spread_lanes::sumsAvx2());
+  for (std::size_t first = 0; first < chains.size(); first += kSpreadLanes) {
+    const std::vector<Chain> group(chains.begin() + first,
+                                   chains.begin() + std::min(chains.size(), first + kSpreadLanes));
+    int rows;
+    const SpreadLaneBlock block = laneBlock(group, rows);
+    const int count = static_cast<int>(group.size());
+    std::array<int, kSpreadLanes> lanes;
+    for (int k = 0; k < count; ++k) lanes[k] = k;
+    for (spread_lanes::SumForm form : forms) {
+      std::array<float, kSpreadSumRoom> sums;
+      const int certain = form(block, rows, lanes.data(), count, sums.data());
+      for (int k = 0; k < count; ++k) {
+        const float written = group[k].sum();
+        EXPECT_TRUE(((certain >> k) & 1) != 0) << "flow " << group[k].flow.back();
+        EXPECT_EQ(std::bit_cast<uint32_t>(sums[k]), std::bit_cast<uint32_t>(written))
+            << "flow " << group[k].flow.back() << ": " << sums[k] << " against " << written;
+      }
+    }
+  }
 }
 
 // A long chain laid out entry by entry, as a source path is: 259 entries (the chain
