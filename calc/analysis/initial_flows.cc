@@ -366,7 +366,10 @@ void Sweeper::runAlone(int c) {
     sign[k] = static_cast<float>(plan_.sign[e]);
   }
   SpreadSearches search;
-  const float s = writtenSum(plan_, c, flow, 1, 0.0f, chain_, model_);
+  float s;
+  if (!sumAlong(flow, length, sign, count, 0.0f, s)) {
+    s = writtenSum(plan_, c, flow, 1, 0.0f, chain_, model_);
+  }
   startSearch(search, 0, firstStep(s, variant3_));
   SpreadSigns signs{};
   signs.set(0, signOf(s));

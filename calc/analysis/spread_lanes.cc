@@ -161,6 +161,25 @@ double newtonRoot(float size) {
 
 }  // namespace
 
+namespace {
+
+// One entry of a sum of A: s_(k-1) = sum becomes s_k; false where it is not certified.
+bool addCertified(float y, float length, float sign, float& sum) {
+  double root = newtonRoot(std::fabs(y));
+  if (std::signbit(y) != std::signbit(sign)) root = -root;
+  const double p = static_cast<double>(length) * root;
+  const double v = static_cast<double>(sum) + p;
+  const double e = (std::fabs(p) + std::fabs(v)) * kSumMargin;
+  const double lo = v - e;
+  const double hi = v + e;
+  const float low = static_cast<float>(lo);
+  const float high = static_cast<float>(hi);
+  sum = low;
+  return lo <= hi && std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high);
+}
+
+}  // namespace
+
 int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums) {
   int certain = 0;
   for (int k = 0; k < count; ++k) {
@@ -170,22 +189,22 @@ int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int coun
     for (int r = 0; r < rows; ++r) {
       const int at = r * kSpreadLanes + lane;
       const float y = trialFlow(block.flow[at], block.sign[at], block.t[lane]);
-      double root = newtonRoot(std::fabs(y));
-      if (std::signbit(y) != std::signbit(block.sign[at])) root = -root;
-      const double p = static_cast<double>(block.length[at]) * root;
-      const double v = static_cast<double>(sum) + p;
-      const double e = (std::fabs(p) + std::fabs(v)) * kSumMargin;
-      const double lo = v - e;
-      const double hi = v + e;
-      const float low = static_cast<float>(lo);
-      const float high = static_cast<float>(hi);
-      sure = sure && lo <= hi && std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high);
-      sum = low;
+      sure = addCertified(y, block.length[at], block.sign[at], sum) && sure;
     }
     sums[k] = sum;
     certain |= sure ? 1 << k : 0;
   }
   return certain;
+}
+
+bool sumAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
+                   float& sum) {
+  sum = 0.0f;
+  bool sure = true;
+  for (int k = 0; k < count; ++k) {
+    sure = addCertified(trialFlow(flow[k], sign[k], t), length[k], sign[k], sum) && sure;
+  }
+  return sure;
 }
 
 int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
@@ -652,6 +671,11 @@ int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, 
   static const spread_lanes::RoundForm form =
       spread_lanes::roundAvx2() != nullptr ? spread_lanes::roundAvx2() : spread_lanes::roundPlain;
   return form(block, searches, rows, lanes, loadScale, stepLimit, uncertain, stuck);
+}
+
+bool sumAlong(const float* flow, const float* length, const float* sign, int count, float t,
+              float& sum) {
+  return spread_lanes::sumAlongPlain(flow, length, sign, count, t, sum);
 }
 
 int signAlong(const float* flow, const float* length, const float* sign, int count, float t,

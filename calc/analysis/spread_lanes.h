@@ -60,6 +60,11 @@ void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& s
 constexpr int kSpreadSumRoom = kSpreadLanes + 8;
 int laneSums(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums);
 
+// spreadSum for one long chain laid out entry by entry (flow, length and sign columns of
+// count values), as laneSums forms it: true, with the sum, where it is certified.
+bool sumAlong(const float* flow, const float* length, const float* sign, int count, float t,
+              float& sum);
+
 // The sign of spreadSum for one long chain laid out entry by entry (flow, length and sign
 // columns of count values and kAlongSlack more of padding), as laneSigns gives it.
 int signAlong(const float* flow, const float* length, const float* sign, int count, float t,
@@ -112,6 +117,8 @@ using SumForm = int (*)(const SpreadLaneBlock&, int, const int*, int, float*);
 using AlongForm = int (*)(const float*, const float*, const float*, int, float, float);
 void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs);
 int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums);
+bool sumAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
+                   float& sum);
 int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
                    float bound);
 SignForm signsAvx2();

@@ -283,10 +283,12 @@ TEST(SpreadLanesTest, FirstSumsAtTheEndsOfTheFloatRange) {
 }
 
 // A long chain laid out entry by entry, as a source path is: 259 entries (the chain
-// buffer of the original layout) and a path the length of the largest network.
+// buffer of the original layout) and a path the length of the largest network; its signs
+// and its certified sums.
 TEST(SpreadLanesTest, SignsAlongLongChainsAreThoseOfTheWrittenArithmetic) {
   Chains random(16);
   int certain = 0;
+  int sums = 0;
   for (int count : {17, 259, 1798}) {
     for (int round = 0; round < 60; ++round) {
       const Chain chain = random.next(count);
@@ -301,6 +303,13 @@ TEST(SpreadLanesTest, SignsAlongLongChainsAreThoseOfTheWrittenArithmetic) {
         ++certain;
         EXPECT_EQ(plain, signOf(chain.sum())) << count << " entries, round " << round;
       }
+      float sum;
+      if (spread_lanes::sumAlongPlain(flow.data(), length.data(), sign.data(), count, chain.t,
+                                      sum)) {
+        ++sums;
+        EXPECT_EQ(std::bit_cast<uint32_t>(sum), std::bit_cast<uint32_t>(chain.sum()))
+            << count << " entries, round " << round;
+      }
       if (spread_lanes::AlongForm form = spread_lanes::signAlongAvx2()) {
         const int vector = form(flow.data(), length.data(), sign.data(), count, chain.t, bound);
         // Another order of the float sum may only move a sign between certain and
@@ -312,6 +321,7 @@ TEST(SpreadLanesTest, SignsAlongLongChainsAreThoseOfTheWrittenArithmetic) {
     }
   }
   EXPECT_GT(certain, 60);
+  EXPECT_GT(sums, 20);
 }
 
 // The step of the searches: the AVX2 form leaves every lane exactly as the plain one does,
