@@ -178,11 +178,21 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
     console.write(formatText(msg::kRefinementPass, passNumber));
     markFlows(model, b.flowMark);
     const WalkResult walk = upstreamWalk(model, pass, b.chosenPipe, lowest.node, lowest.pressure);
-    if (walk.gradient <= 0.0f) break;
-    if (++b.enlargements[walk.section] > kEnlargementsPerSize * sizeCount) {
+    int16_t section = walk.section;
+    if (walk.gradient <= 0.0f) {
+      section = solution != nullptr
+                    ? solution->nextEnlargement(
+                          model, {pass, b.chosenPipe, b.pipeOuterDiameter, b.pipeWall, lowest.node})
+                    : int16_t{0};
+      if (section == 0) {
+        if (stats != nullptr) stats->belowTarget = true;
+        break;
+      }
+    }
+    if (++b.enlargements[section] > kEnlargementsPerSize * sizeCount) {
       fatalText(kStatusDataFault, msg::kRefinementDiverges);
     }
-    ++b.chosenPipe[walk.section];
+    ++b.chosenPipe[section];
     enlarged = true;
   }
   store.save<kGivenPipeBlock>(b.givenPipe);
