@@ -31,6 +31,9 @@ struct RefinementBlocks {
   PipeReals innerDiameter;
   SectionReals flowMark;
   std::array<int, kSectionCapacity> enlargements;  // how often each section was enlarged
+  // Sections enlarged by the flow solution's own choice (nextEnlargement): never stepped
+  // back.
+  std::array<bool, kSectionCapacity> held;
   NodeSections nodeSections;
 };
 
@@ -50,6 +53,14 @@ void loadBlocks(SwapStore& store, RefinementBlocks& b) {
 void markFlows(const NetworkModel& model, SectionReals& flowMark) {
   for (int s = 2; s <= model.lastSection; ++s) {
     flowMark[s] = static_cast<float>(kFlowMarkShare * std::fabs(model.sectionFlow[s]));
+  }
+}
+
+// A mark below any |flow|: the reduction step passes the held sections by.
+void holdSections(const NetworkModel& model, const std::array<bool, kSectionCapacity>& held,
+                  SectionReals& flowMark) {
+  for (int s = 2; s <= model.lastSection; ++s) {
+    if (held[s]) flowMark[s] = -1.0f;
   }
 }
 
@@ -188,7 +199,11 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
         if (stats != nullptr) stats->belowTarget = true;
         break;
       }
+      // Chosen for the lowest pressure, not for its flow: were it stepped back when another
+      // such choice draws its flow away, the two would undo each other pass after pass.
+      b.held[section] = true;
     }
+    if (solution != nullptr) holdSections(model, b.held, b.flowMark);
     if (++b.enlargements[section] > kEnlargementsPerSize * sizeCount) {
       fatalText(kStatusDataFault, msg::kRefinementDiverges);
     }

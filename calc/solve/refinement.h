@@ -49,7 +49,8 @@ class FlowSolution {
 
   // When the upstream walk from the lowest node finds nothing to enlarge while its pressure
   // is below the target: the section to enlarge by one size instead, or 0 when none can
-  // raise that pressure. The loop balancing has no such choice: its passes end there.
+  // raise that pressure. A section enlarged on this choice is never stepped back by the
+  // reduction step afterwards. The loop balancing has no such choice: its passes end there.
   struct Enlargement {
     const PassInputs& pass;
     const SectionInts& chosenPipe;

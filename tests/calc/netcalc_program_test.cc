@@ -288,6 +288,25 @@ TEST_F(ProgramTest, PreciseDesignThatCannotMeetTheMinimumSaysSo) {
   EXPECT_EQ(outcome.error, "");
 }
 
+TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
+  // tests/data/precise_choices.dat: two sections chosen where the walk ends draw the gas
+  // from each other. Were each stepped back when the other is enlarged, the passes would
+  // come back to the sizes and flows of an earlier one ("Уточнение диаметров не сходится",
+  // status 1); held, the design goes on until nothing more helps, and says that it stays
+  // below the minimum, as --verify of its export copy says too.
+  fs::copy_file(fs::path(GASNET_SOURCE_DIR) / "tests/data/precise_choices.dat", work_ / "q.dat");
+  fs::create_directory(work_ / "out.dat");
+  const std::string warning = "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+  Outcome outcome = run({"-q", "--precise", "q"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.error, warning);
+  ASSERT_TRUE(fs::exists(work_ / "out.dat" / "q.dat"));
+  fs::rename(work_ / "out.dat" / "q.dat", work_ / "designed.dat");
+  outcome = run({"-q", "--verify", "designed"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.error.find(warning), std::string::npos) << outcome.error;
+}
+
 // Every failure path of a run, with the exact text on the standard error stream and the
 // status. Quiet runs, so that the standard error stream holds the messages (and, in the
 // interactive cases, the prompts) alone.
