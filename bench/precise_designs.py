@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Designs of the bundled examples and of generated networks, by the loop balancing and by
---precise: passes, time and metal of each, and whether the --precise design meets 0.98 x its
-minimum in the true steady state, checked twice: by netcalc --verify of the exported copy and
-by the independent loop-flow solve of tests/tools/precise_check.py on its sizes.
+--precise: passes, metal, time and true lowest pressure (netcalc --verify of the exported
+copy) of each, and whether the --precise design meets 0.98 x its minimum in the true steady
+state, checked twice: by --verify and by the independent loop-flow solve of
+tests/tools/precise_check.py on its sizes.
 
 Usage: bench/precise_designs.py NETCALC GENERATE_NETWORK [NAME ...]
   NAME: quarter, tree, medium (the examples; tree is a check) or a generator name (grid100, grid400,
@@ -73,9 +74,12 @@ def main():
     netcalc, generator = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     names = sys.argv[3:] or DEFAULT
     work = tempfile.mkdtemp(prefix='precise-designs-')
-    print('%-11s %7s %7s %9s %9s %7s %9s %9s %9s %s' % (
-        'network', 'passes', 'precise', 'exact t', 'precise t', 'time s', 'verify',
-        'scipy', 'target', 'meets'))
+    print('%-11s %6s %6s %9s %9s %6s %6s %9s %9s %9s %9s %s' % (
+        'network', 'passes', '', 'metal t', '', 'time s', '', 'lowest', '', '', 'target',
+        'precise'))
+    print('%-11s %6s %6s %9s %9s %6s %6s %9s %9s %9s %9s %s' % (
+        '', 'exact', 'prec.', 'exact', 'precise', 'exact', 'prec.', 'exact', 'precise',
+        'scipy', '', 'meets'))
     failed = False
     for name in names:
         if name in EXAMPLES:
@@ -92,14 +96,15 @@ def main():
             print('%-11s --precise: status %d, no export' % (name, precise[0]))
             failed = True
             continue
+        exact_lowest = verify(netcalc, exact[5], work)[0]
         lowest, target, warned = verify(netcalc, precise[5], work)
         scipy_lowest, scipy_target = independent(precise[5])
         meets = (lowest >= target and not warned and
                  scipy_lowest >= scipy_target - 1e-9 * abs(scipy_target))
         failed |= not meets
-        print('%-11s %7d %7d %9.2f %9.2f %7.2f %9.4f %9.4f %9.4f %s%s' % (
-            name, exact[4], precise[4], exact[3], precise[3], precise[1], lowest, scipy_lowest,
-            target, 'yes' if meets else 'NO',
+        print('%-11s %6d %6d %9.2f %9.2f %6.2f %6.2f %9.4f %9.4f %9.4f %9.4f %s%s' % (
+            name, exact[4], precise[4], exact[3], precise[3], exact[1], precise[1],
+            exact_lowest, lowest, scipy_lowest, target, 'yes' if meets else 'NO',
             ' (warned while designing)' if 'ВНИМАНИЕ' in precise[2] else ''))
     shutil.rmtree(work, ignore_errors=True)
     sys.exit(1 if failed else 0)
