@@ -43,14 +43,16 @@ namespace netcalc {
 //    (a square root of a float, subnormal or not, is a normal float). One Newton step for
 //    r^8 = |y| in double: r8 = (r^2)^2)^2 (r^2 exact, two roundings), h = |y| - r8 (exact:
 //    the two lie within a factor 2), i = float(1 / |y|) (one float rounding, |y| brought
-//    into [2^-126, 2^125) below so that 1/|y| is a normal float), q = double(h x i) and
-//    r' = r + r x (q x 0.125). In exact arithmetic r (1 + (1 - (1 + delta)^8) / 8) =
-//    rho (1 - 4.5 delta^2 + O(delta^3)), and 4.5 delta^2 < 14 x 2^-48; the rounding of i
-//    adds at most |delta| 2^-24 < 1.8 x 2^-48, that of r8 at most 3/8 x 2^-53, that of the
-//    last addition 2^-53, the rest less: |d| < 16 x 2^-48 = 2^-44. A flow of 0 gives
-//    r = 0, h = 0 and r' = 0 (its i is formed from 2^-126). A |y| below 2^-126 (subnormal)
-//    is first multiplied by 2^64 and one of 2^125 or more by 2^-64, both exactly, and r'
-//    then by 2^-8 or 2^8, exactly. A y that is not finite gives h = NaN and is uncertain.
+//    into [2^-126, 2^125) below so that 1/|y| is a normal float), q = double(h x i / 8)
+//    (i / 8 exact in double) and r' = r x double(1 + q), so that p = double((L r) x
+//    double(1 + q)) with L r exact in double (15 and 24 bits). In exact arithmetic
+//    r (1 + (1 - (1 + delta)^8) / 8) = rho (1 - 4.5 delta^2 + O(delta^3)), and
+//    4.5 delta^2 < 14 x 2^-48; the rounding of i adds at most |delta| 2^-24 < 1.8 x 2^-48,
+//    that of r8 at most 3/8 x 2^-53, that of 1 + q 2^-53, the rest less: |d| < 16 x 2^-48
+//    = 2^-44. A flow of 0 gives r = 0, h = 0 and p = 0 (its i is formed from 2^-126). A |y|
+//    below 2^-126 (subnormal) is first multiplied by 2^64 and one of 2^125 or more by
+//    2^-64, both exactly, and L r then by 2^-8 or 2^8, exactly. A y that is not finite
+//    gives h = NaN, or L r = NaN, and is uncertain.
 //
 // B. The sign alone (laneSigns, signAlong). A search needs the value of spreadSum only at
 //    its first point; after that only its sign. Form in float a_k = sqrtf(sqrtf(sqrtf(
@@ -143,8 +145,9 @@ void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& 
 
 namespace {
 
-// The cheap root r' of A for |y| = size, as a double.
-double newtonRoot(float size) {
+// p of A for |y| = size and the length: (L r b) x (1 + q / 8), r' = r (1 + q / 8) scaled
+// back by b.
+double newtonTerm(float size, float length) {
   const bool small = size < kRootLow;
   const bool large = size >= kRootHigh;
   const float scaled = small ? size * 0x1p64f : (large ? size * 0x1p-64f : size);
@@ -152,22 +155,18 @@ double newtonRoot(float size) {
   const float r = std::sqrt(std::sqrt(std::sqrt(scaled)));
   const float inverse = 1.0f / std::max(scaled, kRootLow);
   const double root = r;
+  const double scaledTerm = static_cast<double>(length) * root * back;  // exact
   const double square = root * root;
   const double fourth = square * square;
   const double eighth = fourth * fourth;
-  const double q = (static_cast<double>(scaled) - eighth) * static_cast<double>(inverse);
-  return (root + root * (q * 0.125)) * back;
+  const double q8 = (static_cast<double>(scaled) - eighth) * (static_cast<double>(inverse) * 0.125);
+  return scaledTerm * (1.0 + q8);
 }
-
-}  // namespace
-
-namespace {
 
 // One entry of a sum of A: s_(k-1) = sum becomes s_k; false where it is not certified.
 bool addCertified(float y, float length, float sign, float& sum) {
-  double root = newtonRoot(std::fabs(y));
-  if (std::signbit(y) != std::signbit(sign)) root = -root;
-  const double p = static_cast<double>(length) * root;
+  double p = newtonTerm(std::fabs(y), length);
+  if (std::signbit(y) != std::signbit(sign)) p = -p;
   const double v = static_cast<double>(sum) + p;
   const double e = (std::fabs(p) + std::fabs(v)) * kSumMargin;
   const double lo = v - e;
@@ -349,30 +348,31 @@ __attribute__((target("avx2"), always_inline)) inline __m128 gatherRow(const flo
 // laneSums for up to eight lanes lane[0..7] (a short list repeats a lane), in two passes:
 // first the trial flows of every row and their float roots and inverses, eight at a time
 // (for four lanes two rows share a register), then, row after row, the Newton steps and
-// the double sums of A. A partial sum goes on as float(v), which lies between float(lo)
-// and float(hi) and so is s_k whenever the entry is certified; the certificate itself is
-// off that path.
+// the double sums of A, with the same operations as newtonTerm and addCertified. A partial
+// sum goes on as float(v), which lies between float(lo) and float(hi) and so is s_k
+// whenever the entry is certified; the certificate itself is off that path.
+template <int kHalves>
 __attribute__((target("avx2"), always_inline)) inline int sumsEight(const SpreadLaneBlock& block,
                                                                     int rows, const int* lane,
-                                                                    int halves, float* sums) {
-  const int stride = 4 * halves;  // y of row r, lane j at r x stride + j
+                                                                    float* sums) {
+  constexpr int kStride = 4 * kHalves;  // y of row r, lane j at r x kStride + j
   alignas(32) float y[kSpreadRows * 8 + 8];
   alignas(32) float root[kSpreadRows * 8 + 8];
   alignas(32) float inverse[kSpreadRows * 8 + 8];
   alignas(32) float back[kSpreadRows * 8 + 8];
   alignas(32) float size8[kSpreadRows * 8 + 8];
-  for (int h = 0; h < halves; ++h) {
+  for (int h = 0; h < kHalves; ++h) {
     const __m128 t = gatherRow(block.t.data(), lane + 4 * h);
     for (int r = 0; r < rows; ++r) {
       const int row = r * kSpreadLanes;
       const __m128 sign = gatherRow(block.sign.data() + row, lane + 4 * h);
       // float(q + sigma t in double) is the float sum (see the top of this file)
       _mm_store_ps(
-          y + r * stride + 4 * h,
+          y + r * kStride + 4 * h,
           _mm_add_ps(gatherRow(block.flow.data() + row, lane + 4 * h), _mm_mul_ps(sign, t)));
     }
   }
-  const int values = rows * stride;
+  const int values = rows * kStride;
   if (values % 8 != 0) _mm_store_ps(y + values, _mm_setzero_ps());
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   for (int i = 0; i < values; i += 8) {
@@ -393,29 +393,30 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
   }
   const __m256d signBitD = _mm256_set1_pd(-0.0);
   const __m256d margin = _mm256_set1_pd(kSumMargin);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d eighthOf = _mm256_set1_pd(0.125);
   int certain = 0;
-  for (int h = 0; h < halves; ++h) {
+  for (int h = 0; h < kHalves; ++h) {
     __m128 sum = _mm_setzero_ps();
     int same = 0xf;
     for (int r = 0; r < rows; ++r) {
-      const int at = r * stride + 4 * h;
+      const int at = r * kStride + 4 * h;
       const int row = r * kSpreadLanes;
-      const __m256d size = _mm256_cvtps_pd(_mm_load_ps(size8 + at));
       const __m256d r1 = _mm256_cvtps_pd(_mm_load_ps(root + at));
+      // Off the path of the roots: L r b (exact), the inverse over 8 (exact), the sign.
+      const __m256d scaledTerm = _mm256_mul_pd(
+          _mm256_mul_pd(_mm256_cvtps_pd(gatherRow(block.length.data() + row, lane + 4 * h)), r1),
+          _mm256_cvtps_pd(_mm_load_ps(back + at)));
+      const __m256d inverse8 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(inverse + at)), eighthOf);
+      const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, lane + 4 * h));
+      const __m256d flip =
+          _mm256_and_pd(_mm256_xor_pd(_mm256_cvtps_pd(_mm_load_ps(y + at)), sign), signBitD);
       const __m256d square = _mm256_mul_pd(r1, r1);
       const __m256d fourth = _mm256_mul_pd(square, square);
       const __m256d eighth = _mm256_mul_pd(fourth, fourth);
-      const __m256d q =
-          _mm256_mul_pd(_mm256_sub_pd(size, eighth), _mm256_cvtps_pd(_mm_load_ps(inverse + at)));
-      const __m256d newton = _mm256_mul_pd(
-          _mm256_add_pd(r1, _mm256_mul_pd(r1, _mm256_mul_pd(q, _mm256_set1_pd(0.125)))),
-          _mm256_cvtps_pd(_mm_load_ps(back + at)));
-      const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, lane + 4 * h));
-      const __m256d yd = _mm256_cvtps_pd(_mm_load_ps(y + at));
-      const __m256d signedRoot =
-          _mm256_xor_pd(newton, _mm256_and_pd(_mm256_xor_pd(yd, sign), signBitD));
-      const __m256d p = _mm256_mul_pd(
-          _mm256_cvtps_pd(gatherRow(block.length.data() + row, lane + 4 * h)), signedRoot);
+      const __m256d q8 =
+          _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(size8 + at)), eighth), inverse8);
+      const __m256d p = _mm256_xor_pd(_mm256_mul_pd(scaledTerm, _mm256_add_pd(one, q8)), flip);
       const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(sum), p);
       const __m256d e = _mm256_mul_pd(
           _mm256_add_pd(_mm256_andnot_pd(signBitD, p), _mm256_andnot_pd(signBitD, v)), margin);
@@ -436,14 +437,15 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
 
 __attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, int rows,
                                                  const int* lanes, int count, float* sums) {
-  // The lanes packed four to a group; a short group repeats its first lane.
-  alignas(16) int lane[kSpreadLanes + 3];
-  for (int k = 0; k < count; ++k) lane[k] = lanes[k];
-  for (int k = count; k < kSpreadLanes + 3; ++k) lane[k] = lanes[0];
-  int certain = 0;
-  for (int first = 0; first < count; first += 8) {
-    const int halves = first + 4 < count ? 2 : 1;
-    certain |= sumsEight(block, rows, lane + first, halves, sums + first) << first;
+  // The lanes packed four to a group; a short group repeats the first lane.
+  alignas(16) int lane[kSpreadLanes + 4];
+  for (int k = 0; k < kSpreadLanes + 4; ++k) lane[k] = k < count ? lanes[k] : lanes[0];
+  if (count <= 4) return sumsEight<1>(block, rows, lane, sums) & ((1 << count) - 1);
+  int certain = sumsEight<2>(block, rows, lane, sums);
+  if (count > 8) {
+    certain |= (count <= 12 ? sumsEight<1>(block, rows, lane + 8, sums + 8)
+                            : sumsEight<2>(block, rows, lane + 8, sums + 8))
+               << 8;
   }
   return certain & ((1 << count) - 1);
 }
