@@ -654,11 +654,15 @@ void startSearch(SpreadSearches& searches, int lane, float d) {
 }
 
 void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign) {
-  startSearch(searches, lane, d);
   searches.t[lane] = t;
+  searches.d[lane] = d;
   searches.step[lane] = 1;
   searches.seenAt[0][lane] = 0.0f;
   searches.seenSign[0][lane] = firstSign;
+  for (int k = 1; k < kSpreadRemembered; ++k) {
+    searches.seenAt[k][lane] = std::numeric_limits<float>::quiet_NaN();
+    searches.seenSign[k][lane] = 0.0f;
+  }
 }
 
 int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
