@@ -310,6 +310,25 @@ __attribute__((target("avx2"), always_inline)) inline void certainSigns(__m256 s
   positive = _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
 }
 
+// A and M of B for the eight lanes g..g + 7 at their corrections t.
+__attribute__((target("avx2"), always_inline)) inline void groupSums(const SpreadLaneBlock& block,
+                                                                     __m256 t, int rows, int g,
+                                                                     __m256& sum,
+                                                                     __m256& magnitude) {
+  sum = _mm256_setzero_ps();
+  magnitude = _mm256_setzero_ps();
+  for (int r = 0; r < rows; ++r) {
+    const int at = r * kSpreadLanes + g;
+    const __m256 sign = _mm256_load_ps(block.sign.data() + at);
+    const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
+    __m256 term;
+    __m256 p;
+    floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
+    sum = _mm256_add_ps(sum, term);
+    magnitude = _mm256_add_ps(magnitude, p);
+  }
+}
+
 __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block, int rows,
                                                    int lanes, SpreadSigns& signs) {
   signs = SpreadSigns{};
@@ -318,19 +337,9 @@ __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block,
     if (((lanes >> g) & 0xff) == 0) {
       continue;
     }
-    const __m256 t = _mm256_load_ps(block.t.data() + g);
-    __m256 sum = _mm256_setzero_ps();
-    __m256 magnitude = _mm256_setzero_ps();
-    for (int r = 0; r < rows; ++r) {
-      const int at = r * kSpreadLanes + g;
-      const __m256 sign = _mm256_load_ps(block.sign.data() + at);
-      const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
-      __m256 term;
-      __m256 p;
-      floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
-      sum = _mm256_add_ps(sum, term);
-      magnitude = _mm256_add_ps(magnitude, p);
-    }
+    __m256 sum;
+    __m256 magnitude;
+    groupSums(block, _mm256_load_ps(block.t.data() + g), rows, g, sum, magnitude);
     int positive;
     int sure;
     certainSigns(sum, magnitude, _mm256_load_ps(block.bound.data() + g), positive, sure);
@@ -577,19 +586,9 @@ __attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
   for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
     const int group = (lanes >> g) & 0xff;
     if (group == 0) continue;
-    const __m256 t = _mm256_load_ps(searches.t.data() + g);
-    __m256 sum = _mm256_setzero_ps();
-    __m256 magnitude = _mm256_setzero_ps();
-    for (int r = 0; r < rows; ++r) {
-      const int at = r * kSpreadLanes + g;
-      const __m256 sign = _mm256_load_ps(block.sign.data() + at);
-      const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
-      __m256 term;
-      __m256 p;
-      floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
-      sum = _mm256_add_ps(sum, term);
-      magnitude = _mm256_add_ps(magnitude, p);
-    }
+    __m256 sum;
+    __m256 magnitude;
+    groupSums(block, _mm256_load_ps(searches.t.data() + g), rows, g, sum, magnitude);
     const __m256 limit =
         _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
                       _mm256_set1_ps(kBoundFloor));
