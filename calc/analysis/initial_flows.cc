@@ -116,14 +116,19 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
 // has already passed it takes the sign it found there.
 int signOf(float s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
 
-// The signed square root is taken in double and rounded to float, which is the float
-// square root itself: double rounding is innocuous for a square root when the wider format
-// has at least 2 x 24 + 2 bits (spread_lanes.cc).
-float firstStep(float s, bool variant3) {
-  if (!std::isfinite(s)) sizingDiverges();
+// The first step of a search from the sum S at t = 0: S itself for variant 3, else the
+// signed square root of S. The written form takes the root in double and rounds it to
+// float, which is the float square root itself: double rounding is innocuous for a square
+// root when the wider format has at least 2 x 24 + 2 bits (spread_lanes.cc).
+float signedRoot(float s, bool variant3) {
   if (variant3) return s;
   // copysign gives -0 for s = -0, and adding +0 makes it the +0 of the written form.
   return std::copysign(std::sqrt(std::fabs(s)), s) + 0.0f;
+}
+
+float firstStep(float s, bool variant3) {
+  if (!std::isfinite(s)) sizingDiverges();
+  return signedRoot(s, variant3);
 }
 
 int stepOn(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale) {
@@ -299,17 +304,27 @@ void Sweeper::refill() {
     if (count == 0) continue;
     std::array<float, kSpreadSumRoom> sums;
     const int certain = laneSums(lanes_, rows, fresh.data(), count, sums.data());
+    for (int left = ~certain & ((1 << count) - 1); left != 0; left &= left - 1) {
+      const int k = std::countr_zero(static_cast<unsigned>(left));
+      sums[k] = writtenSum(plan_, laneChain_[fresh[k]], lanes_.flow.data() + fresh[k], kSpreadLanes,
+                           0.0f, chain_, model_);
+    }
+    // The first steps of the searches, from t = 0, as stepSearches takes them; they never
+    // turn, D having the sign of S. All lanes at once, off the path of each lane's start.
+    std::array<float, kSpreadSumRoom> steps;
+    bool finite = true;
+    for (int k = 0; k < count; ++k) {
+      finite = finite && std::isfinite(sums[k]);
+      steps[k] = signedRoot(sums[k], variant3_);
+    }
+    if (!finite) sizingDiverges();
     for (int k = 0; k < count; ++k) {
       const int lane = fresh[k];
       const int c = laneChain_[lane];
       const float* flow = lanes_.flow.data() + lane;
-      const float s = ((certain >> k) & 1) != 0
-                          ? sums[k]
-                          : writtenSum(plan_, c, flow, kSpreadLanes, 0.0f, chain_, model_);
-      // The first step of the search, from t = 0, as stepSearches takes it; it never turns,
-      // D having the sign of S.
-      const float d = firstStep(s, variant3_);
-      const float next = static_cast<float>(0.0 - static_cast<double>(d));
+      const float s = sums[k];
+      const float d = steps[k];
+      const float next = 0.0f - d;  // float(0 - D in double): -D, and +0 for D = +-0
       if (std::fabs(d) <= model_.loadScale) {
         finish(c, flow, kSpreadLanes, next, 0);
         laneChain_[lane] = -1;
