@@ -42,9 +42,15 @@ struct ChainPlan {
   std::vector<int> first;  // chain c is entries first[c] .. first[c + 1] - 1
   std::vector<float> limit;
   std::vector<float> bound;          // signBound of the chain's length
-  std::vector<int> waits;            // earlier chains it waits for
+  std::vector<int> waits;            // earlier chains it waits for (and the sink's count)
   std::vector<int> successorsFirst;  // the chains that wait for c:
   std::vector<int> successors;       // successors[successorsFirst[c] .. [c + 1] - 1]
+  // The same for the chains with at most kFewSuccessors successors, kFewSuccessors to a
+  // chain, the rest the sink: a chain index past the last, whose count of waits a sweep
+  // never brings to 0. Releasing a chain is then a loop of fixed length.
+  static constexpr int kFewSuccessors = 4;
+  std::vector<int> fewSuccessors;
+  std::vector<uint8_t> many;  // more than kFewSuccessors successors
 
   int chains() const { return static_cast<int>(limit.size()); }
   int count(int c) const { return first[c + 1] - first[c]; }
@@ -106,6 +112,17 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
     plan.successors.insert(plan.successors.end(), after[c].begin(), after[c].end());
   }
   plan.successorsFirst.push_back(static_cast<int>(plan.successors.size()));
+  // The sink: no sweep decrements it more than once a successor entry.
+  plan.waits.push_back(static_cast<int>(plan.successors.size()) +
+                       ChainPlan::kFewSuccessors * chains + 1);
+  plan.fewSuccessors.assign(static_cast<std::size_t>(ChainPlan::kFewSuccessors) * chains, chains);
+  for (int c = 0; c < chains; ++c) {
+    const std::vector<int>& next = after[c];
+    plan.many.push_back(next.size() > ChainPlan::kFewSuccessors ? 1 : 0);
+    for (std::size_t k = 0; k < next.size() && k < ChainPlan::kFewSuccessors; ++k) {
+      plan.fewSuccessors[ChainPlan::kFewSuccessors * c + k] = next[k];
+    }
+  }
   return plan;
 }
 
@@ -240,6 +257,14 @@ void Sweeper::release(int c) {
   // Every chain becomes ready once a sweep, so ready_ has room for all; the store is made
   // whether or not the chain is ready, and only a ready one is kept.
   int* ready = ready_.data();
+  if (plan_.many[c] == 0) {
+    const int* next = plan_.fewSuccessors.data() + ChainPlan::kFewSuccessors * c;
+    for (int k = 0; k < ChainPlan::kFewSuccessors; ++k) {
+      ready[readyEnd_] = next[k];
+      readyEnd_ += (--waits_[next[k]] == 0) ? 1 : 0;
+    }
+    return;
+  }
   for (int i = plan_.successorsFirst[c]; i < plan_.successorsFirst[c + 1]; ++i) {
     const int next = plan_.successors[i];
     ready[readyEnd_] = next;
