@@ -190,7 +190,7 @@ float applyCorrection(NetworkModel& model, const ChainPlan& plan, int c, const f
 
 // The sweeps: every chain corrected once a sweep, each as soon as the chains it waits for
 // are done. Chains of up to kSpreadRows entries are searched side by side, one per lane:
-// the chains that enter free lanes get their first sums together (exact, in double), then
+// the chains that enter free lanes get their first sums together (certified in double), then
 // the lanes step their searches together on certified signs, and a lane whose search has
 // ended takes the next ready chain at once. Longer chains (the source paths, which may run
 // the length of the network) are searched alone.
