@@ -22,6 +22,7 @@ struct LargeResult {
   int passes = 0;        // refinement passes of a design
   long newtonSteps = 0;  // over every solve
   int solves = 0;
+  bool meetsTarget = true;  // false: a design that ends below 0.98 of the minimum
 };
 
 // REQUIRES: file as readLargeNetworkText leaves it. Shows the progress lines of the
