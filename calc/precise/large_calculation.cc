@@ -23,9 +23,13 @@ constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in
 // Beyond this many sections one enlargement per steady-state solve cannot finish in
 // reasonable time (a solve of 10^5 sections takes some 0.1 s warm, and such a town needs
 // thousands of enlargements): a pass then enlarges at several low points at once.
-constexpr int32_t kOneWalkSections = 20000;
+constexpr int32_t kOneWalkSections = 5000;
 // The walks of such a pass: one per this many sections at the most.
 constexpr int32_t kSectionsPerWalk = 1000;
+// How often the reduction step may take one section back. The model's refinement has no
+// such bound, and there passes that cycle end the run; on a large town a few sections whose
+// flow turns when they are enlarged are common.
+constexpr int32_t kStepBacks = 2;
 
 class LargeDesign {
  public:
@@ -58,10 +62,14 @@ class LargeDesign {
   int32_t walk(int32_t m) const;
   // The sections to enlarge in this pass: the walk's from the lowest node and, in a network
   // beyond kOneWalkSections, those of walks from further low points below the target.
-  void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) const;
+  void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge);
   // The section whose next size raises the lowest pressure most for its added metal, by the
   // steady state's linearisation; -1 when none can.
-  int32_t bestBySensitivity(int32_t lowest);
+  // Appends to enlarge the `count` sections (not in it yet) whose next size raises the sum
+  // over the nodes of c x pressure most for its added metal, by the steady state's
+  // linearisation; fewer when fewer can raise it.
+  void bestBySensitivity(const std::vector<double>& c, std::size_t count,
+                         std::vector<int32_t>& enlarge);
   bool reduce();
 
   const LargeNetworkFile& file_;
@@ -74,6 +82,8 @@ class LargeDesign {
   const float target_;
   std::vector<float> pressure_, flow_, flowMark_;  // as the model holds them: 32-bit
   std::unique_ptr<NodeLaplacian> adjoint_;
+  std::vector<PrecisePipe> pipes_;  // by size number
+  std::vector<int32_t> stepBacks_;  // by section: how often the reduction step took it back
 };
 
 void LargeDesign::solve() {
@@ -139,83 +149,71 @@ int32_t LargeDesign::walk(int32_t m) const {
   }
 }
 
-void LargeDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) const {
+void LargeDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) {
   enlarge.clear();
   const int32_t first = walk(lowest);
   if (first >= 0) enlarge.push_back(first);
   if (net_.sectionCount() <= kOneWalkSections) return;
-  // Further low points: nodes below the target that are the lowest among their neighbours,
-  // lowest first. Far apart, they hardly draw on one another.
-  std::vector<int32_t> starts;
-  for (int32_t n : order_.node) {
-    if (n == lowest || pressure_[n] >= target_) continue;
-    bool low = true;
-    for (int32_t k = at_.first[n]; k < at_.first[n + 1] && low; ++k) {
-      low = pressure_[otherEnd(net_, at_.sections[k], n)] >= pressure_[n];
-    }
-    if (low) starts.push_back(n);
+  // Beside it, the sections that raise the pressures below the target most for their metal,
+  // each node weighed by its shortfall.
+  std::vector<double> shortfall(static_cast<std::size_t>(net_.nodeCount()), 0.0);
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    shortfall[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
   }
-  std::stable_sort(starts.begin(), starts.end(),
-                   [&](int32_t x, int32_t y) { return pressure_[x] < pressure_[y]; });
-  const std::size_t walks = static_cast<std::size_t>(net_.sectionCount() / kSectionsPerWalk);
-  for (std::size_t k = 0; k < starts.size() && enlarge.size() < walks; ++k) {
-    const int32_t s = walk(starts[k]);
-    if (s >= 0 && std::find(enlarge.begin(), enlarge.end(), s) == enlarge.end()) {
-      enlarge.push_back(s);
-    }
-  }
+  const std::size_t batch = static_cast<std::size_t>(net_.sectionCount() / kSectionsPerWalk);
+  bestBySensitivity(shortfall, batch, enlarge);
 }
 
-int32_t LargeDesign::bestBySensitivity(int32_t lowest) {
+// At the steady state a section's flow answers a change d of its loss at fixed flow by
+// dq = (du - d) / F'; with every free node balanced, the pressures move by dP = L^-1 h, h the
+// changes d / F' gathered at the end nodes, L the Laplacian of the weights 1 / F'. So the
+// weighed sum c^T dP is y^T h with L y = c: one solve gives it for every section at once.
+void LargeDesign::bestBySensitivity(const std::vector<double>& c, std::size_t count,
+                                    std::vector<int32_t>& enlarge) {
   if (!adjoint_) {
     std::vector<char> held(static_cast<std::size_t>(net_.nodeCount()), 0);
     for (int32_t n : net_.fixedNode) held[n] = 1;
     adjoint_ = std::make_unique<NodeLaplacian>(net_, held);
-  }
-  if (adjoint_->row(lowest) < 0) return -1;
-  // At the steady state a section's flow answers a change of its loss d at fixed flow by
-  // dq = (du - d) / F'; with every node balanced, dP = L^-1 h, h the loss changes d / F'
-  // gathered at the end nodes, L the Laplacian of the weights 1 / F'. So the lowest node
-  // moves by y^T h with L y = e(lowest): one solve for every section at once.
-  std::vector<PrecisePipe> pipes;
-  for (float d : net_.innerDiameter) {
-    pipes.push_back(precisePipe(net_.roughnessFactor, net_.viscosityFactor, d > 0 ? d : 1.0f));
+    for (float d : net_.innerDiameter) {
+      pipes_.push_back(precisePipe(net_.roughnessFactor, net_.viscosityFactor, d > 0 ? d : 1.0f));
+    }
   }
   const double floorFlow = kZeroFlowShare * std::max(net_.totalFlow, 1.0);
   std::vector<double> inverseSlope(static_cast<std::size_t>(net_.sectionCount()));
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    const PrecisePipe& pipe = pipes_[net_.sectionPipe[s]];
     const double length = net_.sectionLength[s];
-    const double slope =
-        std::max(preciseLoss(pipes[net_.sectionPipe[s]], length, r_.state.flow[s]).slope,
-                 preciseLoss(pipes[net_.sectionPipe[s]], length, floorFlow).slope);
+    const double slope = std::max(preciseLoss(pipe, length, r_.state.flow[s]).slope,
+                                  preciseLoss(pipe, length, floorFlow).slope);
     inverseSlope[s] = 1.0 / slope;
   }
-  if (!adjoint_->factorise(inverseSlope)) return -1;
-  Eigen::VectorXd unit = Eigen::VectorXd::Zero(adjoint_->rows());
-  unit[adjoint_->row(lowest)] = 1.0;
-  const Eigen::VectorXd y = adjoint_->solve(unit);
+  if (!adjoint_->factorise(inverseSlope)) return;
+  Eigen::VectorXd rhs = Eigen::VectorXd::Zero(adjoint_->rows());
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    if (adjoint_->row(n) >= 0) rhs[adjoint_->row(n)] = c[n];
+  }
+  const Eigen::VectorXd y = adjoint_->solve(rhs);
   auto at = [&](int32_t n) { return adjoint_->row(n) >= 0 ? y[adjoint_->row(n)] : 0.0; };
-  double best = 0;
-  int32_t bestSection = -1;
+  std::vector<std::pair<double, int32_t>> scored;
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
     const float w = weight(s);
-    if (w <= 0.0f) continue;
+    if (w <= 0.0f || std::find(enlarge.begin(), enlarge.end(), s) != enlarge.end()) continue;
     const int32_t p = net_.sectionPipe[s];
     const double length = net_.sectionLength[s];
     const double q = r_.state.flow[s];
     const double change =
-        preciseLoss(pipes[p + 1], length, q).loss - preciseLoss(pipes[p], length, q).loss;
+        preciseLoss(pipes_[p + 1], length, q).loss - preciseLoss(pipes_[p], length, q).loss;
     const double gain =
         change * inverseSlope[s] * (at(net_.sectionStart[s]) - at(net_.sectionEnd[s]));
     const double metal =
         length * (static_cast<double>(net_.innerDiameter[p + 1]) - net_.innerDiameter[p]);
     const double score = w * gain / std::max(metal, 1e-300);
-    if (score > best) {
-      best = score;
-      bestSection = s;
-    }
+    if (score > 0) scored.push_back({-score, s});
   }
-  return bestSection;
+  const std::size_t take = std::min(count, scored.size());
+  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(take),
+                    scored.end());
+  for (std::size_t k = 0; k < take; ++k) enlarge.push_back(scored[k].second);
 }
 
 bool LargeDesign::reduce() {
@@ -228,8 +226,12 @@ bool LargeDesign::reduce() {
         std::fabs(flow_[s]) > flowMark_[s]) {
       continue;
     }
-    if (p - 1 >= lowerBound) {
+    // A section stepped back kStepBacks times already keeps its size: its flow falls away
+    // each time it is enlarged (a flow that turns), and stepping it back again would only
+    // bring the passes round to it once more.
+    if (p - 1 >= lowerBound && stepBacks_[s] < kStepBacks) {
       --net_.sectionPipe[s];
+      ++stepBacks_[s];
       reduced = true;
     }
   }
@@ -240,6 +242,7 @@ bool LargeDesign::refine(Console& console) {
   const std::size_t sections = static_cast<std::size_t>(net_.sectionCount());
   std::vector<int32_t> enlargements(sections, 0), enlarge;
   flowMark_.assign(sections, 0.0f);
+  stepBacks_.assign(sections, 0);
   bool enlarged = false;
   SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
   for (;;) {
@@ -263,9 +266,10 @@ bool LargeDesign::refine(Console& console) {
     if (enlarge.empty()) {
       // The walk ends at no section that may grow while the target is not met: the section
       // that raises the lowest pressure most for its metal is enlarged instead.
-      const int32_t s = bestBySensitivity(lowest);
-      if (s < 0) return false;
-      enlarge.push_back(s);
+      std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
+      c[lowest] = 1.0;
+      bestBySensitivity(c, 1, enlarge);
+      if (enlarge.empty()) return false;
     }
     for (int32_t s : enlarge) {
       if (++enlargements[s] > kEnlargementsPerSize * sizeCount_) {
