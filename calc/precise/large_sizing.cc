@@ -145,29 +145,42 @@ TreeOrder treeOrder(const PipeNetwork& net) {
   return order;
 }
 
-std::vector<double> spreadInitialFlows(const PipeNetwork& net, const TreeOrder& order,
+std::vector<double> spreadInitialFlows(const PipeNetwork& net,
                                        const std::vector<float>& sourceFlowLimit) {
   const int32_t nodes = net.nodeCount();
   Spread spread{net, std::vector<char>(static_cast<std::size_t>(nodes), 0), net.nodeDemand, {}, {}};
   for (int32_t n : net.fixedNode) spread.held[n] = 1;
   const double total = net.totalFlow > 0 ? net.totalFlow : 1.0;
 
-  // Start: every load served from supply point 1 along the tree, the potentials falling
-  // by L |q|^(1/8) along it; the other supply points at 0.
+  // Start: every load served along a forest grown breadth first from all the supply
+  // points at once, the potentials falling from 0 by L |q|^(1/8) along it; only the sections
+  // between its trees carry flow at first beyond that.
+  const NodeIncidence at = nodeIncidence(net);
+  std::vector<int32_t> reached(net.fixedNode.begin(), net.fixedNode.end());
+  std::vector<int32_t> parentSection(static_cast<std::size_t>(nodes), -1);
+  std::vector<char> seen(spread.held);
+  for (std::size_t k = 0; k < reached.size(); ++k) {
+    const int32_t n = reached[k];
+    for (int32_t j = at.first[n]; j < at.first[n + 1]; ++j) {
+      const int32_t o = otherEnd(net, at.sections[j], n);
+      if (seen[o]) continue;
+      seen[o] = 1;
+      parentSection[o] = at.sections[j];
+      reached.push_back(o);
+    }
+  }
   std::vector<double> below(static_cast<std::size_t>(nodes), 0.0);
   for (int32_t n = 0; n < nodes; ++n) below[n] = spread.held[n] ? 0.0 : net.nodeDemand[n];
-  for (int32_t k = nodes - 1; k >= 1; --k) {
-    const int32_t n = order.node[k];
-    below[otherEnd(net, order.treeSection[k], n)] += below[n];
+  for (std::size_t k = reached.size(); k-- > net.fixedNode.size();) {
+    const int32_t n = reached[k];
+    below[otherEnd(net, parentSection[n], n)] += below[n];
   }
   spread.u.assign(static_cast<std::size_t>(nodes), 0.0);
-  for (int32_t k = 1; k < nodes; ++k) {
-    const int32_t n = order.node[k], s = order.treeSection[k];
-    const double q = std::fabs(below[n]);
-    const double fall = net.sectionLength[s] * std::sqrt(std::sqrt(std::sqrt(q)));
+  for (std::size_t k = net.fixedNode.size(); k < reached.size(); ++k) {
+    const int32_t n = reached[k], s = parentSection[n];
+    const double fall = net.sectionLength[s] * std::sqrt(std::sqrt(std::sqrt(std::fabs(below[n]))));
     spread.u[n] = spread.u[otherEnd(net, s, n)] - std::copysign(fall, below[n]);
   }
-  for (int32_t n : net.fixedNode) spread.u[n] = 0.0;
 
   // A secondary supply point that would deliver more than its limit gives the limit; one so
   // held whose potential comes out above 0 would deliver less at 0, and stands at 0 again.

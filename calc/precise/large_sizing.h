@@ -39,7 +39,7 @@ constexpr double kSpreadStopShare = 1e-6;
 // every supply point stands at u = 0; a supply point that would deliver more than its limit
 // delivers the limit. Flows by section, positive from start to end. A network that cannot
 // settle ends the run ("Начальный подбор диаметров не сходится\n", status 1).
-std::vector<double> spreadInitialFlows(const PipeNetwork& network, const TreeOrder& order,
+std::vector<double> spreadInitialFlows(const PipeNetwork& network,
                                        const std::vector<float>& sourceFlowLimit);
 
 // The least-metal initial sizes for the flows: potentials along the tree, scaled between
