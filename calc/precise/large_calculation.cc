@@ -95,7 +95,7 @@ void LargeDesign::solve() {
 }
 
 void LargeDesign::chooseInitialSizes() {
-  const std::vector<double> flow = spreadInitialFlows(net_, file_.sourceFlowLimit);
+  const std::vector<double> flow = spreadInitialFlows(net_, order_, file_.sourceFlowLimit);
   net_.sectionPipe = chooseLargeInitialSizes(net_, order_, file_, flow);
   r_.state.flow = flow;
 }

@@ -1,7 +1,9 @@
 #include "calc/precise/large_sizing.h"
 
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
@@ -30,6 +32,8 @@ struct Spread {
   std::vector<char> held;       // supply points standing at u = 0
   std::vector<double> demand;   // m3/h taken at each free node (negative: given)
   std::vector<double> u, flow;  // potentials by node, flows by section
+  std::unique_ptr<NodeLaplacian> laplacian;
+  std::vector<double> weight;  // dq/du by section, floored
 
   double flowOf(int32_t s, const std::vector<double>& at) const {
     const double du = at[net.sectionStart[s]] - at[net.sectionEnd[s]];
@@ -63,14 +67,24 @@ struct Spread {
     }
   }
   void settle(double total);
+  void weigh(double total);
 };
+
+void Spread::weigh(double total) {
+  const double floorFlow = kSpreadFloorShare * total;
+  weight.resize(flow.size());
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    // dq/du = 8 |q| / |du|, as 8 |q|^(7/8) / L.
+    const double q = std::max(std::fabs(flow[s]), floorFlow);
+    weight[s] = 8.0 * q / (std::sqrt(std::sqrt(std::sqrt(q))) * net.sectionLength[s]);
+  }
+}
 
 void Spread::settle(double total) {
   const int32_t sections = net.sectionCount();
-  NodeLaplacian laplacian(net, held);
-  const double floorFlow = kSpreadFloorShare * total;
-  std::vector<double> weight(static_cast<std::size_t>(sections)), r, trial;
-  Eigen::VectorXd rhs(laplacian.rows());
+  if (!laplacian) laplacian = std::make_unique<NodeLaplacian>(net, held);
+  std::vector<double> r, trial;
+  Eigen::VectorXd rhs(laplacian->rows());
   flow.resize(static_cast<std::size_t>(sections));
   for (int step = 0;; ++step) {
     for (int32_t s = 0; s < sections; ++s) flow[s] = flowOf(s, u);
@@ -80,23 +94,19 @@ void Spread::settle(double total) {
     if (!std::isfinite(largest)) sizingDiverges();
     if (largest < kSpreadStopShare * total) return;
     if (step == kSpreadStepLimit) sizingDiverges();
-    for (int32_t s = 0; s < sections; ++s) {
-      // dq/du = 8 |q| / |du|, as 8 |q|^(7/8) / L.
-      const double q = std::max(std::fabs(flow[s]), floorFlow);
-      weight[s] = 8.0 * q / (std::sqrt(std::sqrt(std::sqrt(q))) * net.sectionLength[s]);
-    }
-    if (!laplacian.factorise(weight)) sizingDiverges();
+    weigh(total);
+    if (!laplacian->factorise(weight)) sizingDiverges();
     for (int32_t n = 0; n < net.nodeCount(); ++n) {
-      if (laplacian.row(n) >= 0) rhs[laplacian.row(n)] = r[n];
+      if (laplacian->row(n) >= 0) rhs[laplacian->row(n)] = r[n];
     }
-    const Eigen::VectorXd delta = laplacian.solve(rhs);
+    const Eigen::VectorXd delta = laplacian->solve(rhs);
     // Newton steps on the convex energy, halved while they do not lower it.
     const double before = energy(u);
     double t = 1.0;
     trial = u;
     for (int k = 0;; ++k) {
       for (int32_t n = 0; n < net.nodeCount(); ++n) {
-        if (laplacian.row(n) >= 0) trial[n] = u[n] + t * delta[laplacian.row(n)];
+        if (laplacian->row(n) >= 0) trial[n] = u[n] + t * delta[laplacian->row(n)];
       }
       if (k == kSpreadHalvings || energy(trial) <= before) break;
       t *= 0.5;
@@ -145,10 +155,12 @@ TreeOrder treeOrder(const PipeNetwork& net) {
   return order;
 }
 
-std::vector<double> spreadInitialFlows(const PipeNetwork& net,
+std::vector<double> spreadInitialFlows(const PipeNetwork& net, const TreeOrder& order,
                                        const std::vector<float>& sourceFlowLimit) {
   const int32_t nodes = net.nodeCount();
-  Spread spread{net, std::vector<char>(static_cast<std::size_t>(nodes), 0), net.nodeDemand, {}, {}};
+  Spread spread{
+      net, std::vector<char>(static_cast<std::size_t>(nodes), 0), net.nodeDemand, {}, {}, nullptr,
+      {}};
   for (int32_t n : net.fixedNode) spread.held[n] = 1;
   const double total = net.totalFlow > 0 ? net.totalFlow : 1.0;
 
@@ -182,35 +194,85 @@ std::vector<double> spreadInitialFlows(const PipeNetwork& net,
     spread.u[n] = spread.u[otherEnd(net, s, n)] - std::copysign(fall, below[n]);
   }
 
-  // A secondary supply point that would deliver more than its limit gives the limit; one so
-  // held whose potential comes out above 0 would deliver less at 0, and stands at 0 again.
+  // The limit of a secondary supply point holds the flow of its tree section (the last of
+  // its path from supply point 1) at -limit at the least: a supply point whose section would
+  // carry more back towards supply point 1 stands at the potential u < 0 at which it carries
+  // exactly that (its path sum then does not vanish); one whose potential would come out at
+  // 0 or above stands at 0 again. The potentials of the held ones follow by Newton steps on
+  // those flows, whose slopes come from the network's linearisation (one solve per held one).
   const std::size_t sources = net.fixedNode.size();
   std::vector<char> limited(sources, 0);
-  for (std::size_t round = 0;; ++round) {
+  std::vector<int32_t> section(sources, -1), parent(sources, -1);
+  std::vector<double> limit(sources, 0.0);
+  for (std::size_t j = 1; j < sources; ++j) {
+    const int32_t n = net.fixedNode[j];
+    section[j] = order.treeSection[order.number[n]];
+    if (section[j] >= 0) parent[j] = otherEnd(net, section[j], n);
+    limit[j] = static_cast<float>(sourceFlowLimit[j] * kSecondaryLimitShare);
+  }
+  // Flow of the tree section of source j towards its node.
+  auto towards = [&](std::size_t j) {
+    return net.sectionEnd[section[j]] == net.fixedNode[j] ? spread.flow[section[j]]
+                                                          : -spread.flow[section[j]];
+  };
+  for (int round = 0;; ++round) {
+    if (round == kSpreadStepLimit) sizingDiverges();
     spread.settle(total);
-    std::vector<double> delivery(static_cast<std::size_t>(nodes), 0.0);
-    for (int32_t s = 0; s < net.sectionCount(); ++s) {
-      delivery[net.sectionStart[s]] += spread.flow[s];
-      delivery[net.sectionEnd[s]] -= spread.flow[s];
-    }
     bool changed = false;
+    std::vector<std::size_t> held;
+    double worst = 0;
     for (std::size_t j = 1; j < sources; ++j) {
       const int32_t n = net.fixedNode[j];
-      const double limit = static_cast<float>(sourceFlowLimit[j] * kSecondaryLimitShare);
-      if (!limited[j] && delivery[n] > limit) {
+      if (section[j] < 0) continue;  // at supply point 1's own node
+      if (!limited[j] && towards(j) < -limit[j] - kSpreadStopShare * total) {
         limited[j] = 1;
-        spread.held[n] = 0;
-        spread.demand[n] = -limit;
         changed = true;
-      } else if (limited[j] && spread.u[n] > 0) {
+      } else if (limited[j] && spread.u[n] >= 0) {
         limited[j] = 0;
-        spread.held[n] = 1;
         spread.u[n] = 0;
         changed = true;
       }
+      if (limited[j]) {
+        held.push_back(j);
+        worst = std::max(worst, std::fabs(towards(j) + limit[j]));
+      }
     }
-    if (!changed) return spread.flow;
-    if (round > 2 * sources + 2) sizingDiverges();
+    if (!changed && worst < kSpreadStopShare * total) return spread.flow;
+    if (held.empty()) continue;
+    // d(flow of section of j) / d(u of held i) = w (du_parent/du_i - [i = j]); du/du_i over
+    // the free nodes from L x = (the weights joining node i to them).
+    spread.weigh(total);
+    NodeLaplacian& lap = *spread.laplacian;
+    if (!lap.factorise(spread.weight)) sizingDiverges();
+    const std::size_t count = held.size();
+    Eigen::MatrixXd slope(count, count);
+    Eigen::VectorXd gap(count);
+    for (std::size_t c = 0; c < count; ++c) {
+      const int32_t from = net.fixedNode[held[c]];
+      Eigen::VectorXd pull = Eigen::VectorXd::Zero(lap.rows());
+      for (int32_t s = 0; s < net.sectionCount(); ++s) {
+        const int32_t a = net.sectionStart[s], b = net.sectionEnd[s];
+        if (a == from && lap.row(b) >= 0) pull[lap.row(b)] += spread.weight[s];
+        if (b == from && lap.row(a) >= 0) pull[lap.row(a)] += spread.weight[s];
+      }
+      const Eigen::VectorXd x = lap.solve(pull);
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t j = held[k];
+        const int32_t p = parent[j];
+        const double moves = lap.row(p) >= 0 ? x[lap.row(p)] : (p == from ? 1.0 : 0.0);
+        slope(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(c)) =
+            spread.weight[section[j]] * (moves - (k == c ? 1.0 : 0.0));
+      }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      gap[static_cast<Eigen::Index>(k)] = towards(held[k]) + limit[held[k]];
+    }
+    const Eigen::VectorXd step = slope.partialPivLu().solve(-gap);
+    for (std::size_t k = 0; k < count; ++k) {
+      const int32_t n = net.fixedNode[held[k]];
+      spread.u[n] += step[static_cast<Eigen::Index>(k)];
+      if (!std::isfinite(spread.u[n])) sizingDiverges();
+    }
   }
 }
 

@@ -32,14 +32,18 @@ TreeOrder treeOrder(const PipeNetwork& network);
 // Largest node imbalance (share of the total flow) at which the size-free flows stop.
 constexpr double kSpreadStopShare = 1e-6;
 
-// The size-free initial flows: around every loop, and along every path between two supply
-// points, the signed sum of L x |q|^(1/8) vanishes; a secondary supply point delivers at most
-// 0.9 x its flow limit (sourceFlowLimit by source). Solved globally, by Newton iteration on
-// node potentials u, in which a section of length L carries q = sign(du) (|du| / L)^8 and
-// every supply point stands at u = 0; a supply point that would deliver more than its limit
-// delivers the limit. Flows by section, positive from start to end. A network that cannot
-// settle ends the run ("Начальный подбор диаметров не сходится\n", status 1).
-std::vector<double> spreadInitialFlows(const PipeNetwork& network,
+// The size-free initial flows: around every loop, and along the tree path from supply
+// point 1 to every secondary supply point, the signed sum of L x |q|^(1/8) vanishes, except
+// that the tree section at a secondary supply point's node (the last of that path) carries
+// no more than 0.9 x its flow limit (sourceFlowLimit by source) back towards supply point 1;
+// where that binds, the path's sum is left as it comes. Solved globally, by Newton iteration
+// on node potentials u, in which a section of length L carries q = sign(du) (|du| / L)^8
+// and every supply point stands at u = 0, a bound one at the potential that holds its
+// section at the limit. Stops when every node's imbalance and every bound section's excess
+// are below kSpreadStopShare of the total flow. Flows by section, positive from start to
+// end. A network that cannot settle ends the run ("Начальный подбор диаметров не
+// сходится\n", status 1).
+std::vector<double> spreadInitialFlows(const PipeNetwork& network, const TreeOrder& order,
                                        const std::vector<float>& sourceFlowLimit);
 
 // The least-metal initial sizes for the flows: potentials along the tree, scaled between

@@ -47,34 +47,17 @@ double flowBetween(const PipeNetwork& net, const std::vector<double>& q, int32_t
 }
 
 TEST(LargeSizingTest, SizeFreeFlowsMakeTheSpreadSumVanish) {
-  struct Case {
-    const char* what;
-    float secondLimit;                // flow limit of a supply point at node 3 (0: none there)
-    double direct, around, threeTwo;  // flows 1-2, 1-3 and 3-2
-  };
   // Triangle 1-2 (100 m), 1-3 (100 m), 3-2 (100 m), supply point at 1, 257 m3/h taken at 2.
   // Without a second supply point: 100 q1^(1/8) = 2 x 100 q2^(1/8), so q1 = 256 q2, and
-  // q1 + q2 = 257 gives q1 = 256, q2 = 1.
-  // With a second supply point at 3 (both at u = 0): each feeds node 2 over one section of
-  // 100 m, so 128.5 m3/h each and nothing along 1-3. With a limit of 50 at node 3, it gives
-  // 0.9 x 50 = 45: node 2 then takes 257 - 45 = 212 from 1; 1-3 carries q13 and 3-2 carries
-  // q13 + 45 with 100 (212 - q13)^(1/8) = 100 q13^(1/8) + 100 (q13 + 45)^(1/8); the
-  // independent bisection below finds q13.
-  auto spreadRoot = [](double limit) {
-    double lo = 0, hi = 212;
-    for (int k = 0; k < 200; ++k) {
-      const double m = 0.5 * (lo + hi);
-      const double f = std::pow(212 - m, 0.125) - std::pow(m, 0.125) - std::pow(m + limit, 0.125);
-      (f > 0 ? lo : hi) = m;
-    }
-    return 0.5 * (lo + hi);
+  // q1 + q2 = 257 gives q1 = 256, q2 = 1. With a second one at 3 (both at u = 0), each feeds
+  // node 2 over one section of 100 m: 128.5 m3/h each, and nothing along 1-3.
+  struct Case {
+    const char* what;
+    bool second;
+    double q12, q13, q32;
   };
-  const double q13 = spreadRoot(45.0);
-  const Case cases[] = {
-      {"one supply point", 0.0f, 256.0, 1.0, 1.0},
-      {"two, no limit reached", 1000.0f, 128.5, 0.0, 128.5},
-      {"two, the limit holds", 50.0f, 212.0 - q13, q13, q13 + 45.0},
-  };
+  const Case cases[] = {{"one supply point", false, 256.0, 1.0, 1.0},
+                        {"two supply points", true, 128.5, 0.0, 128.5}};
   for (const Case& c : cases) {
     NetworkRecords r = lowPressure();
     addSection(r, 1, 2, 100);
@@ -85,17 +68,46 @@ TEST(LargeSizingTest, SizeFreeFlowsMakeTheSpreadSumVanish) {
     r.sourceNode = {1};
     r.sourcePressure = {300.0f};
     std::vector<float> limits = {0.0f};
-    if (c.secondLimit > 0) {
+    if (c.second) {
       r.sourceNode.push_back(3);
       r.sourcePressure.push_back(300.0f);
-      limits.push_back(c.secondLimit);
+      limits.push_back(1000.0f);
     }
     const PipeNetwork net = build(r);
-    const std::vector<double> q = spreadInitialFlows(net, limits);
+    const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), limits);
     const double tolerance = 1e-4 * 257.0;
-    EXPECT_NEAR(flowBetween(net, q, 1, 2), c.direct, tolerance) << c.what;
-    EXPECT_NEAR(flowBetween(net, q, 1, 3), c.around, tolerance) << c.what;
-    EXPECT_NEAR(flowBetween(net, q, 3, 2), c.threeTwo, tolerance) << c.what;
+    EXPECT_NEAR(flowBetween(net, q, 1, 2), c.q12, tolerance) << c.what;
+    EXPECT_NEAR(flowBetween(net, q, 1, 3), c.q13, tolerance) << c.what;
+    EXPECT_NEAR(flowBetween(net, q, 3, 2), c.q32, tolerance) << c.what;
+  }
+}
+
+TEST(LargeSizingTest, ASecondarySupplyPointsLimitHoldsItsTreeSection) {
+  // Chain 1 -(100 m)- 2 -(100 m)- 3 -(100 m)- 4, supply points at 1 and 3, 200 m3/h taken
+  // at 2 and 100 at 4. Without a limit 1 and 3 feed node 2 with 100 each. With a limit of 50
+  // at 3, its tree section 2-3 carries 0.9 x 50 = 45 back towards 1, so 1-2 carries 155; the
+  // dead end 3-4 takes its 100 from 3 whatever the limit, which limits the section and not
+  // what the supply point gives.
+  struct Case {
+    float limit;
+    double q12, q32;
+  };
+  const Case cases[] = {{1000.0f, 100.0, 100.0}, {50.0f, 155.0, 45.0}};
+  for (const Case& c : cases) {
+    NetworkRecords r = lowPressure();
+    addSection(r, 1, 2, 100);
+    addSection(r, 2, 3, 100);
+    addSection(r, 3, 4, 100);
+    r.consumerNode = {2, 4};
+    r.consumerFlow = {200.0f, 100.0f};
+    r.sourceNode = {1, 3};
+    r.sourcePressure = {300.0f, 300.0f};
+    const PipeNetwork net = build(r);
+    const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), {0.0f, c.limit});
+    const double tolerance = 1e-4 * 300.0;
+    EXPECT_NEAR(flowBetween(net, q, 1, 2), c.q12, tolerance) << c.limit;
+    EXPECT_NEAR(flowBetween(net, q, 3, 2), c.q32, tolerance) << c.limit;
+    EXPECT_NEAR(flowBetween(net, q, 3, 4), 100.0, tolerance) << c.limit;
   }
 }
 
@@ -156,7 +168,7 @@ TEST(LargeSizingTest, WorkedExampleSizesByBaseCode) {
   r.sourcePressure = {220.0f};
   file.minPressure = static_cast<float>(200.0 / 0.98);
   const PipeNetwork net = build(r);
-  const std::vector<double> q = spreadInitialFlows(net, {0.0f});
+  const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), {0.0f});
   for (double flow : q) EXPECT_NEAR(std::fabs(flow), 30.0, 1e-4);
   const std::vector<int32_t> size = chooseLargeInitialSizes(net, treeOrder(net), file, q);
   for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(size[k], cases[k].size) << "section " << k;
