@@ -25,7 +25,7 @@ constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in
 // thousands of enlargements): a pass then enlarges at several low points at once.
 constexpr int32_t kOneWalkSections = 5000;
 // The walks of such a pass: one per this many sections at the most.
-constexpr int32_t kSectionsPerWalk = 1000;
+constexpr int32_t kSectionsPerWalk = 200;
 // How often the reduction step may take one section back. The model's refinement has no
 // such bound, and there passes that cycle end the run; on a large town a few sections whose
 // flow turns when they are enlarged are common.
