@@ -329,6 +329,19 @@ def check_reports(checker, netcalc, path, work):
         checker.fail(path, '--precise: the layout differs')
 
 
+# Most metal a --large design may carry against the --precise design of the same network:
+# both take the same steps, on spanning trees of their own.
+LARGE_METAL_SHARE = 1.05
+
+
+def metal(report):
+    """The total weight of the report's metal table (its last column), t."""
+    for line in report.decode('cp866').split('\r\n'):
+        if 'В С Е Г О' in line:
+            return float(line.split()[-1])
+    return float('nan')
+
+
 def big_grid(rng, rows, cols):
     """A check grid beyond the model's capacities, node numbers above 32767."""
     number = lambda r, c: 40000 + 7 * (r * cols + c)
@@ -375,14 +388,19 @@ def check_large(checker, netcalc, work):
             checker.fail(path, '--large: row %s, independent %.3f %.3f %.3f' % (
                 ' '.join(r), abs(flows[k]), hi, lo))
             return
-    # --large designs meet 0.98 x their minimum in the steady state of their exported sizes.
+    # --large designs meet 0.98 x their minimum in the steady state of their exported sizes,
+    # and, designed by the same steps, carry little more metal than --precise designs.
     designs = [os.path.join(ROOT, 'examples', n) for n in ('quarter.dat', 'medium.dat')]
-    designs += [os.path.join(work, 'grid%d%sd.dat' % (j, k)) for j in (1, 4) for k in 'lm']
+    designs += [os.path.join(work, 'grid%d%sd.dat' % (j, k)) for j in (1, 2, 3, 4) for k in 'lm']
     for design in designs:
-        status, _, export = run_netcalc(netcalc, ['--large'], design, work)
+        status, report, export = run_netcalc(netcalc, ['--large'], design, work)
         if status != 0 or export is None:
             checker.fail(design, '--large design: status %d, no export' % status)
             continue
+        precise = run_netcalc(netcalc, ['--precise'], design, work)[1]
+        if metal(report) > LARGE_METAL_SHARE * metal(precise):
+            checker.fail(design, '--large design: %.2f t of metal against %.2f t (--precise)' % (
+                metal(report), metal(precise)))
         exported = os.path.join(work, 'exported-' + os.path.basename(design))
         open(exported, 'wb').write(export)
         net = ref.read(exported)
