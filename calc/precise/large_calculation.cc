@@ -21,11 +21,16 @@ constexpr double kFlowMarkShare = 0.8;    // a flow at 80 % or less of its mark 
 constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in place
 
 // Beyond this many sections one enlargement per steady-state solve cannot finish in
-// reasonable time (a solve of 10^5 sections takes some 0.1 s warm, and such a town needs
-// thousands of enlargements): a pass then enlarges at several low points at once.
+// reasonable time (a town of 10^4 sections needs some 5000 enlargements, at about 10 ms a
+// warm solve): a pass then also enlarges, beside the walk's section, the sections that
+// raise the pressures below the target most for their metal, one for every
+// kSectionsPerEnlargement sections or every kBelowPerEnlargement nodes below the target,
+// whichever gives more. (On the bench town of 10^4 sections, one per 10 nodes below the
+// target took 22 passes and 1 % less metal than one per 20 or per 200 sections alone; one
+// per 5 nodes 3 % more.)
 constexpr int32_t kOneWalkSections = 5000;
-// The walks of such a pass: one per this many sections at the most.
-constexpr int32_t kSectionsPerWalk = 200;
+constexpr int32_t kSectionsPerEnlargement = 200;
+constexpr std::size_t kBelowPerEnlargement = 10;
 // How often the reduction step may take one section back. The model's refinement has no
 // such bound, and there passes that cycle end the run; on a large town a few sections whose
 // flow turns when they are enlarged are common.
@@ -61,10 +66,8 @@ class LargeDesign {
   // The best section of the walk from node m, or -1.
   int32_t walk(int32_t m) const;
   // The sections to enlarge in this pass: the walk's from the lowest node and, in a network
-  // beyond kOneWalkSections, those of walks from further low points below the target.
+  // beyond kOneWalkSections, those that raise the pressures below the target most.
   void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge);
-  // The section whose next size raises the lowest pressure most for its added metal, by the
-  // steady state's linearisation; -1 when none can.
   // Appends to enlarge the `count` sections (not in it yet) whose next size raises the sum
   // over the nodes of c x pressure most for its added metal, by the steady state's
   // linearisation; fewer when fewer can raise it.
@@ -157,10 +160,14 @@ void LargeDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlar
   // Beside it, the sections that raise the pressures below the target most for their metal,
   // each node weighed by its shortfall.
   std::vector<double> shortfall(static_cast<std::size_t>(net_.nodeCount()), 0.0);
+  std::size_t below = 0;
   for (int32_t n = 0; n < net_.nodeCount(); ++n) {
     shortfall[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
+    below += shortfall[n] > 0;
   }
-  const std::size_t batch = static_cast<std::size_t>(net_.sectionCount() / kSectionsPerWalk);
+  const std::size_t batch =
+      std::max(static_cast<std::size_t>(net_.sectionCount() / kSectionsPerEnlargement),
+               below / kBelowPerEnlargement);
   bestBySensitivity(shortfall, batch, enlarge);
 }
 
