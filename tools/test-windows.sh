@@ -69,6 +69,12 @@ for network in grid100 grid400 grid1798 tree1798; do
     "$networks/generate_network" "$network" "$kind" "$networks/$network-$kind.dat"
   done
 done
+# A town beyond the capacities, for --large.
+mkdir -p "$networks/large"
+for kind in design check; do
+  "$networks/generate_network" town1000 "$kind" "$networks/large/town1000-$kind.dat"
+done
+"$networks/generate_network" town10000 check "$networks/large/town10000-check.dat"
 
 echo "== netcalc.exe under Wine against build/netcalc"
 python3 tests/windows/compare_netcalc.py build/netcalc build-windows/netcalc.exe "$wine" 60 16 \

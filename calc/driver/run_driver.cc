@@ -310,6 +310,9 @@ NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseT
   RunFigures precise;
   if (calculation.precise) {
     phases_.refineDiametersPrecisely(model, store, progress_, records, stats, precise);
+    // A design whose passes could raise the lowest pressure no further: a result, shown
+    // in a quiet run too (the loop balancing's design has always ended there silently).
+    if (stats.belowTarget) host_.console.write(msg::kSteadyStateBelowTarget);
   } else {
     phases_.refineDiameters(model, store, progress_, stats);
   }

@@ -148,6 +148,15 @@ std::size_t lastPartStart(const std::string& path) {
   return cut == std::string::npos ? 0 : cut + 1;
 }
 
+// Whether the last part of path holds a colon that is not a drive's ("out.dat\D:net.dat", the
+// export of the drive-relative data file D:net.dat): such a name writes a stream of the file
+// "D", which no listing shows.
+bool namesStream(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t colon = path.find(':', slash == std::string::npos ? 0 : slash + 1);
+  return colon != std::string::npos && !(colon == 1 && slash == std::string::npos);
+}
+
 // A replacement being written: the temporary file, put in place by commit(). For a device
 // there is no temporary file and commit() closes the device.
 class Win32ReplacementFile : public ReplacementFile {
@@ -380,6 +389,10 @@ std::unique_ptr<ReplacementFile> Win32FileSystem::replaceFile(const std::string&
       return nullptr;
     }
     return std::make_unique<Win32ReplacementFile>(device, path, "", false);
+  }
+  if (namesStream(path)) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return nullptr;
   }
   // A file that may not be written is not replaced behind its owner's back.
   if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {

@@ -57,7 +57,9 @@ inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
 inline constexpr char kOneFileOption[] =
     "Параметр '%s' называет один файл, а файлов с данными несколько\n";
 inline constexpr char kUsage[] =
-    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
+    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
+    "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
+    "               [--precise] [--large] [--] [X:] [файл ...]\n";
 
 // Standard error stream: files and the swap store.
 inline constexpr char kCannotOpenFile[] = "Не могу открыть файл '%s'\n";

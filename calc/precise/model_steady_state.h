@@ -36,6 +36,12 @@ class PreciseFlowSolution : public FlowSolution {
   PreciseFlowSolution(const NetworkRecords& records, const NetworkModel& model, SwapStore& store);
   void balance(NetworkModel& model, const SectionInts& chosenPipe) override;
   LowestPressure nodePressures(const NetworkModel& model, SectionReals& nodePressure) override;
+  // Of the sections that may grow (enlargeWeight above 0), the one whose next size raises
+  // the lowest node's pressure most per tonne of added steel, the rise taken from the
+  // linearisation of the last solve (SteadyStateSolver::lossSensitivity) and weighted as
+  // the walk weights it; 0 when no rise exceeds what the solve resolves (kStopShare of the
+  // largest drop).
+  int16_t nextEnlargement(const NetworkModel& model, const Enlargement& at) override;
 
   int solves() const { return solves_; }
   long iterations() const { return iterations_; }

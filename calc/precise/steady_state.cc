@@ -304,6 +304,25 @@ void SteadyStateSolver::solve(SteadyState& state) {
   stats.residual = residual;
 }
 
+std::vector<double> SteadyStateSolver::lossSensitivity(int32_t node) const {
+  const PipeNetwork& net = network_;
+  const Impl& m = *impl_;
+  std::vector<double> sensitivity(static_cast<std::size_t>(net.sectionCount()), 0.0);
+  const int32_t row = m.freeIndex[node];
+  if (row < 0 || m.slope.size() != sensitivity.size()) return sensitivity;
+  // With the flows eliminated, a change dF of the losses moves the pressures by
+  // (A G^-1 A^T) dP = A G^-1 dF; the adjoint lambda = (A G^-1 A^T)^-1 e_node gives
+  // dP_node = sum over s of (lambda_start - lambda_end) dF_s / g_s.
+  Vector unit = Vector::Zero(m.freeCount);
+  unit[row] = 1.0;
+  const Vector lambda = m.factor.solve(unit);
+  auto at = [&](int32_t n) { return m.freeIndex[n] >= 0 ? lambda[m.freeIndex[n]] : 0.0; };
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    sensitivity[s] = (at(net.sectionStart[s]) - at(net.sectionEnd[s])) / m.slope[s];
+  }
+  return sensitivity;
+}
+
 SteadyState solveSteadyState(const PipeNetwork& network) {
   SteadyStateSolver solver(network);
   SteadyState state;

@@ -75,6 +75,14 @@ class SteadyStateSolver {
   // сходится\n" (status 1).
   void solve(SteadyState& state);
 
+  // REQUIRES: solve has run. How the pressure of network node `node` answers a change of
+  // each section's loss at the flows of the last solve: dP_node / dF_s for every section s,
+  // from the linearisation of the last Newton step (one more solve with its factorisation,
+  // the adjoint of the step), F_s taken from the section's start to its end. A smaller loss
+  // along the way the gas takes to the node raises its pressure. All are 0 for a supply
+  // point.
+  std::vector<double> lossSensitivity(int32_t node) const;
+
  private:
   struct Impl;
   const PipeNetwork& network_;

@@ -31,6 +31,9 @@ struct RefinementBlocks {
   PipeReals innerDiameter;
   SectionReals flowMark;
   std::array<int, kSectionCapacity> enlargements;  // how often each section was enlarged
+  // Sections enlarged by the flow solution's own choice (nextEnlargement): never stepped
+  // back.
+  std::array<bool, kSectionCapacity> held;
   NodeSections nodeSections;
 };
 
@@ -50,6 +53,14 @@ void loadBlocks(SwapStore& store, RefinementBlocks& b) {
 void markFlows(const NetworkModel& model, SectionReals& flowMark) {
   for (int s = 2; s <= model.lastSection; ++s) {
     flowMark[s] = static_cast<float>(kFlowMarkShare * std::fabs(model.sectionFlow[s]));
+  }
+}
+
+// A mark below any |flow|: the reduction step passes the held sections by.
+void holdSections(const NetworkModel& model, const std::array<bool, kSectionCapacity>& held,
+                  SectionReals& flowMark) {
+  for (int s = 2; s <= model.lastSection; ++s) {
+    if (held[s]) flowMark[s] = -1.0f;
   }
 }
 
@@ -178,11 +189,25 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
     console.write(formatText(msg::kRefinementPass, passNumber));
     markFlows(model, b.flowMark);
     const WalkResult walk = upstreamWalk(model, pass, b.chosenPipe, lowest.node, lowest.pressure);
-    if (walk.gradient <= 0.0f) break;
-    if (++b.enlargements[walk.section] > kEnlargementsPerSize * sizeCount) {
+    int16_t section = walk.section;
+    if (walk.gradient <= 0.0f) {
+      section = solution != nullptr
+                    ? solution->nextEnlargement(
+                          model, {pass, b.chosenPipe, b.pipeOuterDiameter, b.pipeWall, lowest.node})
+                    : int16_t{0};
+      if (section == 0) {
+        if (stats != nullptr) stats->belowTarget = true;
+        break;
+      }
+      // Chosen for the lowest pressure, not for its flow: were it stepped back when another
+      // such choice draws its flow away, the two would undo each other pass after pass.
+      b.held[section] = true;
+    }
+    if (solution != nullptr) holdSections(model, b.held, b.flowMark);
+    if (++b.enlargements[section] > kEnlargementsPerSize * sizeCount) {
       fatalText(kStatusDataFault, msg::kRefinementDiverges);
     }
-    ++b.chosenPipe[walk.section];
+    ++b.chosenPipe[section];
     enlarged = true;
   }
   store.save<kGivenPipeBlock>(b.givenPipe);

@@ -28,7 +28,12 @@ namespace netcalc {
 struct RefinementStats {
   int passes = 0;
   BalanceStats balancing;
+  // The passes ended with the lowest pressure still below the target (nothing left that
+  // could raise it).
+  bool belowTarget = false;
 };
+
+struct PassInputs;
 
 // What stands in for the loop balancing and the node pressures down the tree: the precise
 // steady-state solve (calc/precise/) replaces both when it is asked for.
@@ -41,10 +46,26 @@ class FlowSolution {
   // pressure and its node as computeNodePressures does (node 1 unless one is strictly
   // lower, the first of equal ones).
   virtual LowestPressure nodePressures(const NetworkModel& model, SectionReals& nodePressure) = 0;
+
+  // When the upstream walk from the lowest node finds nothing to enlarge while its pressure
+  // is below the target: the section to enlarge by one size instead, or 0 when none can
+  // raise that pressure. A section enlarged on this choice is never stepped back by the
+  // reduction step afterwards. The loop balancing has no such choice: its passes end there.
+  struct Enlargement {
+    const PassInputs& pass;
+    const SectionInts& chosenPipe;
+    const PipeReals& outerDiameter;  // mm, by size number
+    const PipeReals& wall;           // mm, by size number
+    int16_t lowestNode;
+  };
+  virtual int16_t nextEnlargement(const NetworkModel& /*model*/, const Enlargement& /*at*/) {
+    return 0;
+  }
 };
 
 // solution, when given, balances and gives the pressures in place of balanceFlows and
-// computeNodePressures; everything else is as without it.
+// computeNodePressures, and where the walk ends below the target it may name another
+// section to enlarge (nextEnlargement); everything else is as without it.
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
                      RefinementStats* stats = nullptr, FlowSolution* solution = nullptr);
 

@@ -622,7 +622,9 @@ TEST(OptionsTest, PreciseSolverOptions) {
 }
 
 const std::string kUsageLine =
-    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
+    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
+    "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
+    "               [--precise] [--large] [--] [X:] [файл ...]\n";
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
   const HelpPlaces places{"каталог /mnt/x", "/dev/lp0", "раскладка Graphviz"};

@@ -146,6 +146,7 @@ TEST(SwapFileHostTest, FileThatCannotBeMadeInItsFolder) {
   EXPECT_EQ(host.openSwapFile(), nullptr);
   EXPECT_EQ(host.swapPath(), path);
   rmdir(path.c_str());
+  host.removeSwapFile();  // the folder, and its place among the paths a signal removes
 }
 
 TEST(FileSystemTest, BytesUnchangedAndFailuresAsValues) {

@@ -251,6 +251,12 @@ TEST(Win32FileSystemTest, AReplacementTakesTheNameOnlyAtCommit) {
   EXPECT_EQ(files.replaceFile(utf8(scratch.path() / "none" / "x.out"), error), nullptr);
   EXPECT_EQ(error, std::errc::no_such_file_or_directory);
   EXPECT_EQ(error.message(), std::make_error_code(std::errc::no_such_file_or_directory).message());
+  // The export name of the drive-relative D:net.dat would name a hidden stream of a file "D".
+  fs::create_directory(scratch.path() / "out.dat");
+  EXPECT_EQ(files.replaceFile(utf8(scratch.path() / "out.dat") + "\\D:net.dat", error), nullptr);
+  EXPECT_EQ(error, std::errc::invalid_argument);
+  EXPECT_TRUE(fs::is_empty(scratch.path() / "out.dat"));
+  fs::remove(scratch.path() / "out.dat");
 
   // A device is written directly.
   EXPECT_TRUE(files.isDevice("NUL"));

@@ -268,6 +268,45 @@ TEST_F(ProgramTest, DesignsReachTheMinimumPressureAndChecksEnlargeNothing) {
   }
 }
 
+TEST_F(ProgramTest, PreciseDesignThatCannotMeetTheMinimumSaysSo) {
+  // 1 -> 2 -> 3 with 100 m3/h taken at 3 behind a fixed 57 x 3 dead end of 100 m, which
+  // alone loses about 325 kgf/m2 (5.79 x 10^1.75) of the 153 that the minimum of 150
+  // leaves: the design ends below it, with a warning line in a quiet run too; the loop
+  // balancing's design ends there silently, as it always has.
+  writeBytes(work_ / "net.dat",
+             " a\r\n b\r\n c\r\n d\r\nн/д\r\n 1 \r\n 01.01.2024\r\n"
+             " 2  0  .73  .0000145  1.1  150  1  1  1  4 \r\n"
+             " 1  2  0  1000  0  0 \r\n 2  3  0  100  1  1 \r\n 1  300  1000 \r\n 3  100 \r\n"
+             " 57  3 \r\n 76  3 \r\n 89  3 \r\n 108  4 \r\n");
+  const std::string warning = "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+  Outcome outcome = run({"-q", "--precise", "net"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.error, warning);
+  EXPECT_TRUE(fs::exists(work_ / "net.out"));
+  outcome = run({"-q", "net"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.error, "");
+}
+
+TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
+  // tests/data/precise_choices.dat: two sections chosen where the walk ends draw the gas
+  // from each other. Were each stepped back when the other is enlarged, the passes would
+  // come back to the sizes and flows of an earlier one ("Уточнение диаметров не сходится",
+  // status 1); held, the design goes on until nothing more helps, and says that it stays
+  // below the minimum, as --verify of its export copy says too.
+  fs::copy_file(fs::path(GASNET_SOURCE_DIR) / "tests/data/precise_choices.dat", work_ / "q.dat");
+  fs::create_directory(work_ / "out.dat");
+  const std::string warning = "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+  Outcome outcome = run({"-q", "--precise", "q"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.error, warning);
+  ASSERT_TRUE(fs::exists(work_ / "out.dat" / "q.dat"));
+  fs::rename(work_ / "out.dat" / "q.dat", work_ / "designed.dat");
+  outcome = run({"-q", "--verify", "designed"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.error.find(warning), std::string::npos) << outcome.error;
+}
+
 // Every failure path of a run, with the exact text on the standard error stream and the
 // status. Quiet runs, so that the standard error stream holds the messages (and, in the
 // interactive cases, the prompts) alone.
@@ -492,8 +531,11 @@ TEST_F(ProgramTest, PipedKeysAreCharactersAcrossPages) {
 }
 
 TEST_F(ProgramTest, Options) {
+  // Every option, in three lines of fewer than 80 columns.
   const std::string usage =
-      "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--] [X:] [файл ...]\n";
+      "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
+      "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
+      "               [--precise] [--large] [--] [X:] [файл ...]\n";
   Outcome outcome = run({"--colour", "net"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.error, "Неверный параметр '--colour'\n" + usage);

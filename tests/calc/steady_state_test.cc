@@ -145,6 +145,64 @@ TEST(SteadyStateTest, WarmStartAndSizeFreeStartMeetTheSameState) {
       0.0, 1e-6);
 }
 
+TEST(SteadyStateTest, LossSensitivityOfATreeFollowsThePathToTheNode) {
+  // Supply 1 -> 2, then 3 -> 2 drawn against the gas and a branch 2 -> 4. Node 3 stands at
+  // P1 - F(1->2) + F(3->2): dP3/dF is -1, +1 and 0 for the branch, whose loss does not lie
+  // on the way; nothing moves a supply point. Network nodes 0..3 are file nodes 1..4.
+  NetworkRecords r = lowPressure();
+  addSection(r, 1, 2, 300, 10.0f);
+  addSection(r, 3, 2, 200, 20.0f);
+  addSection(r, 2, 4, 100, 6.0f);
+  r.sourceNode = {1};
+  r.sourcePressure = {300.0f};
+  const PipeNetwork net = build(r);
+  SteadyStateSolver solver(net);
+  SteadyState state;
+  solver.solve(state);
+  const struct {
+    int32_t node;
+    std::vector<double> sensitivity;
+  } cases[] = {
+      {2, {-1.0, 1.0, 0.0}}, {3, {-1.0, 0.0, -1.0}}, {1, {-1.0, 0.0, 0.0}}, {0, {0.0, 0.0, 0.0}}};
+  for (const auto& c : cases) {
+    const std::vector<double> got = solver.lossSensitivity(c.node);
+    ASSERT_EQ(got.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[k], c.sensitivity[k], 1e-9) << "node " << c.node << " section " << k;
+    }
+  }
+}
+
+TEST(SteadyStateTest, LossSensitivityInLoopsIsTheFiniteDifferenceOfTheSolve) {
+  // Two loops and two supply points. A section's loss grows with its length at a given
+  // flow, F(L + dL) = F(L) (1 + dL / L); so lengthening section k by one metre in ten
+  // thousand and solving again moves node 3 by dP3/dF_k x F_k / 10000, to first order.
+  NetworkRecords r = lowPressure();
+  addSection(r, 1, 2, 10000, 10.0f);
+  addSection(r, 2, 3, 20000, 25.0f, 2);
+  addSection(r, 3, 4, 15000, 5.0f);
+  addSection(r, 4, 1, 25000, 40.0f, 2);
+  addSection(r, 2, 4, 9000, 12.0f);
+  addSection(r, 3, 5, 6000, 8.0f);
+  r.sourceNode = {1, 5};
+  r.sourcePressure = {300.0f, 290.0f};
+  PipeNetwork net = build(r);
+  const int32_t node = 2;  // file node 3
+  ASSERT_EQ(net.nodeNumber[node], 3);
+  SteadyStateSolver solver(net);
+  SteadyState base;
+  solver.solve(base);
+  const std::vector<double> sensitivity = solver.lossSensitivity(node);
+  for (int32_t k = 0; k < net.sectionCount(); ++k) {
+    PipeNetwork longer = net;
+    longer.sectionLength[k] += 1;
+    SteadyState moved = solveSteadyState(longer);
+    const double expected = sensitivity[k] * lossOf(net, k, base.flow[k]) / net.sectionLength[k];
+    const double change = moved.pressure[node] - base.pressure[node];
+    EXPECT_NEAR(change, expected, 1e-3 * std::fabs(expected) + 1e-9) << "section " << k;
+  }
+}
+
 TEST(SteadyStateTest, ValuesThatAreNotFiniteEndTheRun) {
   NetworkRecords r = lowPressure();
   addSection(r, 1, 2, 100, 10.0f);

@@ -1,7 +1,8 @@
 # What the terminal tests share: a tmux server of their own and the helpers that read its
 # panes. Sourced after `socket` (the server's name) and `work` (a private folder) are set;
-# `patience` (in tenths of a second, 100 unless set) bounds every wait.
-printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
+# `patience` (in tenths of a second, 100 unless set) bounds every wait; `terminal` (screen
+# unless set) is the panes' terminal type.
+printf 'set -g status off\nset -g default-terminal %s\n' "${terminal:-screen}" >"$work/tmux.conf"
 tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 failures=0

@@ -15,6 +15,10 @@ calculation code, design and check runs, several supply points), runs
 - the CSV tables hold the same values as the JSON;
 - after a design, the sizes equal those of the export copy's section records.
 
+The examples also with --verify (the steady state beside the result), --precise (all of the
+above again) and --large, each against the schema; and the schema refuses a document whose
+phases are not those of its kind of run (one taken away, or one of another kind added).
+
 Usage: check_result_files.py NETCALC [RANDOM_NETWORKS]
 Exit status 0 when every check holds.
 """
@@ -178,6 +182,44 @@ def check_network(name, work, schema):
               '%s: export sizes' % name)
 
 
+def run_json(netcalc, work, name, options, schema):
+    """The JSON results of a run with `options`, checked against the schema; None when the
+    run fails."""
+    path = '%s%s.json' % (name, ''.join(options))
+    run = subprocess.run([netcalc, '-q'] + options + ['--json=' + path, name], cwd=work,
+                         capture_output=True, timeout=300)
+    if not check(run.returncode == 0, '%s %s: status %d' % (name, options, run.returncode)):
+        return None
+    doc = json.load(open(os.path.join(work, path), encoding='utf-8'))
+    for error in jsonschema.Draft7Validator(schema).iter_errors(doc):
+        check(False, '%s %s: %s' % (name, options, error.message))
+    return doc
+
+
+def check_phases(netcalc, work, design, schema):
+    """The schema asks for the phases that each kind of run has: a document of a design with
+    one of them taken away, or with one that its kind of run never has, is refused."""
+    validator = jsonschema.Draft7Validator(schema)
+    docs = {options: run_json(netcalc, work, design, list(options), schema)
+            for options in ((), ('--verify',), ('--large',))}
+    if any(doc is None for doc in docs.values()):
+        return
+    phases = lambda options: docs[options]['figures']['phase_seconds']
+    cases = [((), 'refine', None), ((), 'results', None), ((), 'initial_sizing', None),
+             (('--verify',), 'verify', None), (('--large',), 'calculate', None),
+             ((), None, 'verify'), ((), None, 'calculate'), (('--large',), None, 'refine')]
+    for options, taken, added in cases:
+        doc = json.loads(json.dumps(docs[options]))
+        times = doc['figures']['phase_seconds']
+        if taken is not None:
+            check(taken in phases(options), '%s %s: no phase %s' % (design, options, taken))
+            del times[taken]
+        if added is not None:
+            times[added] = 0.0
+        check(not validator.is_valid(doc), '%s %s: the schema takes the phases %s' % (
+            design, options, sorted(times)))
+
+
 def main():
     netcalc = os.path.abspath(sys.argv[1])
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 24
@@ -235,6 +277,22 @@ def main():
               '%s: meets_target disagrees with the pressures' % name)
         check(abs(state['target'] - doc['lowest']['target']) <= 1e-4 * abs(state['target']),
               '%s: the steady state has another target than the calculation' % name)
+    # --precise keeps the layout of the results (the same checks in a folder of its own);
+    # --precise and --large name the precise solver's work in their figures.
+    precise = os.path.join(work, 'precise')
+    os.makedirs(os.path.join(precise, 'out.dat'))
+    for name in names[:3]:
+        shutil.copy(os.path.join(work, name + '.dat'), precise)
+        run = subprocess.run([netcalc, '-q', '--precise', '--json', '--csv=' + name, name],
+                             cwd=precise, capture_output=True, timeout=300)
+        if check(run.returncode == 0, '%s --precise: status %d' % (name, run.returncode)):
+            check_network(name, precise, schema)
+        for options in (['--precise'], ['--large']):
+            doc = run_json(netcalc, work, name, options, schema)
+            if doc is not None:
+                check(doc['figures']['precise_solves'] > 0, '%s %s: no precise solve' % (
+                    name, options[0]))
+    check_phases(netcalc, work, names[0], schema)
     for failure in failures[:40]:
         print(failure)
     print('%d networks checked, %d failures; files in %s' % (checked, len(failures), work))

@@ -17,7 +17,11 @@ on trees the precise solver gives the exact method's flows and pressures to the 
 rounding; a design calculated with --precise meets 0.98 x its minimum pressure in the
 steady state found here; --verify names sections whose flow the exact method reverses.
 
-Usage: precise_check.py PRECISE_SOLUTION NETCALC      (exit 77 when SciPy is missing)
+With the benchmarks' network generator, also --precise designs of benchmark networks of 1798
+sections (BENCH_DESIGNS) meet their minimum in the independent steady state.
+
+Usage: precise_check.py PRECISE_SOLUTION NETCALC [GENERATE_NETWORK]
+(exit 77 when SciPy is missing)
 """
 import math
 import os
@@ -52,6 +56,8 @@ PRESSURE_TOL = 1e-3   # kgf/m2
 # the solver's stop rule allows (flows near zero are set by pressure differences at rounding
 # level: 1e-4 relative holds for every flow above 1 % of the total).
 NO_FLOW_SHARE = 1e-6
+# Benchmark networks (bench/generate_network) designed with --precise.
+BENCH_DESIGNS = ('grid1798', 'six1798-1', 'six1798-3')
 
 
 def law(net, d, length, q):
@@ -418,6 +424,7 @@ def check_large(checker, netcalc, work):
 
 def main():
     tool, netcalc = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    generator = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     work = tempfile.mkdtemp(prefix='precise-check-')
     checker = Checker(tool, netcalc, work)
     examples = os.path.join(ROOT, 'examples')
@@ -455,6 +462,13 @@ def main():
     if status != 0 or 'Наименьшее давление' not in text or 'Обратн' not in text:
         checker.fail(path, '--verify: status %d, console %r' % (status, text[-400:]))
     check_large(checker, netcalc, work)
+    if generator:
+        # --precise designs of benchmark networks of 1798 sections, among them those where
+        # the walk from the lowest node ends below the target before the target is met.
+        for name in BENCH_DESIGNS:
+            path = os.path.join(work, name + '.dat')
+            subprocess.run([generator, name, 'design', path], check=True)
+            checker.check(path, precise_design=True)
     for f in checker.failures:
         print(f)
     print('precise_check: %d networks (%d trees, %d precise designs meeting their minimum), '

@@ -8,7 +8,7 @@ standard error stream. The exit status, the standard output, the standard error 
 console text and the messages) and every file the run leaves (reports, export copies,
 printer files) must be the same bytes. The cases: the bundled examples, the test networks of
 tests/data, faults with their messages and statuses, the interactive dialogue, the paged
-printer output under keys, the options, and random networks of every calculation code
+printer output under keys, the options (the steady-state solver's among them), and random networks of every calculation code
 (tests/tools/cross_check.py's generator). Messages that name a host path of the swap file
 differ by design: those are checked against the Windows form directly. A normal end must
 leave no private swap folder in the Windows temporary folder; a fault leaves it.
@@ -16,7 +16,7 @@ leave no private swap folder in the Windows temporary folder; a fault leaves it.
 Usage: compare_netcalc.py LINUX_NETCALC WINDOWS_NETCALC_EXE WINE [RANDOM_COUNT [SEED
                           [FOLDER]]]
 FOLDER: further data files (*.dat) to compare, each in a run of its own (the benchmark
-networks).
+networks); those in FOLDER/large are run with --large.
 WINEPREFIX must name a prepared Wine prefix; WINEDEBUG=-all keeps Wine quiet.
 """
 import concurrent.futures
@@ -181,6 +181,8 @@ def main():
     count = int(sys.argv[4]) if len(sys.argv) > 4 else 60
     seed = int(sys.argv[5]) if len(sys.argv) > 5 else 16
     further = sorted(glob.glob(os.path.join(sys.argv[6], '*.dat'))) if len(sys.argv) > 6 else []
+    further_large = sorted(glob.glob(os.path.join(sys.argv[6], 'large', '*.dat'))) \
+        if len(sys.argv) > 6 else []
     scratch = tempfile.mkdtemp(prefix='netcalc-windows-')
     runner = Runner(linux, windows, wine, scratch)
     for folder in runner.swap_folders():
@@ -216,6 +218,11 @@ def main():
     jobs.append(('option-quiet', bundled, ['-q'] + names, b'', None))
     jobs.append(('results-json-csv', quarter, ['--json', '--csv=q', 'quarter'], b'', None))
     jobs.append(('option-utf8', bundled, ['--utf8'] + names, b'', None))
+    # The steady-state solver: its console lines, its closing report line, its JSON object,
+    # and the large reader with its own report rows.
+    jobs.append(('option-verify', bundled, ['--verify', '--json'] + names, b'', ('', 0)))
+    jobs.append(('option-precise', bundled, ['--precise', '--verify'] + names, b'', ('', 0)))
+    jobs.append(('option-large', bundled, ['--large', '--json'] + names, b'', ('', 0)))
     jobs.append(('option-printer-apart', tree, ['--printer', 'lp.txt'], b'tree\n\n\r\n', None))
     jobs.append(('output-is-data', tree, ['--printer=lp.txt'], b'tree\ntree.dat\n\n\r\n', None))
     jobs.append(('output-old-kept', dict(tree, **{'x.out': b'old report'}),
@@ -225,6 +232,11 @@ def main():
         with open(path, 'rb') as f:
             base = os.path.basename(path)
             jobs.append(('network-' + base[:-4], {base: f.read()}, [base[:-4]], b'', ('', 0)))
+    for path in further_large:
+        with open(path, 'rb') as f:
+            base = os.path.basename(path)
+            jobs.append(('large-' + base[:-4], {base: f.read()}, ['--large', base[:-4]], b'',
+                         ('', 0)))
 
     rng = random.Random(seed)
     made = 0
@@ -283,7 +295,7 @@ def main():
     for failure in runner.failures:
         print('FAIL ' + failure)
     print('%d cases (%d random networks, %d further data files), %d failures; files in %s' % (
-        runner.cases, count, len(further), len(runner.failures), scratch))
+        runner.cases, count, len(further) + len(further_large), len(runner.failures), scratch))
     if not runner.failures:
         shutil.rmtree(scratch, ignore_errors=True)
     sys.exit(1 if runner.failures else 0)

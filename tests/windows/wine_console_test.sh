@@ -27,14 +27,9 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8 WINEDEBUG=-all
 socket="netin-wine-test-$$"
 work=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-printf 'set -g status off\nset -g default-terminal xterm\n' >"$work/tmux.conf"
-tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# Wine starts slowly: every wait lasts up to 30 s.
+patience=300 terminal=xterm
+. "$(dirname "$0")/../entry/tmux_pane.sh"
 
 # start NAME [PROGRAM [ARGUMENT]]: the program (netin.exe) in a new 80 x 25 pane, in
 # $work/NAME; its status goes to $work/NAME.status.
@@ -42,27 +37,6 @@ start() {
   mkdir -p "$work/$1"
   tmx new-session -d -s "$1" -x 80 -y 25 -c "$work/$1" \
     "'$wine' '${2:-$netin}' ${3:-} 2>'$work/$1.stderr'; echo \$? >'$work/$1.status'; sleep 60"
-}
-
-screen_of() { tmx capture-pane -p -N -t "$1"; }
-
-# wait_for NAME TEXT: until the pane shows TEXT (30 s at most: Wine starts slowly).
-wait_for() {
-  for _ in $(seq 300); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "$1: the screen never showed '$2'"
-  screen_of "$1"
-  return 1
-}
-
-wait_status() {
-  for _ in $(seq 300); do
-    [ -s "$work/$1.status" ] && { cat "$work/$1.status"; return; }
-    sleep 0.1
-  done
-  echo "none"
 }
 
 # expect_at NAME ROW COLUMN TEXT: TEXT stands at ROW, COLUMN (counted from 1).
