@@ -312,7 +312,6 @@ LargeResult calculateLarge(const LargeNetworkFile& file, Console& console) {
   console.write(msg::kBalancing);
   result.meetsTarget = design.refine(console);
   console.write(msg::kRefinementDone);
-  if (!result.meetsTarget) console.write(msg::kSteadyStateBelowTarget);
   return result;
 }
 

@@ -29,9 +29,8 @@ struct LargeResult {
 
 // REQUIRES: file as readLargeNetworkText leaves it. Shows the progress lines of the
 // calculation ("Анализ графа сети ...", for a design "Начальный подбор диаметров ...",
-// "Увязка потоков ...", the pass lines, "\n\r"; after a design that no enlargement can
-// bring to its target, "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r", the result
-// then standing as it ends). Faults end the run (FatalError, status
+// "Увязка потоков ...", the pass lines, "\n\r"). A design that no enlargement can bring to
+// its target ends as it stands, meetsTarget false. Faults end the run (FatalError, status
 // 1): a section not connected to supply point 1 ("Несвязный граф: точка %d\n"), a consumer
 // or supply point at a node that no section names ("Не найден потребитель %d\n", "Не
 // найден источник %d\n"), a solve that does not settle (steady_state.h), a refinement that

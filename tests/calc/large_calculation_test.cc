@@ -1,6 +1,6 @@
 // The design of a large network where the refinement's walk ends at a section that may not
 // grow: the sections that raise the lowest pressure are found by the steady state's
-// linearisation, or, when none may grow, the design ends below its target and says so.
+// linearisation, or, when none may grow, the design ends below its target.
 #include "calc/precise/large_calculation.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +51,6 @@ TEST(LargeCalculationTest, AWalkThatFindsNothingGivesWayToTheSectionsThatRaiseTh
     EXPECT_EQ(result.meetsTarget, c.meets) << c.aroundFlag;
     EXPECT_EQ(lowest >= target, c.meets) << c.aroundFlag << " lowest " << lowest;
     EXPECT_EQ(result.network.sectionPipe[0], 1) << "the fixed section keeps its size";
-    EXPECT_EQ(
-        console.output.find("ВНИМАНИЕ: наименьшее давление ниже требуемого") != std::string::npos,
-        !c.meets)
-        << console.output;
     if (c.meets) {
       EXPECT_GT(result.passes, 0);
       EXPECT_GT(result.network.sectionPipe[1] + result.network.sectionPipe[2], 2);

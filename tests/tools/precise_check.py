@@ -415,6 +415,19 @@ def check_large(checker, netcalc, work):
         if min(pressure.values()) < target - 1e-9 * abs(target):
             checker.fail(design, '--large design: lowest %.9g below the target %.9g' % (
                 min(pressure.values()), target))
+    # A design the assortment cannot bring to its minimum (the heavily loaded 20 x 20 grid):
+    # its steady state stays below the target, and even a quiet run says so.
+    path = os.path.join(work, 'grid20.dat')
+    status, text = verify_console(netcalc, path, work, ['-q', '--large'])
+    _, _, export = run_netcalc(netcalc, ['--large'], path, work)
+    exported = os.path.join(work, 'exported-grid20.dat')
+    open(exported, 'wb').write(export)
+    net = ref.read(exported)
+    _, pressure, _ = solve_loops(net, [net.given[i] for i in range(2, net.last + 1)])
+    below = min(pressure.values()) < ref.f32(0.98 * net.pmin)
+    if status != 0 or below != ('ВНИМАНИЕ: наименьшее давление ниже требуемого' in text):
+        checker.fail(path, '--large -q: status %d, lowest %.3f, console %r' % (
+            status, min(pressure.values()), text[-300:]))
     example = os.path.join(ROOT, 'examples', 'tree.dat')
     large = run_netcalc(netcalc, ['--large'], example, work)[1]
     precise = run_netcalc(netcalc, ['--precise'], example, work)[1]
