@@ -87,6 +87,10 @@ class LargeDesign {
   std::unique_ptr<NodeLaplacian> adjoint_;
   std::vector<PrecisePipe> pipes_;  // by size number
   std::vector<int32_t> stepBacks_;  // by section: how often the reduction step took it back
+  // By section: enlarged for the lowest pressure past the walk's end, never stepped back
+  // (chosen for that pressure, not for its flow: two such choices that draw the flow from
+  // one another would otherwise undo each other pass after pass).
+  std::vector<char> held_;
 };
 
 void LargeDesign::solve() {
@@ -201,6 +205,15 @@ void LargeDesign::bestBySensitivity(const std::vector<double>& c, std::size_t co
   }
   const Eigen::VectorXd y = adjoint_->solve(rhs);
   auto at = [&](int32_t n) { return adjoint_->row(n) >= 0 ? y[adjoint_->row(n)] : 0.0; };
+  // Steel per metre of size p, up to a constant factor (as the metal table weighs it).
+  auto steel = [&](int32_t p) {
+    return static_cast<double>(file_.pipeWall[p]) *
+           (file_.pipeOuterDiameter[p] - file_.pipeWall[p]);
+  };
+  // A rise below what the solve resolves is none.
+  double weights = 0;
+  for (double x : c) weights += x;
+  const double resolved = kStopShare * r_.state.stats.largestDrop * weights;
   std::vector<std::pair<double, int32_t>> scored;
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
     const float w = weight(s);
@@ -212,10 +225,11 @@ void LargeDesign::bestBySensitivity(const std::vector<double>& c, std::size_t co
         preciseLoss(pipes_[p + 1], length, q).loss - preciseLoss(pipes_[p], length, q).loss;
     const double gain =
         change * inverseSlope[s] * (at(net_.sectionStart[s]) - at(net_.sectionEnd[s]));
-    const double metal =
-        length * (static_cast<double>(net_.innerDiameter[p + 1]) - net_.innerDiameter[p]);
-    const double score = w * gain / std::max(metal, 1e-300);
-    if (score > 0) scored.push_back({-score, s});
+    const double rise = w * gain;
+    if (rise <= resolved) continue;
+    // A larger size that weighs no more costs nothing: it comes first.
+    const double added = std::max(length * (steel(p + 1) - steel(p)), 1e-12);
+    scored.push_back({-rise / added, s});
   }
   const std::size_t take = std::min(count, scored.size());
   std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(take),
@@ -236,7 +250,7 @@ bool LargeDesign::reduce() {
     // A section stepped back kStepBacks times already keeps its size: its flow falls away
     // each time it is enlarged (a flow that turns), and stepping it back again would only
     // bring the passes round to it once more.
-    if (p - 1 >= lowerBound && stepBacks_[s] < kStepBacks) {
+    if (p - 1 >= lowerBound && stepBacks_[s] < kStepBacks && !held_[s]) {
       --net_.sectionPipe[s];
       ++stepBacks_[s];
       reduced = true;
@@ -250,6 +264,7 @@ bool LargeDesign::refine(Console& console) {
   std::vector<int32_t> enlargements(sections, 0), enlarge;
   flowMark_.assign(sections, 0.0f);
   stepBacks_.assign(sections, 0);
+  held_.assign(sections, 0);
   bool enlarged = false;
   SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
   for (;;) {
@@ -277,6 +292,7 @@ bool LargeDesign::refine(Console& console) {
       c[lowest] = 1.0;
       bestBySensitivity(c, 1, enlarge);
       if (enlarge.empty()) return false;
+      held_[enlarge[0]] = 1;
     }
     for (int32_t s : enlarge) {
       if (++enlargements[s] > kEnlargementsPerSize * sizeCount_) {
