@@ -268,10 +268,13 @@ bool LargeDesign::refine(Console& console) {
   bool enlarged = false;
   SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
   for (;;) {
-    guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
-                      stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
-                      stateBytes(flowMark_.data(), sections)},
-                     0.0);
+    // (A check starts from no flows at all: the first solve is size-free.)
+    if (!r_.state.flow.empty()) {
+      guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
+                        stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
+                        stateBytes(flowMark_.data(), sections)},
+                       0.0);
+    }
     solve();
     if (enlarged && reduce()) {
       enlarged = false;
