@@ -29,8 +29,9 @@ constexpr int kSpreadHalvings = 40;
 
 struct Spread {
   const PipeNetwork& net;
-  std::vector<char> held;       // supply points standing at u = 0
-  std::vector<double> demand;   // m3/h taken at each free node (negative: given)
+  std::vector<char> held;       // the supply points: u fixed (0, or where a limit holds, the
+                                // potential that holds it)
+  std::vector<double> demand;   // m3/h taken at each free node
   std::vector<double> u, flow;  // potentials by node, flows by section
   std::unique_ptr<NodeLaplacian> laplacian;
   std::vector<double> weight;  // dq/du by section, floored
@@ -66,7 +67,10 @@ struct Spread {
       if (held[n]) r[n] = 0.0;
     }
   }
+  // Newton steps on the free nodes' potentials until every imbalance is below
+  // kSpreadStopShare x total.
   void settle(double total);
+  // The weights dq/du of the flows in `flow`.
   void weigh(double total);
 };
 
