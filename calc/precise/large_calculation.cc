@@ -68,6 +68,10 @@ class LargeDesign {
   // The sections to enlarge in this pass: the walk's from the lowest node and, in a network
   // beyond kOneWalkSections, those that raise the pressures below the target most.
   void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge);
+  // How many sections a pass enlarges by their sensitivity: 1 up to kOneWalkSections
+  // sections, beyond one per kSectionsPerEnlargement sections or per kBelowPerEnlargement
+  // nodes below the target, whichever is more.
+  std::size_t batchSize() const;
   // Appends to enlarge the `count` sections (not in it yet) whose next size raises the sum
   // over the nodes of c x pressure most for its added metal, by the steady state's
   // linearisation; fewer when fewer can raise it.
@@ -164,15 +168,18 @@ void LargeDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlar
   // Beside it, the sections that raise the pressures below the target most for their metal,
   // each node weighed by its shortfall.
   std::vector<double> shortfall(static_cast<std::size_t>(net_.nodeCount()), 0.0);
-  std::size_t below = 0;
   for (int32_t n = 0; n < net_.nodeCount(); ++n) {
     shortfall[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
-    below += shortfall[n] > 0;
   }
-  const std::size_t batch =
-      std::max(static_cast<std::size_t>(net_.sectionCount() / kSectionsPerEnlargement),
-               below / kBelowPerEnlargement);
-  bestBySensitivity(shortfall, batch, enlarge);
+  bestBySensitivity(shortfall, batchSize(), enlarge);
+}
+
+std::size_t LargeDesign::batchSize() const {
+  if (net_.sectionCount() <= kOneWalkSections) return 1;
+  std::size_t below = 0;
+  for (float p : pressure_) below += p < target_;
+  return std::max(static_cast<std::size_t>(net_.sectionCount() / kSectionsPerEnlargement),
+                  below / kBelowPerEnlargement);
 }
 
 // At the steady state a section's flow answers a change d of its loss at fixed flow by
@@ -290,12 +297,13 @@ bool LargeDesign::refine(Console& console) {
     chooseEnlargements(lowest, enlarge);
     if (enlarge.empty()) {
       // The walk ends at no section that may grow while the target is not met: the section
-      // that raises the lowest pressure most for its metal is enlarged instead.
+      // that raises the lowest pressure most for its metal is enlarged instead (beyond
+      // kOneWalkSections as many as a pass enlarges there).
       std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
       c[lowest] = 1.0;
-      bestBySensitivity(c, 1, enlarge);
+      bestBySensitivity(c, batchSize(), enlarge);
       if (enlarge.empty()) return false;
-      held_[enlarge[0]] = 1;
+      for (int32_t s : enlarge) held_[s] = 1;
     }
     for (int32_t s : enlarge) {
       if (++enlargements[s] > kEnlargementsPerSize * sizeCount_) {
