@@ -217,10 +217,10 @@ void LargeDesign::bestBySensitivity(const std::vector<double>& c, std::size_t co
     return static_cast<double>(file_.pipeWall[p]) *
            (file_.pipeOuterDiameter[p] - file_.pipeWall[p]);
   };
-  // A rise below what the solve resolves is none.
-  double weights = 0;
-  for (double x : c) weights += x;
-  const double resolved = kStopShare * r_.state.stats.largestDrop * weights;
+  // A rise below what the solve resolves at the node of the largest weight is none.
+  double heaviest = 0;
+  for (double x : c) heaviest = std::max(heaviest, x);
+  const double resolved = kStopShare * r_.state.stats.largestDrop * heaviest;
   std::vector<std::pair<double, int32_t>> scored;
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
     const float w = weight(s);
