@@ -26,8 +26,8 @@ constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in
 // raise the pressures below the target most for their metal, one for every
 // kSectionsPerEnlargement sections or every kBelowPerEnlargement nodes below the target,
 // whichever gives more. (On the bench town of 10^4 sections, one per 10 nodes below the
-// target took 22 passes and 1 % less metal than one per 20 or per 200 sections alone; one
-// per 5 nodes 3 % more.)
+// target took some 25 passes and 1 % less metal than one per 20 or per 200 sections alone;
+// one per 5 nodes 3 % more.)
 constexpr int32_t kOneWalkSections = 5000;
 constexpr int32_t kSectionsPerEnlargement = 200;
 constexpr std::size_t kBelowPerEnlargement = 10;
