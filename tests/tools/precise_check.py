@@ -15,10 +15,13 @@ Networks: the bundled examples, the random test networks of cross_check.py, and 
 with 1 to 4 supply points at low and medium pressure, each as a check and as a design. Also:
 on trees the precise solver gives the exact method's flows and pressures to the report's
 rounding; a design calculated with --precise meets 0.98 x its minimum pressure in the
-steady state found here; --verify names sections whose flow the exact method reverses.
+steady state found here; --verify names sections whose flow the exact method reverses;
+--large designs meet it too, within a few percent of the metal of --precise designs, and
+one that cannot meet it says so.
 
 With the benchmarks' network generator, also --precise designs of benchmark networks of 1798
-sections (BENCH_DESIGNS) meet their minimum in the independent steady state.
+sections (BENCH_DESIGNS) and a --large design of a town of 10^4 sections meet their minimum
+in the independent steady state.
 
 Usage: precise_check.py PRECISE_SOLUTION NETCALC [GENERATE_NETWORK]
 (exit 77 when SciPy is missing)
@@ -367,6 +370,24 @@ def big_grid(rng, rows, cols):
     return ('\r\n'.join(lines) + '\r\n').encode('cp866')
 
 
+def check_large_design(checker, netcalc, design, work):
+    """A --large design meets 0.98 x its minimum in the steady state of its exported sizes;
+    returns its report (None when it has none)."""
+    status, report, export = run_netcalc(netcalc, ['--large'], design, work)
+    if status != 0 or export is None:
+        checker.fail(design, '--large design: status %d, no export' % status)
+        return None
+    exported = os.path.join(work, 'exported-' + os.path.basename(design))
+    open(exported, 'wb').write(export)
+    net = ref.read(exported)
+    _, pressure, _ = solve_loops(net, [net.given[i] for i in range(2, net.last + 1)])
+    target = ref.f32(0.98 * net.pmin)
+    if min(pressure.values()) < target - 1e-9 * abs(target):
+        checker.fail(design, '--large design: lowest %.9g below the target %.9g' % (
+            min(pressure.values()), target))
+    return report
+
+
 def check_large(checker, netcalc, work):
     """--large: a network of more than 1798 sections with node numbers above 32767 is read,
     solved and reported; the report's flows and pressures are the independent steady state's
@@ -399,22 +420,13 @@ def check_large(checker, netcalc, work):
     designs = [os.path.join(ROOT, 'examples', n) for n in ('quarter.dat', 'medium.dat')]
     designs += [os.path.join(work, 'grid%d%sd.dat' % (j, k)) for j in (1, 2, 3, 4) for k in 'lm']
     for design in designs:
-        status, report, export = run_netcalc(netcalc, ['--large'], design, work)
-        if status != 0 or export is None:
-            checker.fail(design, '--large design: status %d, no export' % status)
+        report = check_large_design(checker, netcalc, design, work)
+        if report is None:
             continue
         precise = run_netcalc(netcalc, ['--precise'], design, work)[1]
         if metal(report) > LARGE_METAL_SHARE * metal(precise):
             checker.fail(design, '--large design: %.2f t of metal against %.2f t (--precise)' % (
                 metal(report), metal(precise)))
-        exported = os.path.join(work, 'exported-' + os.path.basename(design))
-        open(exported, 'wb').write(export)
-        net = ref.read(exported)
-        _, pressure, _ = solve_loops(net, [net.given[i] for i in range(2, net.last + 1)])
-        target = ref.f32(0.98 * net.pmin)
-        if min(pressure.values()) < target - 1e-9 * abs(target):
-            checker.fail(design, '--large design: lowest %.9g below the target %.9g' % (
-                min(pressure.values()), target))
     # A design the assortment cannot bring to its minimum (the heavily loaded 20 x 20 grid):
     # its steady state stays below the target, and even a quiet run says so.
     path = os.path.join(work, 'grid20.dat')
@@ -482,6 +494,11 @@ def main():
             path = os.path.join(work, name + '.dat')
             subprocess.run([generator, name, 'design', path], check=True)
             checker.check(path, precise_design=True)
+        # A --large design of a town of 10^4 sections, beyond the size where a pass enlarges
+        # many sections at once.
+        path = os.path.join(work, 'town10000.dat')
+        subprocess.run([generator, 'town10000', 'design', path], check=True)
+        check_large_design(checker, netcalc, path, work)
     for f in checker.failures:
         print(f)
     print('precise_check: %d networks (%d trees, %d precise designs meeting their minimum), '
