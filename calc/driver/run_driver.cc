@@ -253,6 +253,8 @@ void RunDriver::calculate(const std::string& dataFileName) {
     const LargeNetworkFile file = phases_.readLargeNetwork(progress_, host_.files, dataFileName);
     timer.mark("read");
     results = phases_.calculateLargeNetwork(file, *store_, progress_);
+    // As for --precise: a result, shown in a quiet run too.
+    if (results.belowTarget) host_.console.write(msg::kSteadyStateBelowTarget);
     timer.mark("calculate");
   } else {
     results = calculateModel(dataFileName, timer);

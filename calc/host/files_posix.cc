@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -245,10 +246,18 @@ FileSystem::ReadStatus PosixFileSystem::readFileUpTo(const std::string& path, st
     return ReadStatus::kTooLarge;
   }
   // Whatever the size says (a device, a pipe, a file that grows), at most one byte more
-  // than the limit is read.
-  bytes.assign(maxBytes + 1, '\0');
+  // than the limit is read. The buffer starts at the size the file gives (one byte more, to
+  // see its end) and grows by doubling, so a small file does not cost the whole limit.
+  const std::size_t most = maxBytes + 1;
+  std::size_t room =
+      S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : std::size_t{1} << 16;
+  bytes.assign(std::min(room, most), '\0');
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (bytes.size() == most) break;
+      bytes.resize(std::min(2 * bytes.size(), most), '\0');
+    }
     const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

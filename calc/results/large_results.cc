@@ -39,6 +39,7 @@ NetworkResults gatherLargeResults(const LargeNetworkFile& file, const LargeResul
   NetworkResults r;
   r.precise = true;
   r.large = true;
+  r.belowTarget = !result.meetsTarget;
   for (int i = 0; i < kHeaderLineCount; ++i) r.headerLines[i] = file.headerLines[i];
   r.calcCode = static_cast<int16_t>(10 * file.networkKind + file.calcVariant);
   r.districtCountRead = static_cast<int16_t>(file.districtCountRead);

@@ -126,6 +126,8 @@ struct NetworkResults {
   // six-digit node numbers).
   bool precise = false;
   bool large = false;
+  // A --large design that no enlargement could bring to 0.98 of the minimum.
+  bool belowTarget = false;
   // --verify: the result beside the precise steady state of its final sizes.
   std::optional<SteadyStateCheck> steadyState;
 };

@@ -33,11 +33,7 @@ constexpr long kSweepBound = 1000000;
 
 // The sections at each node, in increasing section order (every section touching node k
 // has a number of at least k), with the node at their other end.
-struct WorkEntry {
-  int16_t section;
-  int16_t other;
-  float factor;  // metalFactor of the section
-};
+using WorkEntry = PotentialEntry;
 
 struct WorkList {
   std::array<WorkEntry, 2 * kSectionCapacity> entry;
@@ -127,8 +123,8 @@ void classifyNodes(const NetworkModel& model, const SectionReals& factor, float 
 
 // Newton on the metal sum M(I) = sum of R |I - P_o|^(-a) over the node's sections, kept
 // strictly above the highest lower and at most at the lowest higher neighbour.
-float settleNode(const PowerLaw& law, const WorkEntry* entries, int count,
-                 const SectionReals& potential, float value, float nodeTolerance, long& steps) {
+float settleNode(const PowerLaw& law, const WorkEntry* entries, int count, const float* potential,
+                 float value, float nodeTolerance, long& steps) {
   float current = value;
   for (int repeat = 0;; ++repeat) {
     if (repeat == kNewtonRepeatLimit) sizingDiverges();
@@ -194,8 +190,8 @@ void sweepPotentials(const NetworkModel& model, const PowerLaw& law, const WorkL
       int count = list.count[k];
       if (count == 0) continue;
       end -= count;
-      float value = settleNode(law, &list.entry[end], count, potential, potential[k], nodeTolerance,
-                               stats.newtonSteps);
+      float value = settleNode(law, &list.entry[end], count, potential.data(), potential[k],
+                               nodeTolerance, stats.newtonSteps);
       float change = static_cast<float>(std::fabs(static_cast<double>(value) - potential[k]));
       if (change > largest) largest = change;
       potential[k] = value;
@@ -263,7 +259,7 @@ PowerLaw powerLawFor(int16_t calcVariant) {
   return law;
 }
 
-float metalFactor(const PowerLaw& law, int16_t length, float q) {
+float metalFactor(const PowerLaw& law, int32_t length, float q) {
   double absQ = std::fabs(static_cast<double>(q));
   double flowPower =
       law.mediumOrHigh ? absQ * absQ : absQ * std::sqrt(absQ) * std::sqrt(std::sqrt(absQ));
@@ -298,19 +294,28 @@ float inversePower(const PowerLaw& law, float r, float d) {
 }
 
 int16_t nearestPipeSize(const PipeReals& innerDiameter, int16_t count, float requiredDiameter) {
+  return static_cast<int16_t>(nearestPipeSize(innerDiameter.data(), count, requiredDiameter));
+}
+
+int32_t nearestPipeSize(const float* innerDiameter, int32_t count, float requiredDiameter) {
   if (innerDiameter[1] >= requiredDiameter) return 1;
   if (innerDiameter[count] < requiredDiameter) return count;
   for (int p = 1; p < count; ++p) {
     if (innerDiameter[p] <= requiredDiameter && requiredDiameter <= innerDiameter[p + 1]) {
       bool upper = static_cast<double>(innerDiameter[p + 1]) - requiredDiameter <
                    static_cast<double>(requiredDiameter) - innerDiameter[p];
-      return static_cast<int16_t>(upper ? p + 1 : p);
+      return upper ? p + 1 : p;
     }
   }
   // Between a smallest diameter below and a largest at or above the required one some
   // neighbouring pair always straddles it, ascending or not; only a required diameter that
   // is not a number gets here, and it takes the largest size.
   return count;
+}
+
+float settleNodePotential(const PowerLaw& law, const PotentialEntry* entries, int count,
+                          const float* potential, float value, float nodeTolerance, long& steps) {
+  return settleNode(law, entries, count, potential, value, nodeTolerance, steps);
 }
 
 void chooseInitialPipes(NetworkModel& model, SwapStore& store, InitialPipeStats* stats) {

@@ -32,7 +32,7 @@ struct PowerLaw {
 PowerLaw powerLawFor(int16_t calcVariant);
 
 // L x (b x |Q|^n x L)^a for a section of length L (m) carrying q (m3/h).
-float metalFactor(const PowerLaw& law, int16_t length, float q);
+float metalFactor(const PowerLaw& law, int32_t length, float q);
 
 // R x |d|^(-a): |d| brought into 1..2 by powers of two, |d|^a there by a three-level
 // continued fraction (about seven digits). d = 0 is the pole: +infinity for R > 0 (0 for
@@ -43,6 +43,22 @@ float inversePower(const PowerLaw& law, float r, float d);
 // the largest, otherwise the nearer end of the first interval that holds it, a tie going
 // to the smaller size. innerDiameter holds sizes 1..count.
 int16_t nearestPipeSize(const PipeReals& innerDiameter, int16_t count, float requiredDiameter);
+// The same over innerDiameter[1..count] of any store.
+int32_t nearestPipeSize(const float* innerDiameter, int32_t count, float requiredDiameter);
+
+// One node of the least-metal sweeps: a section at the node, the node at its other end and
+// the section's metalFactor.
+struct PotentialEntry {
+  int32_t section;
+  int32_t other;
+  float factor;
+};
+
+// Newton on the metal sum of one node's sections, kept strictly above the highest lower and
+// at most at the lowest higher neighbour, from `value` until a step is at most
+// nodeTolerance; returns the node's new potential. steps counts the repeats.
+float settleNodePotential(const PowerLaw& law, const PotentialEntry* entries, int count,
+                          const float* potential, float value, float nodeTolerance, long& steps);
 
 // What the choice did, for the benchmark figures.
 struct InitialPipeStats {

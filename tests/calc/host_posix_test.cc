@@ -169,6 +169,41 @@ TEST(FileSystemTest, BytesUnchangedAndFailuresAsValues) {
   EXPECT_EQ(files.createFile(scratch.path() + "/missing/net.out"), nullptr);
 }
 
+// Up to a limit, whole: from a regular file and from a pipe, whose size is not known before
+// and whose bytes run past the first 64 KB of room; one byte beyond the limit is too large
+// (the limit is one below the pipe's bytes, so that the reader takes them all before it
+// stops and the writer never meets a closed pipe).
+TEST(FileSystemTest, ReadUpToALimitFromFilesAndPipes) {
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+  std::string bytes(200000, '\0');
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 23);
+  const std::string plain = scratch.path() + "/net.dat";
+  std::ofstream(plain, std::ios::binary) << bytes;
+  const std::string pipe = scratch.path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    bool fromPipe;
+    std::size_t limit;
+    FileSystem::ReadStatus status;
+  };
+  const Case cases[] = {{false, 200000, FileSystem::ReadStatus::kRead},
+                        {false, 199999, FileSystem::ReadStatus::kTooLarge},
+                        {true, 200000, FileSystem::ReadStatus::kRead},
+                        {true, 199999, FileSystem::ReadStatus::kTooLarge}};
+  for (const Case& c : cases) {
+    std::thread writer;
+    if (c.fromPipe) writer = std::thread([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
+    std::string read;
+    EXPECT_EQ(files.readFileUpTo(c.fromPipe ? pipe : plain, c.limit, read), c.status)
+        << c.fromPipe << " " << c.limit;
+    if (c.status == FileSystem::ReadStatus::kRead) {
+      EXPECT_TRUE(read == bytes) << read.size();
+    }
+    if (writer.joinable()) writer.join();
+  }
+}
+
 // A directory given as a data file opens but cannot be read: it is a file that cannot be
 // opened, never a crash of the run.
 TEST(FileSystemTest, DirectoryCannotBeRead) {

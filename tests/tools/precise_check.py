@@ -15,10 +15,13 @@ Networks: the bundled examples, the random test networks of cross_check.py, and 
 with 1 to 4 supply points at low and medium pressure, each as a check and as a design. Also:
 on trees the precise solver gives the exact method's flows and pressures to the report's
 rounding; a design calculated with --precise meets 0.98 x its minimum pressure in the
-steady state found here; --verify names sections whose flow the exact method reverses.
+steady state found here; --verify names sections whose flow the exact method reverses;
+--large designs meet it too, within a few percent of the metal of --precise designs, and
+one that cannot meet it says so.
 
 With the benchmarks' network generator, also --precise designs of benchmark networks of 1798
-sections (BENCH_DESIGNS) meet their minimum in the independent steady state.
+sections (BENCH_DESIGNS) and a --large design of a town of 10^4 sections meet their minimum
+in the independent steady state.
 
 Usage: precise_check.py PRECISE_SOLUTION NETCALC [GENERATE_NETWORK]
 (exit 77 when SciPy is missing)
@@ -335,6 +338,19 @@ def check_reports(checker, netcalc, path, work):
         checker.fail(path, '--precise: the layout differs')
 
 
+# Most metal a --large design may carry against the --precise design of the same network:
+# both take the same steps, on spanning trees of their own.
+LARGE_METAL_SHARE = 1.05
+
+
+def metal(report):
+    """The total weight of the report's metal table (its last column), t."""
+    for line in report.decode('cp866').split('\r\n'):
+        if 'В С Е Г О' in line:
+            return float(line.split()[-1])
+    return float('nan')
+
+
 def big_grid(rng, rows, cols):
     """A check grid beyond the model's capacities, node numbers above 32767."""
     number = lambda r, c: 40000 + 7 * (r * cols + c)
@@ -352,6 +368,24 @@ def big_grid(rng, rows, cols):
     lines += ['%d 300 1000' % number(0, 0), '%d 295 1000' % number(rows - 1, cols - 1)]
     lines += ['%s %s' % p for p in cross_check.PIPES]
     return ('\r\n'.join(lines) + '\r\n').encode('cp866')
+
+
+def check_large_design(checker, netcalc, design, work):
+    """A --large design meets 0.98 x its minimum in the steady state of its exported sizes;
+    returns its report (None when it has none)."""
+    status, report, export = run_netcalc(netcalc, ['--large'], design, work)
+    if status != 0 or export is None:
+        checker.fail(design, '--large design: status %d, no export' % status)
+        return None
+    exported = os.path.join(work, 'exported-' + os.path.basename(design))
+    open(exported, 'wb').write(export)
+    net = ref.read(exported)
+    _, pressure, _ = solve_loops(net, [net.given[i] for i in range(2, net.last + 1)])
+    target = ref.f32(0.98 * net.pmin)
+    if min(pressure.values()) < target - 1e-9 * abs(target):
+        checker.fail(design, '--large design: lowest %.9g below the target %.9g' % (
+            min(pressure.values()), target))
+    return report
 
 
 def check_large(checker, netcalc, work):
@@ -381,22 +415,31 @@ def check_large(checker, netcalc, work):
             checker.fail(path, '--large: row %s, independent %.3f %.3f %.3f' % (
                 ' '.join(r), abs(flows[k]), hi, lo))
             return
-    # --large designs meet 0.98 x their minimum in the steady state of their exported sizes.
+    # --large designs meet 0.98 x their minimum in the steady state of their exported sizes,
+    # and, designed by the same steps, carry little more metal than --precise designs.
     designs = [os.path.join(ROOT, 'examples', n) for n in ('quarter.dat', 'medium.dat')]
-    designs += [os.path.join(work, 'grid%d%sd.dat' % (j, k)) for j in (1, 4) for k in 'lm']
+    designs += [os.path.join(work, 'grid%d%sd.dat' % (j, k)) for j in (1, 2, 3, 4) for k in 'lm']
     for design in designs:
-        status, _, export = run_netcalc(netcalc, ['--large'], design, work)
-        if status != 0 or export is None:
-            checker.fail(design, '--large design: status %d, no export' % status)
+        report = check_large_design(checker, netcalc, design, work)
+        if report is None:
             continue
-        exported = os.path.join(work, 'exported-' + os.path.basename(design))
-        open(exported, 'wb').write(export)
-        net = ref.read(exported)
-        _, pressure, _ = solve_loops(net, [net.given[i] for i in range(2, net.last + 1)])
-        target = ref.f32(0.98 * net.pmin)
-        if min(pressure.values()) < target - 1e-9 * abs(target):
-            checker.fail(design, '--large design: lowest %.9g below the target %.9g' % (
-                min(pressure.values()), target))
+        precise = run_netcalc(netcalc, ['--precise'], design, work)[1]
+        if metal(report) > LARGE_METAL_SHARE * metal(precise):
+            checker.fail(design, '--large design: %.2f t of metal against %.2f t (--precise)' % (
+                metal(report), metal(precise)))
+    # A design the assortment cannot bring to its minimum (the heavily loaded 20 x 20 grid):
+    # its steady state stays below the target, and even a quiet run says so.
+    path = os.path.join(work, 'grid20.dat')
+    status, text = verify_console(netcalc, path, work, ['-q', '--large'])
+    _, _, export = run_netcalc(netcalc, ['--large'], path, work)
+    exported = os.path.join(work, 'exported-grid20.dat')
+    open(exported, 'wb').write(export)
+    net = ref.read(exported)
+    _, pressure, _ = solve_loops(net, [net.given[i] for i in range(2, net.last + 1)])
+    below = min(pressure.values()) < ref.f32(0.98 * net.pmin)
+    if status != 0 or below != ('ВНИМАНИЕ: наименьшее давление ниже требуемого' in text):
+        checker.fail(path, '--large -q: status %d, lowest %.3f, console %r' % (
+            status, min(pressure.values()), text[-300:]))
     example = os.path.join(ROOT, 'examples', 'tree.dat')
     large = run_netcalc(netcalc, ['--large'], example, work)[1]
     precise = run_netcalc(netcalc, ['--precise'], example, work)[1]
@@ -451,6 +494,11 @@ def main():
             path = os.path.join(work, name + '.dat')
             subprocess.run([generator, name, 'design', path], check=True)
             checker.check(path, precise_design=True)
+        # A --large design of a town of 10^4 sections, beyond the size where a pass enlarges
+        # many sections at once.
+        path = os.path.join(work, 'town10000.dat')
+        subprocess.run([generator, 'town10000', 'design', path], check=True)
+        check_large_design(checker, netcalc, path, work)
     for f in checker.failures:
         print(f)
     print('precise_check: %d networks (%d trees, %d precise designs meeting their minimum), '

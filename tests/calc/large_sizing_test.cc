@@ -1,0 +1,178 @@
+// Initial sizing of a large network: the size-free flows on small networks that a hand
+// calculation fixes, the numbering the sizing steps rely on, and the least-metal sizes of
+// the sizing's worked example by base code.
+#include "calc/precise/large_sizing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calc/model/network_model.h"
+
+namespace netcalc {
+namespace {
+
+NetworkRecords lowPressure() {
+  NetworkRecords r;
+  r.roughnessFactor = 9.983f;
+  r.viscosityFactor = 27.44f;
+  r.innerDiameter = {0.0f, 5.1f, 7.0f, 8.3f};
+  return r;
+}
+
+void addSection(NetworkRecords& r, int32_t a, int32_t b, int32_t length) {
+  r.sectionStart.push_back(a);
+  r.sectionEnd.push_back(b);
+  r.sectionLength.push_back(length);
+  r.sectionLoad.push_back(0.0f);
+  r.sectionPipe.push_back(1);
+}
+
+PipeNetwork build(const NetworkRecords& r) {
+  NetworkFault fault;
+  PipeNetwork net = buildPipeNetwork(r, fault);
+  EXPECT_EQ(fault.kind, NetworkFault::Kind::kNone);
+  return net;
+}
+
+// The flow of the section from file node a to file node b, in that direction.
+double flowBetween(const PipeNetwork& net, const std::vector<double>& q, int32_t a, int32_t b) {
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    const int32_t x = net.nodeNumber[net.sectionStart[s]], y = net.nodeNumber[net.sectionEnd[s]];
+    if (x == a && y == b) return q[s];
+    if (x == b && y == a) return -q[s];
+  }
+  ADD_FAILURE() << "no section " << a << "-" << b;
+  return 0;
+}
+
+TEST(LargeSizingTest, SizeFreeFlowsMakeTheSpreadSumVanish) {
+  // Triangle 1-2 (100 m), 1-3 (100 m), 3-2 (100 m), supply point at 1, 257 m3/h taken at 2.
+  // Without a second supply point: 100 q1^(1/8) = 2 x 100 q2^(1/8), so q1 = 256 q2, and
+  // q1 + q2 = 257 gives q1 = 256, q2 = 1. With a second one at 3 (both at u = 0), each feeds
+  // node 2 over one section of 100 m: 128.5 m3/h each, and nothing along 1-3.
+  struct Case {
+    const char* what;
+    bool second;
+    double q12, q13, q32;
+  };
+  const Case cases[] = {{"one supply point", false, 256.0, 1.0, 1.0},
+                        {"two supply points", true, 128.5, 0.0, 128.5}};
+  for (const Case& c : cases) {
+    NetworkRecords r = lowPressure();
+    addSection(r, 1, 2, 100);
+    addSection(r, 1, 3, 100);
+    addSection(r, 3, 2, 100);
+    r.consumerNode = {2};
+    r.consumerFlow = {257.0f};
+    r.sourceNode = {1};
+    r.sourcePressure = {300.0f};
+    std::vector<float> limits = {0.0f};
+    if (c.second) {
+      r.sourceNode.push_back(3);
+      r.sourcePressure.push_back(300.0f);
+      limits.push_back(1000.0f);
+    }
+    const PipeNetwork net = build(r);
+    const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), limits);
+    const double tolerance = 1e-4 * 257.0;
+    EXPECT_NEAR(flowBetween(net, q, 1, 2), c.q12, tolerance) << c.what;
+    EXPECT_NEAR(flowBetween(net, q, 1, 3), c.q13, tolerance) << c.what;
+    EXPECT_NEAR(flowBetween(net, q, 3, 2), c.q32, tolerance) << c.what;
+  }
+}
+
+TEST(LargeSizingTest, ASecondarySupplyPointsLimitHoldsItsTreeSection) {
+  // Chain 1 -(100 m)- 2 -(100 m)- 3 -(100 m)- 4, supply points at 1 and 3, 200 m3/h taken
+  // at 2 and 100 at 4. Without a limit 1 and 3 feed node 2 with 100 each. With a limit of 50
+  // at 3, its tree section 2-3 carries 0.9 x 50 = 45 back towards 1, so 1-2 carries 155; the
+  // dead end 3-4 takes its 100 from 3 whatever the limit, which limits the section and not
+  // what the supply point gives.
+  struct Case {
+    float limit;
+    double q12, q32;
+  };
+  const Case cases[] = {{1000.0f, 100.0, 100.0}, {50.0f, 155.0, 45.0}};
+  for (const Case& c : cases) {
+    NetworkRecords r = lowPressure();
+    addSection(r, 1, 2, 100);
+    addSection(r, 2, 3, 100);
+    addSection(r, 3, 4, 100);
+    r.consumerNode = {2, 4};
+    r.consumerFlow = {200.0f, 100.0f};
+    r.sourceNode = {1, 3};
+    r.sourcePressure = {300.0f, 300.0f};
+    const PipeNetwork net = build(r);
+    const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), {0.0f, c.limit});
+    const double tolerance = 1e-4 * 300.0;
+    EXPECT_NEAR(flowBetween(net, q, 1, 2), c.q12, tolerance) << c.limit;
+    EXPECT_NEAR(flowBetween(net, q, 3, 2), c.q32, tolerance) << c.limit;
+    EXPECT_NEAR(flowBetween(net, q, 3, 4), 100.0, tolerance) << c.limit;
+  }
+}
+
+TEST(LargeSizingTest, TreeNumbersHangEveryNodeOnAnEarlierOneAndRankSectionsFromTheirNode) {
+  // A 3 x 3 grid whose records name the nodes in no particular order; supply point at 5.
+  NetworkRecords r = lowPressure();
+  const int32_t pairs[][2] = {{9, 8}, {1, 2}, {5, 2}, {4, 5}, {3, 6}, {7, 4},
+                              {2, 3}, {6, 9}, {8, 5}, {4, 1}, {7, 8}, {5, 6}};
+  for (const auto& p : pairs) addSection(r, p[0], p[1], 50);
+  r.sourceNode = {5};
+  r.sourcePressure = {300.0f};
+  const PipeNetwork net = build(r);
+  const TreeOrder order = treeOrder(net);
+  EXPECT_EQ(net.nodeNumber[order.node[0]], 5);
+  for (int32_t k = 1; k < net.nodeCount(); ++k) {
+    const int32_t n = order.node[k], s = order.treeSection[k];
+    EXPECT_EQ(order.number[n], k);
+    EXPECT_EQ(order.rank[s], k);
+    EXPECT_LT(order.number[otherEnd(net, s, n)], k);
+  }
+  const NodeIncidence& at = order.sections;
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    for (int32_t j = at.first[n]; j < at.first[n + 1]; ++j) {
+      EXPECT_GE(order.rank[at.sections[j]], order.number[n]);
+      if (j > at.first[n]) {
+        EXPECT_LT(order.rank[at.sections[j - 1]], order.rank[at.sections[j]]);
+      }
+    }
+  }
+  // 9 nodes: 8 tree sections, 4 chords.
+  int32_t chords = 0;
+  for (int32_t s = 0; s < net.sectionCount(); ++s) chords += order.rank[s] >= net.nodeCount();
+  EXPECT_EQ(chords, 4);
+}
+
+TEST(LargeSizingTest, WorkedExampleSizesByBaseCode) {
+  // Four dead ends of 200 m from the supply point, each carrying 30 m3/h to its end node.
+  // Every end node has no lower neighbour and is pinned at 0.98 x Pmin = 200 against
+  // P0 = 220: a difference of 20 kgf/m2, for which (2.32 x 200 x 30^1.75 / 20)^(4/19) =
+  // 6.79 cm; between 5.1 and 7.0, 7.0 is nearer: size 2. Then by base code.
+  struct Case {
+    int16_t flag;
+    int32_t given;
+    int32_t size;
+  };
+  const Case cases[] = {
+      {kNewSection, 1, 2}, {kNewSection, 3, 3}, {kExisting, 1, 1}, {kExistingUnusable, 3, 2}};
+  NetworkRecords r = lowPressure();
+  LargeNetworkFile file;
+  for (int32_t k = 0; k < 4; ++k) {
+    addSection(r, 1, 10 + k, 200);
+    r.consumerNode.push_back(10 + k);
+    r.consumerFlow.push_back(30.0f);
+    file.diameterFlag.push_back(cases[k].flag);
+    file.givenPipe.push_back(cases[k].given);
+  }
+  r.sourceNode = {1};
+  r.sourcePressure = {220.0f};
+  file.minPressure = static_cast<float>(200.0 / 0.98);
+  const PipeNetwork net = build(r);
+  const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), {0.0f});
+  for (double flow : q) EXPECT_NEAR(std::fabs(flow), 30.0, 1e-4);
+  const std::vector<int32_t> size = chooseLargeInitialSizes(net, treeOrder(net), file, q);
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(size[k], cases[k].size) << "section " << k;
+}
+
+}  // namespace
+}  // namespace netcalc
