@@ -42,9 +42,15 @@ struct ChainPlan {
   std::vector<int> first;  // chain c is entries first[c] .. first[c + 1] - 1
   std::vector<float> limit;
   std::vector<float> bound;          // signBound of the chain's length
-  std::vector<int> waits;            // earlier chains it waits for
+  std::vector<int> waits;            // earlier chains it waits for (and the sink's count)
   std::vector<int> successorsFirst;  // the chains that wait for c:
   std::vector<int> successors;       // successors[successorsFirst[c] .. [c + 1] - 1]
+  // The same for the chains with at most kFewSuccessors successors, kFewSuccessors to a
+  // chain, the rest the sink: a chain index past the last, whose count of waits a sweep
+  // never brings to 0. Releasing a chain is then a loop of fixed length.
+  static constexpr int kFewSuccessors = 4;
+  std::vector<int> fewSuccessors;
+  std::vector<uint8_t> many;  // more than kFewSuccessors successors
 
   int chains() const { return static_cast<int>(limit.size()); }
   int count(int c) const { return first[c + 1] - first[c]; }
@@ -106,6 +112,17 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
     plan.successors.insert(plan.successors.end(), after[c].begin(), after[c].end());
   }
   plan.successorsFirst.push_back(static_cast<int>(plan.successors.size()));
+  // The sink: no sweep decrements it more than once a successor entry.
+  plan.waits.push_back(static_cast<int>(plan.successors.size()) +
+                       ChainPlan::kFewSuccessors * chains + 1);
+  plan.fewSuccessors.assign(static_cast<std::size_t>(ChainPlan::kFewSuccessors) * chains, chains);
+  for (int c = 0; c < chains; ++c) {
+    const std::vector<int>& next = after[c];
+    plan.many.push_back(next.size() > ChainPlan::kFewSuccessors ? 1 : 0);
+    for (std::size_t k = 0; k < next.size() && k < ChainPlan::kFewSuccessors; ++k) {
+      plan.fewSuccessors[ChainPlan::kFewSuccessors * c + k] = next[k];
+    }
+  }
   return plan;
 }
 
@@ -116,11 +133,19 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
 // has already passed it takes the sign it found there.
 int signOf(float s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
 
+// The first step of a search from the sum S at t = 0: S itself for variant 3, else the
+// signed square root of S. The written form takes the root in double and rounds it to
+// float, which is the float square root itself: double rounding is innocuous for a square
+// root when the wider format has at least 2 x 24 + 2 bits (spread_lanes.cc).
+float signedRoot(float s, bool variant3) {
+  if (variant3) return s;
+  // copysign gives -0 for s = -0, and adding +0 makes it the +0 of the written form.
+  return std::copysign(std::sqrt(std::fabs(s)), s) + 0.0f;
+}
+
 float firstStep(float s, bool variant3) {
   if (!std::isfinite(s)) sizingDiverges();
-  if (variant3) return s;
-  double root = std::sqrt(std::fabs(static_cast<double>(s)));
-  return static_cast<float>(s > 0 ? root : (s < 0 ? -root : 0.0));
+  return signedRoot(s, variant3);
 }
 
 int stepOn(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale) {
@@ -154,17 +179,18 @@ float applyCorrection(NetworkModel& model, const ChainPlan& plan, int c, const f
   const int count = plan.count(c);
   double over = static_cast<double>(count > 0 ? flow[0] : 0.0f) + t + plan.limit[c];
   if (over < 0) t = static_cast<float>(static_cast<double>(t) - over);
+  // Each new flow is the double sum q + sign x t rounded to float, which is the float sum
+  // (spread_lanes.cc shows why).
+  const int first = plan.first[c];
   for (int k = 0; k < count; ++k) {
-    const int e = plan.first[c] + k;
-    model.sectionFlow[plan.section[e]] = static_cast<float>(static_cast<double>(flow[k * stride]) +
-                                                            plan.sign[e] * static_cast<double>(t));
+    model.sectionFlow[plan.section[first + k]] = flow[k * stride] + plan.entrySign[first + k] * t;
   }
   return std::fabs(t);
 }
 
 // The sweeps: every chain corrected once a sweep, each as soon as the chains it waits for
 // are done. Chains of up to kSpreadRows entries are searched side by side, one per lane:
-// the chains that enter free lanes get their first sums together (exact, in double), then
+// the chains that enter free lanes get their first sums together (certified in double), then
 // the lanes step their searches together on certified signs, and a lane whose search has
 // ended takes the next ready chain at once. Longer chains (the source paths, which may run
 // the length of the network) are searched alone.
@@ -190,13 +216,14 @@ class Sweeper {
   std::vector<int> waits_;
   std::vector<int> ready_;
   std::size_t readyAt_ = 0;
+  std::size_t readyEnd_ = 0;
   SpreadLaneBlock lanes_;
   std::array<int, kSpreadLanes> laneRows_{};
   std::array<int, kSpreadLanes> laneChain_{};
   SpreadSearches laneSearches_;
-  int active_ = 0;          // mask of the lanes with a chain
-  int rows_ = 0;            // the longest chain in a lane
-  bool rowsStale_ = false;  // lanes have changed chains since rows_ was found
+  int active_ = 0;                               // mask of the lanes with a chain
+  int rows_ = 0;                                 // the longest chain in a busy lane
+  std::array<int, kSpreadRows + 1> rowsHeld_{};  // busy lanes by the length of their chain
   SpreadChain chain_;
   std::vector<float> along_;  // flow, length and sign columns of a chain searched alone
   float largest_ = 0.0f;
@@ -205,16 +232,17 @@ class Sweeper {
 
 float Sweeper::sweep(long& steps) {
   waits_ = plan_.waits;
-  ready_.clear();
+  ready_.resize(static_cast<std::size_t>(plan_.chains()) + 1);
   readyAt_ = 0;
+  readyEnd_ = 0;
   laneChain_.fill(-1);
   active_ = 0;
   rows_ = 0;
-  rowsStale_ = false;
+  rowsHeld_.fill(0);
   largest_ = 0.0f;
   steps_ = 0;
   for (int c = 0; c < plan_.chains(); ++c) {
-    if (waits_[c] == 0) ready_.push_back(c);
+    if (waits_[c] == 0) ready_[readyEnd_++] = c;
   }
   for (;;) {
     refill();
@@ -226,8 +254,21 @@ float Sweeper::sweep(long& steps) {
 }
 
 void Sweeper::release(int c) {
+  // Every chain becomes ready once a sweep, so ready_ has room for all; the store is made
+  // whether or not the chain is ready, and only a ready one is kept.
+  int* ready = ready_.data();
+  if (plan_.many[c] == 0) {
+    const int* next = plan_.fewSuccessors.data() + ChainPlan::kFewSuccessors * c;
+    for (int k = 0; k < ChainPlan::kFewSuccessors; ++k) {
+      ready[readyEnd_] = next[k];
+      readyEnd_ += (--waits_[next[k]] == 0) ? 1 : 0;
+    }
+    return;
+  }
   for (int i = plan_.successorsFirst[c]; i < plan_.successorsFirst[c + 1]; ++i) {
-    if (--waits_[plan_.successors[i]] == 0) ready_.push_back(plan_.successors[i]);
+    const int next = plan_.successors[i];
+    ready[readyEnd_] = next;
+    readyEnd_ += (--waits_[next] == 0) ? 1 : 0;
   }
 }
 
@@ -269,10 +310,11 @@ int Sweeper::load(SpreadLaneBlock& block, std::array<int, kSpreadLanes>& rows, i
 // done and frees its lane again. Long chains met on the way are searched alone at once.
 void Sweeper::refill() {
   constexpr int kAll = (1 << kSpreadLanes) - 1;
-  while (active_ != kAll && readyAt_ < ready_.size()) {
-    int fresh = 0;
+  while (active_ != kAll && readyAt_ < readyEnd_) {
+    std::array<int, kSpreadLanes> fresh;
+    int count = 0;
     int rows = 0;
-    for (int free = kAll & ~active_; free != 0 && readyAt_ < ready_.size();) {
+    for (int free = kAll & ~active_; free != 0 && readyAt_ < readyEnd_;) {
       const int c = ready_[readyAt_++];
       if (plan_.count(c) > kSpreadRows || plan_.count(c) == 0) {
         runAlone(c);
@@ -282,40 +324,42 @@ void Sweeper::refill() {
       free &= free - 1;
       rows = std::max(rows, load(lanes_, laneRows_, lane, c));
       laneChain_[lane] = c;
-      fresh |= 1 << lane;
-      rowsStale_ = true;
+      fresh[count++] = lane;
     }
-    if (fresh == 0) continue;
-    std::array<float, kSpreadLanes> sums;
-    std::array<uint8_t, kSpreadLanes> certain;
-    laneSums(lanes_, rows, fresh, sums, certain);
-    for (int left = fresh; left != 0; left &= left - 1) {
-      const int lane = std::countr_zero(static_cast<unsigned>(left));
+    if (count == 0) continue;
+    std::array<float, kSpreadSumRoom> sums;
+    const int certain = laneSums(lanes_, rows, fresh.data(), count, sums.data());
+    for (int left = ~certain & ((1 << count) - 1); left != 0; left &= left - 1) {
+      const int k = std::countr_zero(static_cast<unsigned>(left));
+      sums[k] = writtenSum(plan_, laneChain_[fresh[k]], lanes_.flow.data() + fresh[k], kSpreadLanes,
+                           0.0f, chain_, model_);
+    }
+    // The first steps of the searches, from t = 0, as stepSearches takes them; they never
+    // turn, D having the sign of S. All lanes at once, off the path of each lane's start.
+    std::array<float, kSpreadSumRoom> steps;
+    bool finite = true;
+    for (int k = 0; k < count; ++k) {
+      finite = finite && std::isfinite(sums[k]);
+      steps[k] = signedRoot(sums[k], variant3_);
+    }
+    if (!finite) sizingDiverges();
+    for (int k = 0; k < count; ++k) {
+      const int lane = fresh[k];
       const int c = laneChain_[lane];
       const float* flow = lanes_.flow.data() + lane;
-      const float s = certain[lane] != 0
-                          ? sums[lane]
-                          : writtenSum(plan_, c, flow, kSpreadLanes, 0.0f, chain_, model_);
-      // The first step of the search, from t = 0, as stepSearches takes it; it never turns,
-      // D having the sign of S.
-      const float d = firstStep(s, variant3_);
-      const float next = static_cast<float>(0.0 - static_cast<double>(d));
+      const float s = sums[k];
+      const float d = steps[k];
+      const float next = 0.0f - d;  // float(0 - D in double): -D, and +0 for D = +-0
       if (std::fabs(d) <= model_.loadScale) {
         finish(c, flow, kSpreadLanes, next, 0);
         laneChain_[lane] = -1;
       } else {
         if (next == 0.0f) sizingDiverges();
         resumeSearch(laneSearches_, lane, next, d, static_cast<float>(signOf(s)));
-        lanes_.t[lane] = next;
         active_ |= 1 << lane;
+        ++rowsHeld_[laneRows_[lane]];
+        rows_ = std::max(rows_, laneRows_[lane]);
       }
-    }
-  }
-  if (rowsStale_) {
-    rowsStale_ = false;
-    rows_ = 0;
-    for (int left = active_; left != 0; left &= left - 1) {
-      rows_ = std::max(rows_, laneRows_[std::countr_zero(static_cast<unsigned>(left))]);
     }
   }
 }
@@ -323,24 +367,30 @@ void Sweeper::refill() {
 // One point of every lane's search: the signs at their t, then each search steps on; a
 // search that ends applies its correction and frees its lane.
 void Sweeper::stepLanes() {
-  SpreadSigns signs;
-  laneSigns(lanes_, rows_, active_, signs);
-  for (int left = active_ & ~(signs.positive | signs.negative); left != 0; left &= left - 1) {
-    const int lane = std::countr_zero(static_cast<unsigned>(left));
-    signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
-                                      kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
+  bool stuck = false;
+  int uncertain = 0;
+  int ended = laneRound(lanes_, laneSearches_, rows_, active_, model_.loadScale,
+                        static_cast<int32_t>(kSearchStepLimit), uncertain, stuck);
+  if (stuck) sizingDiverges();
+  if (uncertain != 0) {
+    SpreadSigns signs;
+    for (int left = uncertain; left != 0; left &= left - 1) {
+      const int lane = std::countr_zero(static_cast<unsigned>(left));
+      signs.set(lane, signOf(writtenSum(plan_, laneChain_[lane], lanes_.flow.data() + lane,
+                                        kSpreadLanes, laneSearches_.t[lane], chain_, model_)));
+    }
+    ended |= stepOn(laneSearches_, signs, uncertain, model_.loadScale);
   }
-  const int ended = stepOn(laneSearches_, signs, active_, model_.loadScale);
-  lanes_.t = laneSearches_.t;
   if (ended == 0) return;
   for (int left = ended; left != 0; left &= left - 1) {
     const int lane = std::countr_zero(static_cast<unsigned>(left));
     finish(laneChain_[lane], lanes_.flow.data() + lane, kSpreadLanes, laneSearches_.t[lane],
            laneSearches_.step[lane]);
     laneChain_[lane] = -1;
+    --rowsHeld_[laneRows_[lane]];
   }
   active_ &= ~ended;
-  rowsStale_ = true;
+  while (rows_ > 0 && rowsHeld_[rows_] == 0) --rows_;
 }
 
 void Sweeper::runAlone(int c) {
@@ -356,7 +406,10 @@ void Sweeper::runAlone(int c) {
     sign[k] = static_cast<float>(plan_.sign[e]);
   }
   SpreadSearches search;
-  const float s = writtenSum(plan_, c, flow, 1, 0.0f, chain_, model_);
+  float s;
+  if (!sumAlong(flow, length, sign, count, 0.0f, s)) {
+    s = writtenSum(plan_, c, flow, 1, 0.0f, chain_, model_);
+  }
   startSearch(search, 0, firstStep(s, variant3_));
   SpreadSigns signs{};
   signs.set(0, signOf(s));

@@ -1,5 +1,6 @@
 #include "calc/analysis/spread_lanes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -14,21 +15,44 @@ namespace netcalc {
 //   r_k = sqrt(sqrt(sqrt(|y_k|))) in double, each root correctly rounded
 //   T_k = sigma_k sign(y_k) x ext(L_k x r_k)                            ext: long double
 //   s_0 = +0, s_k = float(ext(s_(k-1) + T_k)),  S = s_n.
-// Both fast evaluations below form the very same y_k (the same double sum, rounded to
-// float), so everything that follows is about the roots and the sum.
+// Both fast evaluations below form the very same y_k, so everything that follows is about
+// the roots and the sum. The vector forms take y_k as one float addition: for floats a and
+// b, float(double(a) + double(b)) is the float sum a + b (the nearest float, ties to even).
+// A double carries 53 >= 2 x 24 + 2 bits, and rounding an exact sum, product or quotient of
+// two floats first to such a format and then to float gives the correctly rounded result
+// (double rounding is innocuous there, Figueroa 1995); a sum that falls below the smallest
+// normal float is a multiple of 2^-149 and exact either way, and one beyond the largest
+// float becomes the same infinity. The same holds for t - D in the step of the searches.
 //
-// A. The sum in double (laneSums). Form p_k = double(L_k x r_k) with the same r_k and
-//    v_k = double(s_(k-1) + p_k). Let x = s_(k-1) + L_k r_k exactly, and let
-//    w = ext(s_(k-1) + ext(L_k r_k)) be what the written arithmetic rounds to float. Each
-//    double rounding errs by at most 2^-53 of its result, each extended one by 2^-64, so
-//    |v - x| <= 2^-53 (|L r| + |v|) and |w - x| <= 2^-64 (|L r| + |w|), hence
-//    |w - v| < 2^-52 (|p| + |v|). With E = 2^-50 (|p| + |v|), lo = double(v - E) and
+// A. The sum in double (laneSums). Form a root r'_k close to r_k cheaply (below), then
+//    p_k = double(L_k x r'_k) and v_k = double(s_(k-1) + p_k). Let w = ext(s_(k-1) +
+//    ext(L_k r_k)) be what the written arithmetic rounds to float. With rho = |y|^(1/8)
+//    exactly, the written root is rho (1 + d_w), |d_w| <= 1.76 x 2^-53, and the cheap one
+//    rho (1 + d), |d| <= 2^-44 (below); each double rounding errs by at most 2^-53 of its
+//    result and each extended one by 2^-64, so |p - ext(L r)| <= 2^-43.7 |p| and
+//    |w - v| < 2^-43 (|p| + |v|). With E = 2^-42 (|p| + |v|), lo = double(v - E) and
 //    hi = double(v + E) still enclose w and v (the roundings of E, lo and hi take less than
-//    2^-52 of the margin). Rounding to float is monotonic, so when float(lo) and float(hi)
+//    2^-51 of the margin). Rounding to float is monotonic, so when float(lo) and float(hi)
 //    are the same float, float(w) and float(v) are that float too: s_k is exactly
-//    float(lo), and the next term starts from the same s_k as the written arithmetic. When
-//    they differ (v lies within E of a float rounding midpoint, or of 0, or is not finite)
-//    the sum is reported uncertain. The chance is about 2^-26 per entry.
+//    float(v) (= float(lo)), and the next term starts from the same s_k as the written
+//    arithmetic. When they differ (v lies within E of a float rounding midpoint, or of 0,
+//    or is not finite) the sum is reported uncertain. The chance is about 2^-18 per entry.
+//
+//    The cheap root: r = sqrtf(sqrtf(sqrtf(|y|))) in float, three correctly rounded roots,
+//    is rho (1 + delta) with |delta| <= (1/4 + 1/2 + 1) 2^-24 (1 + 2^-20) < 1.76 x 2^-24
+//    (a square root of a float, subnormal or not, is a normal float). One Newton step for
+//    r^8 = |y| in double: r8 = (r^2)^2)^2 (r^2 exact, two roundings), h = |y| - r8 (exact:
+//    the two lie within a factor 2), i = float(1 / |y|) (one float rounding, |y| brought
+//    into [2^-126, 2^125) below so that 1/|y| is a normal float), q = double(h x i / 8)
+//    (i / 8 exact in double) and r' = r x double(1 + q), so that p = double((L r) x
+//    double(1 + q)) with L r exact in double (15 and 24 bits). In exact arithmetic
+//    r (1 + (1 - (1 + delta)^8) / 8) = rho (1 - 4.5 delta^2 + O(delta^3)), and
+//    4.5 delta^2 < 14 x 2^-48; the rounding of i adds at most |delta| 2^-24 < 1.8 x 2^-48,
+//    that of r8 at most 3/8 x 2^-53, that of 1 + q 2^-53, the rest less: |d| < 16 x 2^-48
+//    = 2^-44. A flow of 0 gives r = 0, h = 0 and p = 0 (its i is formed from 2^-126). A |y|
+//    below 2^-126 (subnormal) is first multiplied by 2^64 and one of 2^125 or more by
+//    2^-64, both exactly, and L r then by 2^-8 or 2^8, exactly. A y that is not finite
+//    gives h = NaN, or L r = NaN, and is uncertain.
 //
 // B. The sign alone (laneSigns, signAlong). A search needs the value of spreadSum only at
 //    its first point; after that only its sign. Form in float a_k = sqrtf(sqrtf(sqrtf(
@@ -56,7 +80,9 @@ namespace {
 
 constexpr float kBoundMargin = 1.0f + 0x1p-7f;
 constexpr float kBoundFloor = 0x1p-120f;  // above n x 2^-150 for any chain
-constexpr double kSumMargin = 0x1p-50;
+constexpr double kSumMargin = 0x1p-42;
+constexpr float kRootLow = 0x1p-126f;  // |y| is scaled into [kRootLow, kRootHigh)
+constexpr float kRootHigh = 0x1p125f;
 constexpr float kStepReversal = -0.5f;  // a search turns and halves its step
 
 }  // namespace
@@ -90,7 +116,11 @@ int certainSign(float sum, float magnitude, float bound) {
 
 }  // namespace
 
-void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
+namespace {
+
+// signsPlain with the lanes' corrections t[0..kSpreadLanes - 1].
+void signsPlainAt(const SpreadLaneBlock& block, const float* t, int rows, int lanes,
+                  SpreadSigns& signs) {
   for (int lane = 0; lane < kSpreadLanes; ++lane) {
     signs.set(lane, 0);
     if (((lanes >> lane) & 1) == 0) continue;
@@ -98,7 +128,7 @@ void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& 
     float magnitude = 0.0f;
     for (int r = 0; r < rows; ++r) {
       const int at = r * kSpreadLanes + lane;
-      const float y = trialFlow(block.flow[at], block.sign[at], block.t[lane]);
+      const float y = trialFlow(block.flow[at], block.sign[at], t[lane]);
       float p;
       sum += signedFloatTerm(y, block.length[at], block.sign[at], p);
       magnitude += p;
@@ -107,31 +137,73 @@ void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& 
   }
 }
 
-void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
-               std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
-  for (int lane = 0; lane < kSpreadLanes; ++lane) {
-    certain[lane] = 0;
-    if (((lanes >> lane) & 1) == 0) continue;
+}  // namespace
+
+void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs) {
+  signsPlainAt(block, block.t.data(), rows, lanes, signs);
+}
+
+namespace {
+
+// p of A for |y| = size and the length: (L r b) x (1 + q / 8), r' = r (1 + q / 8) scaled
+// back by b.
+double newtonTerm(float size, float length) {
+  const bool small = size < kRootLow;
+  const bool large = size >= kRootHigh;
+  const float scaled = small ? size * 0x1p64f : (large ? size * 0x1p-64f : size);
+  const double back = small ? 0x1p-8 : (large ? 0x1p8 : 1.0);
+  const float r = std::sqrt(std::sqrt(std::sqrt(scaled)));
+  const float inverse = 1.0f / std::max(scaled, kRootLow);
+  const double root = r;
+  const double scaledTerm = static_cast<double>(length) * root * back;  // exact
+  const double square = root * root;
+  const double fourth = square * square;
+  const double eighth = fourth * fourth;
+  const double q8 = (static_cast<double>(scaled) - eighth) * (static_cast<double>(inverse) * 0.125);
+  return scaledTerm * (1.0 + q8);
+}
+
+// One entry of a sum of A: s_(k-1) = sum becomes s_k; false where it is not certified.
+bool addCertified(float y, float length, float sign, float& sum) {
+  double p = newtonTerm(std::fabs(y), length);
+  if (std::signbit(y) != std::signbit(sign)) p = -p;
+  const double v = static_cast<double>(sum) + p;
+  const double e = (std::fabs(p) + std::fabs(v)) * kSumMargin;
+  const double lo = v - e;
+  const double hi = v + e;
+  const float low = static_cast<float>(lo);
+  const float high = static_cast<float>(hi);
+  sum = low;
+  return lo <= hi && std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high);
+}
+
+}  // namespace
+
+int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums) {
+  int certain = 0;
+  for (int k = 0; k < count; ++k) {
+    const int lane = lanes[k];
     float sum = 0.0f;
     bool sure = true;
     for (int r = 0; r < rows; ++r) {
       const int at = r * kSpreadLanes + lane;
       const float y = trialFlow(block.flow[at], block.sign[at], block.t[lane]);
-      double root = std::sqrt(std::sqrt(std::sqrt(std::fabs(static_cast<double>(y)))));
-      if (std::signbit(y) != std::signbit(block.sign[at])) root = -root;
-      const double p = static_cast<double>(block.length[at]) * root;
-      const double v = static_cast<double>(sum) + p;
-      const double e = (std::fabs(p) + std::fabs(v)) * kSumMargin;
-      const double lo = v - e;
-      const double hi = v + e;
-      const float low = static_cast<float>(lo);
-      const float high = static_cast<float>(hi);
-      sure = sure && lo <= hi && std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high);
-      sum = low;
+      sure = addCertified(y, block.length[at], block.sign[at], sum) && sure;
     }
-    sums[lane] = sum;
-    certain[lane] = sure ? 1 : 0;
+    sums[k] = sum;
+    certain |= sure ? 1 << k : 0;
   }
+  return certain;
+}
+
+bool sumAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
+                   float& sum) {
+  sum = 0.0f;
+  bool sure = true;
+  for (int k = 0; k < count; ++k) {
+    sure = addCertified(trialFlow(flow[k], sign[k], t), length[k], sign[k], sum) && sure;
+  }
+  return sure;
 }
 
 int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
@@ -197,19 +269,24 @@ int stepPlain(SpreadSearches& searches, const SpreadSigns& signs, int lanes, flo
   return ended;
 }
 
+int roundPlain(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+               float loadScale, int32_t stepLimit, int& uncertain, bool& stuck) {
+  SpreadSigns signs;
+  signsPlainAt(block, searches.t.data(), rows, lanes, signs);
+  const int certain = lanes & (signs.positive | signs.negative);
+  uncertain = lanes & ~certain;
+  return stepPlain(searches, signs, certain, loadScale, stepLimit, stuck);
+}
+
 #if NETCALC_X86_LANES
 
 namespace {
 
-// y_k of eight entries: the double sums of the written arithmetic, rounded to float.
+// y_k of eight entries. The written arithmetic rounds the double sum q + sigma t to float;
+// that is the float sum q + sigma t itself (see the top of this file), one float addition.
 __attribute__((target("avx2"), always_inline)) inline __m256 trialFlows(__m256 flow, __m256 sign,
                                                                         __m256 t) {
-  const __m256 step = _mm256_mul_ps(sign, t);  // +-t or +-0, exactly
-  const __m256d low = _mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(flow)),
-                                    _mm256_cvtps_pd(_mm256_castps256_ps128(step)));
-  const __m256d high = _mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(flow, 1)),
-                                     _mm256_cvtps_pd(_mm256_extractf128_ps(step, 1)));
-  return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+  return _mm256_add_ps(flow, _mm256_mul_ps(sign, t));  // sign x t is +-t or +-0, exactly
 }
 
 // +-P_k and P_k of eight entries, as signedFloatTerm.
@@ -233,6 +310,25 @@ __attribute__((target("avx2"), always_inline)) inline void certainSigns(__m256 s
   positive = _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
 }
 
+// A and M of B for the eight lanes g..g + 7 at their corrections t.
+__attribute__((target("avx2"), always_inline)) inline void groupSums(const SpreadLaneBlock& block,
+                                                                     __m256 t, int rows, int g,
+                                                                     __m256& sum,
+                                                                     __m256& magnitude) {
+  sum = _mm256_setzero_ps();
+  magnitude = _mm256_setzero_ps();
+  for (int r = 0; r < rows; ++r) {
+    const int at = r * kSpreadLanes + g;
+    const __m256 sign = _mm256_load_ps(block.sign.data() + at);
+    const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
+    __m256 term;
+    __m256 p;
+    floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
+    sum = _mm256_add_ps(sum, term);
+    magnitude = _mm256_add_ps(magnitude, p);
+  }
+}
+
 __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block, int rows,
                                                    int lanes, SpreadSigns& signs) {
   signs = SpreadSigns{};
@@ -241,19 +337,9 @@ __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block,
     if (((lanes >> g) & 0xff) == 0) {
       continue;
     }
-    const __m256 t = _mm256_load_ps(block.t.data() + g);
-    __m256 sum = _mm256_setzero_ps();
-    __m256 magnitude = _mm256_setzero_ps();
-    for (int r = 0; r < rows; ++r) {
-      const int at = r * kSpreadLanes + g;
-      const __m256 sign = _mm256_load_ps(block.sign.data() + at);
-      const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
-      __m256 term;
-      __m256 p;
-      floatTerms(y, _mm256_load_ps(block.length.data() + at), sign, term, p);
-      sum = _mm256_add_ps(sum, term);
-      magnitude = _mm256_add_ps(magnitude, p);
-    }
+    __m256 sum;
+    __m256 magnitude;
+    groupSums(block, _mm256_load_ps(block.t.data() + g), rows, g, sum, magnitude);
     int positive;
     int sure;
     certainSigns(sum, magnitude, _mm256_load_ps(block.bound.data() + g), positive, sure);
@@ -263,53 +349,114 @@ __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block,
   }
 }
 
-// Four lanes of laneSums, lanes first..first + 3.
-__attribute__((target("avx2"), always_inline)) inline void sumsFourLanes(
-    const SpreadLaneBlock& block, int rows, int first, float* sums, int& sure) {
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d margin = _mm256_set1_pd(kSumMargin);
-  const __m256d t = _mm256_cvtps_pd(_mm_load_ps(block.t.data() + first));
-  __m128 sum = _mm_setzero_ps();
-  int same = 0xf;
-  for (int r = 0; r < rows; ++r) {
-    const int at = r * kSpreadLanes + first;
-    const __m256d sign = _mm256_cvtps_pd(_mm_load_ps(block.sign.data() + at));
-    const __m128 y = _mm256_cvtpd_ps(_mm256_add_pd(
-        _mm256_cvtps_pd(_mm_load_ps(block.flow.data() + at)), _mm256_mul_pd(sign, t)));
-    const __m256d yd = _mm256_cvtps_pd(y);
-    const __m256d root =
-        _mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_sqrt_pd(_mm256_andnot_pd(signBit, yd))));
-    const __m256d signedRoot = _mm256_xor_pd(root, _mm256_and_pd(_mm256_xor_pd(yd, sign), signBit));
-    const __m256d p =
-        _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(block.length.data() + at)), signedRoot);
-    const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(sum), p);
-    const __m256d e = _mm256_mul_pd(
-        _mm256_add_pd(_mm256_andnot_pd(signBit, p), _mm256_andnot_pd(signBit, v)), margin);
-    const __m256d lo = _mm256_sub_pd(v, e);
-    const __m256d hi = _mm256_add_pd(v, e);
-    const __m128 low = _mm256_cvtpd_ps(lo);
-    const __m128 high = _mm256_cvtpd_ps(hi);
-    same &= _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ)) &
-            _mm_movemask_ps(
-                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
-    sum = low;
-  }
-  _mm_storeu_ps(sums, sum);
-  sure = same;
+__attribute__((target("avx2"), always_inline)) inline __m128 gatherRow(const float* row,
+                                                                       const int* at) {
+  return _mm_setr_ps(row[at[0]], row[at[1]], row[at[2]], row[at[3]]);
 }
 
-__attribute__((target("avx2"))) void sumsAvx2Form(const SpreadLaneBlock& block, int rows, int lanes,
-                                                  std::array<float, kSpreadLanes>& sums,
-                                                  std::array<uint8_t, kSpreadLanes>& certain) {
-  for (int first = 0; first < kSpreadLanes; first += 4) {
-    int sure = 0;
-    if (((lanes >> first) & 0xf) == 0) {
-      for (int lane = 0; lane < 4; ++lane) certain[first + lane] = 0;
-      continue;
+// laneSums for up to eight lanes lane[0..7] (a short list repeats a lane), in two passes:
+// first the trial flows of every row and their float roots and inverses, eight at a time
+// (for four lanes two rows share a register), then, row after row, the Newton steps and
+// the double sums of A, with the same operations as newtonTerm and addCertified. A partial
+// sum goes on as float(v), which lies between float(lo) and float(hi) and so is s_k
+// whenever the entry is certified; the certificate itself is off that path.
+template <int kHalves>
+__attribute__((target("avx2"), always_inline)) inline int sumsEight(const SpreadLaneBlock& block,
+                                                                    int rows, const int* lane,
+                                                                    float* sums) {
+  constexpr int kStride = 4 * kHalves;  // y of row r, lane j at r x kStride + j
+  alignas(32) float y[kSpreadRows * 8 + 8];
+  alignas(32) float root[kSpreadRows * 8 + 8];
+  alignas(32) float inverse[kSpreadRows * 8 + 8];
+  alignas(32) float back[kSpreadRows * 8 + 8];
+  alignas(32) float size8[kSpreadRows * 8 + 8];
+  for (int h = 0; h < kHalves; ++h) {
+    const __m128 t = gatherRow(block.t.data(), lane + 4 * h);
+    for (int r = 0; r < rows; ++r) {
+      const int row = r * kSpreadLanes;
+      const __m128 sign = gatherRow(block.sign.data() + row, lane + 4 * h);
+      // float(q + sigma t in double) is the float sum (see the top of this file)
+      _mm_store_ps(
+          y + r * kStride + 4 * h,
+          _mm_add_ps(gatherRow(block.flow.data() + row, lane + 4 * h), _mm_mul_ps(sign, t)));
     }
-    sumsFourLanes(block, rows, first, sums.data() + first, sure);
-    for (int lane = 0; lane < 4; ++lane) certain[first + lane] = (sure >> lane) & 1;
   }
+  const int values = rows * kStride;
+  if (values % 8 != 0) _mm_store_ps(y + values, _mm_setzero_ps());
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  for (int i = 0; i < values; i += 8) {
+    const __m256 size = _mm256_andnot_ps(signBit, _mm256_load_ps(y + i));
+    const __m256 small = _mm256_cmp_ps(size, _mm256_set1_ps(kRootLow), _CMP_LT_OQ);
+    const __m256 large = _mm256_cmp_ps(size, _mm256_set1_ps(kRootHigh), _CMP_GE_OQ);
+    const __m256 scale =
+        _mm256_blendv_ps(_mm256_blendv_ps(_mm256_set1_ps(1.0f), _mm256_set1_ps(0x1p-64f), large),
+                         _mm256_set1_ps(0x1p64f), small);
+    const __m256 scaled = _mm256_mul_ps(size, scale);
+    _mm256_store_ps(size8 + i, scaled);
+    _mm256_store_ps(back + i, _mm256_blendv_ps(_mm256_blendv_ps(_mm256_set1_ps(1.0f),
+                                                                _mm256_set1_ps(0x1p8f), large),
+                                               _mm256_set1_ps(0x1p-8f), small));
+    _mm256_store_ps(root + i, _mm256_sqrt_ps(_mm256_sqrt_ps(_mm256_sqrt_ps(scaled))));
+    _mm256_store_ps(inverse + i, _mm256_div_ps(_mm256_set1_ps(1.0f),
+                                               _mm256_max_ps(scaled, _mm256_set1_ps(kRootLow))));
+  }
+  const __m256d signBitD = _mm256_set1_pd(-0.0);
+  const __m256d margin = _mm256_set1_pd(kSumMargin);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d eighthOf = _mm256_set1_pd(0.125);
+  int certain = 0;
+  for (int h = 0; h < kHalves; ++h) {
+    __m128 sum = _mm_setzero_ps();
+    int same = 0xf;
+    for (int r = 0; r < rows; ++r) {
+      const int at = r * kStride + 4 * h;
+      const int row = r * kSpreadLanes;
+      const __m256d r1 = _mm256_cvtps_pd(_mm_load_ps(root + at));
+      // Off the path of the roots: L r b (exact), the inverse over 8 (exact), the sign.
+      const __m256d scaledTerm = _mm256_mul_pd(
+          _mm256_mul_pd(_mm256_cvtps_pd(gatherRow(block.length.data() + row, lane + 4 * h)), r1),
+          _mm256_cvtps_pd(_mm_load_ps(back + at)));
+      const __m256d inverse8 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(inverse + at)), eighthOf);
+      const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, lane + 4 * h));
+      const __m256d flip =
+          _mm256_and_pd(_mm256_xor_pd(_mm256_cvtps_pd(_mm_load_ps(y + at)), sign), signBitD);
+      const __m256d square = _mm256_mul_pd(r1, r1);
+      const __m256d fourth = _mm256_mul_pd(square, square);
+      const __m256d eighth = _mm256_mul_pd(fourth, fourth);
+      const __m256d q8 =
+          _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(size8 + at)), eighth), inverse8);
+      const __m256d p = _mm256_xor_pd(_mm256_mul_pd(scaledTerm, _mm256_add_pd(one, q8)), flip);
+      const __m256d v = _mm256_add_pd(_mm256_cvtps_pd(sum), p);
+      const __m256d e = _mm256_mul_pd(
+          _mm256_add_pd(_mm256_andnot_pd(signBitD, p), _mm256_andnot_pd(signBitD, v)), margin);
+      const __m256d lo = _mm256_sub_pd(v, e);
+      const __m256d hi = _mm256_add_pd(v, e);
+      const __m128 low = _mm256_cvtpd_ps(lo);
+      const __m128 high = _mm256_cvtpd_ps(hi);
+      same &= _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ)) &
+              _mm_movemask_ps(
+                  _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
+      sum = _mm256_cvtpd_ps(v);
+    }
+    _mm_storeu_ps(sums + 4 * h, sum);
+    certain |= same << (4 * h);
+  }
+  return certain;
+}
+
+__attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, int rows,
+                                                 const int* lanes, int count, float* sums) {
+  // The lanes packed four to a group; a short group repeats the first lane.
+  alignas(16) int lane[kSpreadLanes + 4];
+  for (int k = 0; k < kSpreadLanes + 4; ++k) lane[k] = k < count ? lanes[k] : lanes[0];
+  if (count <= 4) return sumsEight<1>(block, rows, lane, sums) & ((1 << count) - 1);
+  int certain = sumsEight<2>(block, rows, lane, sums);
+  if (count > 8) {
+    certain |= (count <= 12 ? sumsEight<1>(block, rows, lane + 8, sums + 8)
+                            : sumsEight<2>(block, rows, lane + 8, sums + 8))
+               << 8;
+  }
+  return certain & ((1 << count) - 1);
 }
 
 __attribute__((target("avx2"))) int signAlongAvx2Form(const float* flow, const float* length,
@@ -349,12 +496,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256 laneMask(int bits) 
 }
 
 // stepPlain on eight lanes g..g + 7 at once, lane by lane the same operations: the halving
-// -0.5f x D is exact in float as in double, and t - D is formed in double and rounded.
-__attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearches& searches,
-                                                                    const SpreadSigns& signs, int g,
-                                                                    int lanes, float loadScale,
-                                                                    int32_t stepLimit,
-                                                                    bool& stuck) {
+// -0.5f x D rounds the same exact product as in double, and t - D rounded from double is
+// the float difference (see the top of this file). `sign` holds each lane's sign of S at
+// its t as -1, 0 or +1; the lanes that come to a t they have passed step again at once.
+__attribute__((target("avx2"), always_inline)) inline int stepEightSigned(
+    SpreadSearches& searches, __m256 sign, int g, int lanes, float loadScale, int32_t stepLimit,
+    bool& stuck) {
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 scale = _mm256_set1_ps(loadScale);
   __m256 t = _mm256_load_ps(searches.t.data() + g);
@@ -366,11 +513,9 @@ __attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearch
     seenAt[k] = _mm256_load_ps(searches.seenAt[k].data() + g);
     seenSign[k] = _mm256_load_ps(searches.seenSign[k].data() + g);
   }
-  __m256 sign = _mm256_blendv_ps(_mm256_setzero_ps(), _mm256_set1_ps(-1.0f),
-                                 laneMask((signs.negative >> g) & 0xff));
-  sign = _mm256_blendv_ps(sign, _mm256_set1_ps(1.0f), laneMask((signs.positive >> g) & 0xff));
   int ended = 0;
-  for (int moving = lanes; moving != 0;) {
+  int moving = lanes;
+  while (moving != 0) {
     const __m256 m = laneMask(moving);
     for (int k = kSpreadRemembered - 1; k > 0; --k) {
       seenAt[k] = _mm256_blendv_ps(seenAt[k], seenAt[k - 1], m);
@@ -381,11 +526,7 @@ __attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearch
     const __m256 turn =
         _mm256_and_ps(m, _mm256_cmp_ps(_mm256_mul_ps(d, sign), _mm256_setzero_ps(), _CMP_LT_OQ));
     d = _mm256_blendv_ps(d, _mm256_mul_ps(d, _mm256_set1_ps(kStepReversal)), turn);
-    const __m256 next = _mm256_set_m128(
-        _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(t, 1)),
-                                      _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)))),
-        _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(t)),
-                                      _mm256_cvtps_pd(_mm256_castps256_ps128(d)))));
+    const __m256 next = _mm256_sub_ps(t, d);  // float(t - D in double), see the top
     const __m256 done =
         _mm256_and_ps(m, _mm256_cmp_ps(_mm256_andnot_ps(signBit, d), scale, _CMP_LE_OQ));
     const __m256 going = _mm256_andnot_ps(done, m);
@@ -401,11 +542,11 @@ __attribute__((target("avx2"), always_inline)) inline int stepEight(SpreadSearch
     t = _mm256_blendv_ps(t, next, m);
     __m256 known = _mm256_setzero_ps();
     for (int k = kSpreadRemembered - 1; k >= 0; --k) {
-      const __m256 hit = _mm256_cmp_ps(seenAt[k], t, _CMP_EQ_OQ);
+      const __m256 hit = _mm256_and_ps(going, _mm256_cmp_ps(seenAt[k], t, _CMP_EQ_OQ));
       sign = _mm256_blendv_ps(sign, seenSign[k], hit);
       known = _mm256_or_ps(known, hit);
     }
-    moving = _mm256_movemask_ps(_mm256_and_ps(going, known));
+    moving = _mm256_movemask_ps(known);
   }
   _mm256_store_ps(searches.t.data() + g, t);
   _mm256_store_ps(searches.d.data() + g, d);
@@ -424,8 +565,42 @@ __attribute__((target("avx2"))) int stepAvx2Form(SpreadSearches& searches, const
   for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
     const int group = (lanes >> g) & 0xff;
     if (group != 0) {
-      ended |= stepEight(searches, signs, g, group, loadScale, stepLimit, stuck) << g;
+      __m256 sign = _mm256_blendv_ps(_mm256_setzero_ps(), _mm256_set1_ps(-1.0f),
+                                     laneMask((signs.negative >> g) & 0xff));
+      sign = _mm256_blendv_ps(sign, _mm256_set1_ps(1.0f), laneMask((signs.positive >> g) & 0xff));
+      ended |= stepEightSigned(searches, sign, g, group, loadScale, stepLimit, stuck) << g;
     }
+  }
+  return ended;
+}
+
+// signsAvx2Form and stepAvx2Form in one: the signs of a group of eight lanes go straight
+// from the sums to the step, in registers. Lanes whose sign is not certain are left
+// unstepped and reported.
+__attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
+                                                  SpreadSearches& searches, int rows, int lanes,
+                                                  float loadScale, int32_t stepLimit,
+                                                  int& uncertain, bool& stuck) {
+  int ended = 0;
+  uncertain = 0;
+  for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
+    const int group = (lanes >> g) & 0xff;
+    if (group == 0) continue;
+    __m256 sum;
+    __m256 magnitude;
+    groupSums(block, _mm256_load_ps(searches.t.data() + g), rows, g, sum, magnitude);
+    const __m256 limit =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
+                      _mm256_set1_ps(kBoundFloor));
+    const __m256 sure =
+        _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ);
+    const int certain = group & _mm256_movemask_ps(sure);
+    uncertain |= (group & ~certain) << g;
+    if (certain == 0) continue;
+    // A certain sum is not 0: +1 where it is positive, else -1.
+    const __m256 sign = _mm256_blendv_ps(_mm256_set1_ps(-1.0f), _mm256_set1_ps(1.0f),
+                                         _mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
+    ended |= stepEightSigned(searches, sign, g, certain, loadScale, stepLimit, stuck) << g;
   }
   return ended;
 }
@@ -441,6 +616,7 @@ SignForm signsAvx2() { return haveAvx2() ? signsAvx2Form : nullptr; }
 SumForm sumsAvx2() { return haveAvx2() ? sumsAvx2Form : nullptr; }
 AlongForm signAlongAvx2() { return haveAvx2() ? signAlongAvx2Form : nullptr; }
 StepForm stepAvx2() { return haveAvx2() ? stepAvx2Form : nullptr; }
+RoundForm roundAvx2() { return haveAvx2() ? roundAvx2Form : nullptr; }
 
 #else  // no vector forms in this build
 
@@ -448,6 +624,7 @@ SignForm signsAvx2() { return nullptr; }
 SumForm sumsAvx2() { return nullptr; }
 AlongForm signAlongAvx2() { return nullptr; }
 StepForm stepAvx2() { return nullptr; }
+RoundForm roundAvx2() { return nullptr; }
 
 #endif
 
@@ -459,11 +636,10 @@ void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& s
   form(block, rows, lanes, signs);
 }
 
-void laneSums(const SpreadLaneBlock& block, int rows, int lanes,
-              std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain) {
+int laneSums(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums) {
   static const spread_lanes::SumForm form =
       spread_lanes::sumsAvx2() != nullptr ? spread_lanes::sumsAvx2() : spread_lanes::sumsPlain;
-  form(block, rows, lanes, sums, certain);
+  return form(block, rows, lanes, count, sums);
 }
 
 void startSearch(SpreadSearches& searches, int lane, float d) {
@@ -477,11 +653,15 @@ void startSearch(SpreadSearches& searches, int lane, float d) {
 }
 
 void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign) {
-  startSearch(searches, lane, d);
   searches.t[lane] = t;
+  searches.d[lane] = d;
   searches.step[lane] = 1;
   searches.seenAt[0][lane] = 0.0f;
   searches.seenSign[0][lane] = firstSign;
+  for (int k = 1; k < kSpreadRemembered; ++k) {
+    searches.seenAt[k][lane] = std::numeric_limits<float>::quiet_NaN();
+    searches.seenSign[k][lane] = 0.0f;
+  }
 }
 
 int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
@@ -489,6 +669,18 @@ int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, 
   static const spread_lanes::StepForm form =
       spread_lanes::stepAvx2() != nullptr ? spread_lanes::stepAvx2() : spread_lanes::stepPlain;
   return form(searches, signs, lanes, loadScale, stepLimit, stuck);
+}
+
+int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+              float loadScale, int32_t stepLimit, int& uncertain, bool& stuck) {
+  static const spread_lanes::RoundForm form =
+      spread_lanes::roundAvx2() != nullptr ? spread_lanes::roundAvx2() : spread_lanes::roundPlain;
+  return form(block, searches, rows, lanes, loadScale, stepLimit, uncertain, stuck);
+}
+
+bool sumAlong(const float* flow, const float* length, const float* sign, int count, float t,
+              float& sum) {
+  return spread_lanes::sumAlongPlain(flow, length, sign, count, t, sum);
 }
 
 int signAlong(const float* flow, const float* length, const float* sign, int count, float t,

@@ -53,10 +53,17 @@ float signBound(int n);
 // REQUIRES: rows <= kSpreadRows, every lane's chain within the first `rows` rows.
 void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs);
 
-// For every lane: sums[l] = spreadSum(chain, t) where certain[l] is 1; where it is 0 the
-// sum could not be certified and sums[l] means nothing.
-void laneSums(const SpreadLaneBlock& block, int rows, int lanes,
-              std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain);
+// For the lanes lanes[0 .. count - 1] (1 <= count <= kSpreadLanes, each lane once):
+// sums[k] = spreadSum(chain of lanes[k], t) where bit k of the result is set; where it is
+// clear the sum could not be certified and sums[k] means nothing. sums has room for
+// kSpreadSumRoom values (the forms write whole groups).
+constexpr int kSpreadSumRoom = kSpreadLanes + 8;
+int laneSums(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums);
+
+// spreadSum for one long chain laid out entry by entry (flow, length and sign columns of
+// count values), as laneSums forms it: true, with the sum, where it is certified.
+bool sumAlong(const float* flow, const float* length, const float* sign, int count, float t,
+              float& sum);
 
 // The sign of spreadSum for one long chain laid out entry by entry (flow, length and sign
 // columns of count values and kAlongSlack more of padding), as laneSigns gives it.
@@ -92,17 +99,26 @@ void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float fi
 int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
                  int32_t stepLimit, bool& stuck);
 
+// One point of the searches of the lanes in the mask `lanes`: the sign of spreadSum of each
+// lane's chain at its searches.t as laneSigns gives it (block.t is not read), then, for the
+// lanes whose sign is certain, the step of stepSearches. The lanes whose sign is not
+// certain are left as they were and set in `uncertain`: the caller finds their signs
+// otherwise and steps them with stepSearches. Returns the mask of the lanes whose search
+// ended; `stuck` as for stepSearches.
+int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+              float loadScale, int32_t stepLimit, int& uncertain, bool& stuck);
+
 // The forms behind them, for the tests that hold each to the written arithmetic and to one
 // another: the plain ones everywhere, the AVX2 ones null where this build or processor
 // lacks them.
 namespace spread_lanes {
 using SignForm = void (*)(const SpreadLaneBlock&, int, int, SpreadSigns&);
-using SumForm = void (*)(const SpreadLaneBlock&, int, int, std::array<float, kSpreadLanes>&,
-                         std::array<uint8_t, kSpreadLanes>&);
+using SumForm = int (*)(const SpreadLaneBlock&, int, const int*, int, float*);
 using AlongForm = int (*)(const float*, const float*, const float*, int, float, float);
 void signsPlain(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& signs);
-void sumsPlain(const SpreadLaneBlock& block, int rows, int lanes,
-               std::array<float, kSpreadLanes>& sums, std::array<uint8_t, kSpreadLanes>& certain);
+int sumsPlain(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums);
+bool sumAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
+                   float& sum);
 int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
                    float bound);
 SignForm signsAvx2();
@@ -112,6 +128,11 @@ using StepForm = int (*)(SpreadSearches&, const SpreadSigns&, int, float, int32_
 int stepPlain(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
               int32_t stepLimit, bool& stuck);
 StepForm stepAvx2();
+using RoundForm = int (*)(const SpreadLaneBlock&, SpreadSearches&, int, int, float, int32_t, int&,
+                          bool&);
+int roundPlain(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
+               float loadScale, int32_t stepLimit, int& uncertain, bool& stuck);
+RoundForm roundAvx2();
 }  // namespace spread_lanes
 
 }  // namespace netcalc

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -138,11 +139,20 @@ struct Tally {
 void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
   int rows;
   const SpreadLaneBlock block = laneBlock(chains, rows);
-  const int used = (1 << chains.size()) - 1;
+  const int count = static_cast<int>(chains.size());
+  const int used = (1 << count) - 1;
+  // The lanes asked for their sums in an order of their own: the last first.
+  std::array<int, kSpreadLanes> order;
+  for (int k = 0; k < count; ++k) order[k] = count - 1 - k;
+  std::array<float, kSpreadSumRoom> asked;
+  const int plainAsked = spread_lanes::sumsPlain(block, rows, order.data(), count, asked.data());
   std::array<float, kSpreadLanes> plainSums;
   std::array<uint8_t, kSpreadLanes> plainCertain;
+  for (int k = 0; k < count; ++k) {
+    plainSums[order[k]] = asked[k];
+    plainCertain[order[k]] = static_cast<uint8_t>((plainAsked >> k) & 1);
+  }
   SpreadSigns plainSigns;
-  spread_lanes::sumsPlain(block, rows, used, plainSums, plainCertain);
   spread_lanes::signsPlain(block, rows, used, plainSigns);
   for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
     const float written = chains[lane].sum();
@@ -162,14 +172,13 @@ void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
     }
   }
   if (spread_lanes::SumForm form = spread_lanes::sumsAvx2()) {
-    std::array<float, kSpreadLanes> vectorSums;
-    std::array<uint8_t, kSpreadLanes> vectorCertain;
-    form(block, rows, used, vectorSums, vectorCertain);
-    for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
-      EXPECT_EQ(vectorCertain[lane], plainCertain[lane]) << "lane " << lane;
-      if (plainCertain[lane] != 0) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(vectorSums[lane]),
-                  std::bit_cast<uint32_t>(plainSums[lane]));
+    std::array<float, kSpreadSumRoom> vectorSums;
+    const int vectorCertain = form(block, rows, order.data(), count, vectorSums.data());
+    EXPECT_EQ(vectorCertain, plainAsked);
+    for (int k = 0; k < count; ++k) {
+      if (((plainAsked >> k) & 1) != 0) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(vectorSums[k]), std::bit_cast<uint32_t>(asked[k]))
+            << "lane " << order[k];
       }
     }
   }
@@ -220,11 +229,66 @@ TEST(SpreadLanesTest, CertifiedSumsAndSignsAreThoseOfTheWrittenArithmetic) {
   EXPECT_GT(sums.certain[1], 100);
 }
 
+// The first sums at the ends of the float range, where the cheap roots are scaled first:
+// subnormal flows, the smallest normal one, flows of 2^125 and more up to the largest float,
+// each alone and after an ordinary entry, with the shortest and the longest length. Each
+// is certified (the scaling keeps the error bound) and has the bits of the written sum.
+TEST(SpreadLanesTest, FirstSumsAtTheEndsOfTheFloatRange) {
+  std::vector<float> extremes = {
+      1e-40f, std::nextafter(0x1p-126f, 0.0f), 0x1p-126f, 1e-18f,
+      3e37f,  std::nextafter(0x1p125f, 0.0f),  0x1p125f,  std::numeric_limits<float>::max()};
+  // Subnormals spread over their range (bit patterns 1 to 2^23 - 1), and flows above 2^125.
+  for (uint32_t bits = 1; bits < (1u << 23); bits += 349525) {
+    extremes.push_back(std::bit_cast<float>(bits));
+    extremes.push_back(std::bit_cast<float>(bits | 0x7e000000u));
+  }
+  std::vector<Chain> chains;
+  for (float flow : extremes) {
+    for (float length : {1.0f, 32767.0f}) {
+      for (int entries : {1, 2}) {
+        Chain chain;
+        if (entries == 2) {
+          chain.flow.push_back(-7.5f);
+          chain.length.push_back(120.0f);
+          chain.sign.push_back(1.0f);
+        }
+        chain.flow.push_back(flow);
+        chain.length.push_back(length);
+        chain.sign.push_back(-1.0f);
+        chains.push_back(chain);
+      }
+    }
+  }
+  std::vector<spread_lanes::SumForm> forms = {spread_lanes::sumsPlain};
+  if (spread_lanes::sumsAvx2() != nullptr) forms.push_back(spread_lanes::sumsAvx2());
+  for (std::size_t first = 0; first < chains.size(); first += kSpreadLanes) {
+    const std::vector<Chain> group(chains.begin() + first,
+                                   chains.begin() + std::min(chains.size(), first + kSpreadLanes));
+    int rows;
+    const SpreadLaneBlock block = laneBlock(group, rows);
+    const int count = static_cast<int>(group.size());
+    std::array<int, kSpreadLanes> lanes;
+    for (int k = 0; k < count; ++k) lanes[k] = k;
+    for (spread_lanes::SumForm form : forms) {
+      std::array<float, kSpreadSumRoom> sums;
+      const int certain = form(block, rows, lanes.data(), count, sums.data());
+      for (int k = 0; k < count; ++k) {
+        const float written = group[k].sum();
+        EXPECT_TRUE(((certain >> k) & 1) != 0) << "flow " << group[k].flow.back();
+        EXPECT_EQ(std::bit_cast<uint32_t>(sums[k]), std::bit_cast<uint32_t>(written))
+            << "flow " << group[k].flow.back() << ": " << sums[k] << " against " << written;
+      }
+    }
+  }
+}
+
 // A long chain laid out entry by entry, as a source path is: 259 entries (the chain
-// buffer of the original layout) and a path the length of the largest network.
+// buffer of the original layout) and a path the length of the largest network; its signs
+// and its certified sums.
 TEST(SpreadLanesTest, SignsAlongLongChainsAreThoseOfTheWrittenArithmetic) {
   Chains random(16);
   int certain = 0;
+  int sums = 0;
   for (int count : {17, 259, 1798}) {
     for (int round = 0; round < 60; ++round) {
       const Chain chain = random.next(count);
@@ -239,6 +303,13 @@ TEST(SpreadLanesTest, SignsAlongLongChainsAreThoseOfTheWrittenArithmetic) {
         ++certain;
         EXPECT_EQ(plain, signOf(chain.sum())) << count << " entries, round " << round;
       }
+      float sum;
+      if (spread_lanes::sumAlongPlain(flow.data(), length.data(), sign.data(), count, chain.t,
+                                      sum)) {
+        ++sums;
+        EXPECT_EQ(std::bit_cast<uint32_t>(sum), std::bit_cast<uint32_t>(chain.sum()))
+            << count << " entries, round " << round;
+      }
       if (spread_lanes::AlongForm form = spread_lanes::signAlongAvx2()) {
         const int vector = form(flow.data(), length.data(), sign.data(), count, chain.t, bound);
         // Another order of the float sum may only move a sign between certain and
@@ -250,6 +321,7 @@ TEST(SpreadLanesTest, SignsAlongLongChainsAreThoseOfTheWrittenArithmetic) {
     }
   }
   EXPECT_GT(certain, 60);
+  EXPECT_GT(sums, 20);
 }
 
 // The step of the searches: the AVX2 form leaves every lane exactly as the plain one does,
@@ -292,6 +364,69 @@ TEST(SpreadLanesTest, VectorStepsAreThePlainSteps) {
     }
     EXPECT_EQ(lanes, 0) << "round " << round;
   }
+}
+
+// A whole point of the lanes' searches at once (signs, then steps): the AVX2 form leaves
+// every lane as the plain one does and reports the same uncertain and ended lanes, over
+// searches of awkward chains that run to their ends, with the written sign supplied for
+// each uncertain lane as the caller supplies it.
+TEST(SpreadLanesTest, VectorRoundsAreThePlainRounds) {
+  const spread_lanes::RoundForm vector = spread_lanes::roundAvx2();
+  if (vector == nullptr) GTEST_SKIP() << "no AVX2 form in this build or processor";
+  Chains random(18);
+  int uncertainSeen = 0;
+  int endedSeen = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Chain> chains;
+    for (int lane = 0; lane < kSpreadLanes; ++lane) {
+      chains.push_back(random.next(1 + (round + 3 * lane) % 16));
+    }
+    int rows;
+    const SpreadLaneBlock block = laneBlock(chains, rows);
+    SpreadSearches plain;
+    for (int lane = 0; lane < kSpreadLanes; ++lane) {
+      startSearch(plain, lane, 0.5f * (chains[lane].t + 1.0f));
+      plain.t[lane] = chains[lane].t;
+    }
+    SpreadSearches fast = plain;
+    int lanes = (1 << (1 + round % kSpreadLanes)) - 1;  // every number of lanes
+    for (int point = 0; lanes != 0 && point < 200; ++point) {
+      bool plainStuck = false;
+      bool fastStuck = false;
+      int plainUncertain = 0;
+      int fastUncertain = 0;
+      int ended = spread_lanes::roundPlain(block, plain, rows, lanes, 0.01f, 100000, plainUncertain,
+                                           plainStuck);
+      const int fastEnded =
+          vector(block, fast, rows, lanes, 0.01f, 100000, fastUncertain, fastStuck);
+      ASSERT_EQ(fastEnded, ended);
+      ASSERT_EQ(fastUncertain, plainUncertain);
+      ASSERT_EQ(fastStuck, plainStuck);
+      if (plainStuck) break;
+      if (plainUncertain != 0) {
+        ++uncertainSeen;
+        SpreadSigns signs;
+        for (int lane = 0; lane < kSpreadLanes; ++lane) {
+          Chain at = chains[lane];
+          at.t = plain.t[lane];
+          signs.set(lane, signOf(at.sum()));
+        }
+        bool stuck = false;
+        ended |= spread_lanes::stepPlain(plain, signs, plainUncertain, 0.01f, 100000, stuck);
+        spread_lanes::stepPlain(fast, signs, plainUncertain, 0.01f, 100000, stuck);
+      }
+      for (int lane = 0; lane < kSpreadLanes; ++lane) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.t[lane]), std::bit_cast<uint32_t>(plain.t[lane]));
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast.d[lane]), std::bit_cast<uint32_t>(plain.d[lane]));
+        ASSERT_EQ(fast.step[lane], plain.step[lane]);
+      }
+      endedSeen += std::popcount(static_cast<unsigned>(ended));
+      lanes &= ~ended;
+    }
+  }
+  // Both ways through a point are taken.
+  EXPECT_GT(uncertainSeen, 20);
+  EXPECT_GT(endedSeen, 1000);
 }
 
 }  // namespace
