@@ -284,10 +284,6 @@ std::vector<double> spreadInitialFlows(const PipeNetwork& net, const TreeOrder& 
 
 namespace {
 
-constexpr float kNoHigherNeighbour = 999.0f;
-constexpr double kTargetShare = 0.98;
-constexpr double kSweepShare = 0.009;
-constexpr double kNodeShare = 0.31;
 constexpr long kSweepBound = 1000000;
 
 }  // namespace
@@ -321,7 +317,7 @@ std::vector<int32_t> chooseLargeInitialSizes(const PipeNetwork& net, const TreeO
     highest = std::max(highest, potential[n]);
   }
   if (highest > lowest) {
-    const double target = kTargetShare * file.minPressure;
+    const double target = kPotentialTargetShare * file.minPressure;
     const float scale = static_cast<float>((static_cast<double>(p0) - target) /
                                            (static_cast<double>(highest) - lowest));
     for (int32_t k = 1; k < nodes; ++k) {
@@ -332,7 +328,7 @@ std::vector<int32_t> chooseLargeInitialSizes(const PipeNetwork& net, const TreeO
   }
 
   // Classification by increasing number; only interior nodes keep their entries.
-  const float pinnedLow = static_cast<float>(kTargetShare * file.minPressure);
+  const float pinnedLow = static_cast<float>(kPotentialTargetShare * file.minPressure);
   std::vector<PotentialEntry> list;
   list.reserve(static_cast<std::size_t>(2) * static_cast<std::size_t>(sections));
   std::vector<int32_t> count(static_cast<std::size_t>(nodes), 0);

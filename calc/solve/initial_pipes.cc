@@ -15,10 +15,6 @@
 namespace netcalc {
 namespace {
 
-constexpr float kNoHigherNeighbour = 999.0f;    // marker and upper bound of every bracket
-constexpr double kTargetShare = 0.98;           // the lowest potential: 0.98 x Pmin
-constexpr double kSweepShare = 0.009;           // sweepTolerance = 0.009 x (P0 - Pmin)
-constexpr double kNodeShare = 0.31;             // nodeTolerance = 0.31 x sweepTolerance
 constexpr float kHalf = 2.0f;                   // the bracket halves a step by this
 constexpr float kContinuedFractionPole = 9e8f;  // l for A = 1, where (A + 1) / (A - 1) has a pole
 
@@ -61,7 +57,7 @@ void treePotentials(const NetworkModel& model, float p0, SectionReals& potential
   // Both extremes start at P0, so they are equal only when every node stands at P0: there
   // is no spread to scale and the division is skipped; classification pins every node to P0.
   if (!(highest > lowest)) return;
-  double target = kTargetShare * model.minPressure;
+  double target = kPotentialTargetShare * model.minPressure;
   float factor = static_cast<float>((static_cast<double>(p0) - target) /
                                     (static_cast<double>(highest) - lowest));
   for (int n = 2; n <= model.nodeCount; ++n) {
@@ -94,7 +90,7 @@ void classifyNodes(const NetworkModel& model, const SectionReals& factor, float 
     bySection[fill[model.sectionEnd[s]]++] = static_cast<int16_t>(s);
   }
 
-  float pinnedLow = static_cast<float>(kTargetShare * model.minPressure);
+  float pinnedLow = static_cast<float>(kPotentialTargetShare * model.minPressure);
   list.size = 0;
   for (int k = 2; k <= model.nodeCount; ++k) {
     int start = list.size;
