@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "calc/host/process.h"
@@ -294,31 +296,71 @@ std::error_code HandleStream::close() {
 std::error_code HandleStream::error() const { return buffer_->error_; }
 void* HandleStream::handle() const { return buffer_->handle_; }
 
-std::optional<std::string> Win32FileSystem::readFile(const std::string& path) {
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
+namespace {
+
+HANDLE openForReading(const std::string& path) {
+  return CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Reads the open file into bytes, at most `most` bytes, and closes it. The buffer starts at
+// the size the file gives (one byte more, to see its end) and grows by doubling. False on a
+// read error.
+bool readOpenFile(HANDLE file, std::size_t most, std::string& bytes) {
   LARGE_INTEGER size{};
   const std::size_t expected =
       GetFileSizeEx(file, &size) ? static_cast<std::size_t>(size.QuadPart) : 0;
-  bytes.resize(expected + 1);
+  bytes.assign(std::min(expected + 1, most), '\0');
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(2 * bytes.size() + 4096);
+    if (filled == bytes.size()) {
+      if (bytes.size() == most) break;
+      bytes.resize(std::min(2 * bytes.size() + 4096, most), '\0');
+    }
     const std::size_t room = bytes.size() - filled;
     DWORD got = 0;
     if (!ReadFile(file, bytes.data() + filled,
                   static_cast<DWORD>(room < (1u << 30) ? room : (1u << 30)), &got, nullptr)) {
       CloseHandle(file);
-      return std::nullopt;
+      bytes.clear();
+      return false;
     }
     if (got == 0) break;
     filled += got;
   }
   CloseHandle(file);
   bytes.resize(filled);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Win32FileSystem::readFile(const std::string& path) {
+  HANDLE file = openForReading(path);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  if (!readOpenFile(file, std::numeric_limits<std::size_t>::max() / 2, bytes)) return std::nullopt;
   return bytes;
+}
+
+// Whatever the size says (a device, a pipe, a file that grows), at most one byte more than
+// the limit is read.
+FileSystem::ReadStatus Win32FileSystem::readFileUpTo(const std::string& path, std::size_t maxBytes,
+                                                     std::string& bytes) {
+  HANDLE file = openForReading(path);
+  if (file == INVALID_HANDLE_VALUE) return ReadStatus::kCannotRead;
+  LARGE_INTEGER size{};
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+      static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
+    CloseHandle(file);
+    return ReadStatus::kTooLarge;
+  }
+  if (!readOpenFile(file, maxBytes + 1, bytes)) return ReadStatus::kCannotRead;
+  if (bytes.size() > maxBytes) {
+    bytes.clear();
+    return ReadStatus::kTooLarge;
+  }
+  return ReadStatus::kRead;
 }
 
 // Open for deletion too, so that an interrupt can remove the file (the print spool) while it

@@ -20,6 +20,8 @@ namespace netcalc {
 class Win32FileSystem : public FileSystem {
  public:
   std::optional<std::string> readFile(const std::string& path) override;
+  ReadStatus readFileUpTo(const std::string& path, std::size_t maxBytes,
+                          std::string& bytes) override;
   std::unique_ptr<std::ostream> createFile(const std::string& path) override;
   void removeFile(const std::string& path) override;
   std::error_code checkReadable(const std::string& path) override;

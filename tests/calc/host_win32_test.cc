@@ -269,6 +269,37 @@ TEST(Win32FileSystemTest, AReplacementTakesTheNameOnlyAtCommit) {
   EXPECT_EQ(names(), std::set<std::string>{"net.out"});
 }
 
+// Up to a limit, whole; one byte beyond the limit is too large, and so is a file whose size
+// alone says so.
+TEST(Win32FileSystemTest, ReadUpToALimit) {
+  ScratchFolder scratch;
+  Win32FileSystem files;
+  std::string bytes(200000, '\0');
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 23);
+  const std::string path = utf8(scratch.path() / "net.dat");
+  std::ofstream(scratch.path() / "net.dat", std::ios::binary) << bytes;
+  struct Case {
+    std::size_t limit;
+    FileSystem::ReadStatus status;
+  };
+  const Case cases[] = {{200000, FileSystem::ReadStatus::kRead},
+                        {1000000, FileSystem::ReadStatus::kRead},
+                        {199999, FileSystem::ReadStatus::kTooLarge},
+                        {0, FileSystem::ReadStatus::kTooLarge}};
+  for (const Case& c : cases) {
+    std::string read;
+    EXPECT_EQ(files.readFileUpTo(path, c.limit, read), c.status) << c.limit;
+    if (c.status == FileSystem::ReadStatus::kRead) {
+      EXPECT_TRUE(read == bytes) << read.size();
+    } else {
+      EXPECT_TRUE(read.empty());
+    }
+  }
+  std::string read;
+  EXPECT_EQ(files.readFileUpTo(utf8(scratch.path() / "none.dat"), 100, read),
+            FileSystem::ReadStatus::kCannotRead);
+}
+
 TEST(Win32FileSystemTest, ReadableFilesAndTheSameFile) {
   ScratchFolder scratch;
   Win32FileSystem files;
