@@ -3,11 +3,8 @@
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
-#include "calc/input/data_text.h"
 #include "calc/input/large_reader.h"
 #include "calc/input/reader.h"
-#include "calc/model/fatal.h"
-#include "calc/model/messages.h"
 #include "calc/network/model_network.h"
 #include "calc/precise/large_calculation.h"
 #include "calc/precise/model_steady_state.h"
@@ -76,17 +73,7 @@ SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& s
 
 LargeNetworkFile RealPhases::readLargeNetwork(Console& console, FileSystem& files,
                                               const std::string& dataFileName) {
-  std::string bytes;
-  switch (files.readFileUpTo(dataFileName, kLargeDataFileLimit, bytes)) {
-    case FileSystem::ReadStatus::kRead:
-      break;
-    case FileSystem::ReadStatus::kCannotRead:
-      fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
-    case FileSystem::ReadStatus::kTooLarge:
-      fatalText(kStatusDataFault, formatText(msg::kDataFileTooLarge, dataFileName.c_str()));
-  }
-  console.write(formatText(msg::kReading, dataFileName.c_str()));
-  return readLargeNetworkText(dataFileText(bytes));
+  return readLargeNetworkText(loadDataFileText(console, files, dataFileName, kLargeDataFileLimit));
 }
 
 NetworkResults RealPhases::calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,

@@ -449,10 +449,10 @@ void Reader::save(SwapStore& store) const {
 
 }  // namespace
 
-void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
-                 const std::string& dataFileName) {
+std::string loadDataFileText(Console& console, FileSystem& files, const std::string& dataFileName,
+                             std::size_t limit) {
   std::string bytes;
-  switch (files.readFileUpTo(dataFileName, kDataFileLimit, bytes)) {
+  switch (files.readFileUpTo(dataFileName, limit, bytes)) {
     case FileSystem::ReadStatus::kRead:
       break;
     case FileSystem::ReadStatus::kCannotRead:
@@ -461,7 +461,13 @@ void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSy
       fatalText(kStatusDataFault, formatText(msg::kDataFileTooLarge, dataFileName.c_str()));
   }
   console.write(formatText(msg::kReading, dataFileName.c_str()));
-  readNetworkText(model, store, dataFileText(bytes), dataFileName);
+  return dataFileText(bytes);
+}
+
+void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
+                 const std::string& dataFileName) {
+  readNetworkText(model, store, loadDataFileText(console, files, dataFileName, kDataFileLimit),
+                  dataFileName);
 }
 
 void readNetworkText(NetworkModel& model, SwapStore& store, std::string_view text,

@@ -17,10 +17,14 @@
 namespace netcalc {
 
 // Opens the file (fault "Не могу открыть файл '%s'\n" when it cannot; "Файл '%s' слишком
-// велик для данных сети\n", before reading it whole, when it holds more than
-// kDataFileLimit bytes), shows
-// "Ввод данных %s ...\n\r" on the console and reads its text (dataFileText: a UTF-8 file
-// is turned into CP866 first) as readNetworkText does, naming the file in its faults.
+// велик для данных сети\n", before reading it whole, when it holds more than limit
+// bytes), shows "Ввод данных %s ...\n\r" on the console and returns its text
+// (dataFileText: a UTF-8 file is turned into CP866 first). Both readers start with it.
+std::string loadDataFileText(Console& console, FileSystem& files, const std::string& dataFileName,
+                             std::size_t limit);
+
+// loadDataFileText up to kDataFileLimit, then the text read as readNetworkText does,
+// naming the file in its faults.
 void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
                  const std::string& dataFileName);
 
