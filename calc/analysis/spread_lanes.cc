@@ -352,55 +352,61 @@ __attribute__((target("avx2"), always_inline)) inline void groupSums(const Sprea
   }
 }
 
-// A' and M' of C for the eight lanes g..g + 7 at their corrections t, and the mask of the
-// lanes whose roots could not all be taken so.
-__attribute__((target("avx2"), always_inline)) inline int estimatedSums(
-    const SpreadLaneBlock& block, __m256 t, int rows, int g, __m256& sum, __m256& magnitude) {
+// The signs of the eight lanes g..g + 7 from estimated roots (C) at kPoints corrections at
+// once (t[k] for point k: the rows are read once for all): sure[k] and positive[k] as masks.
+template <int kPoints>
+__attribute__((target("avx2"), always_inline)) inline void estimatedSigns(
+    const SpreadLaneBlock& block, const __m256* t, int rows, int g, int* sure, int* positive) {
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 low = _mm256_set1_ps(kEstimateLow);
-  sum = _mm256_setzero_ps();
-  magnitude = _mm256_setzero_ps();
-  __m256 bad = _mm256_setzero_ps();
+  const __m256 high = _mm256_set1_ps(kEstimateHigh);
+  const __m256 residualBound = _mm256_set1_ps(kResidual);
+  __m256 sum[kPoints];
+  __m256 magnitude[kPoints];
+  __m256 bad[kPoints];
+  for (int k = 0; k < kPoints; ++k) {
+    sum[k] = _mm256_setzero_ps();
+    magnitude[k] = _mm256_setzero_ps();
+    bad[k] = _mm256_setzero_ps();
+  }
   for (int r = 0; r < rows; ++r) {
     const int at = r * kSpreadLanes + g;
     const __m256 sign = _mm256_load_ps(block.sign.data() + at);
     const __m256 length = _mm256_load_ps(block.length.data() + at);
-    const __m256 y = trialFlows(_mm256_load_ps(block.flow.data() + at), sign, t);
-    const __m256 size = _mm256_andnot_ps(signBit, y);
-    const __m256 zero = _mm256_cmp_ps(size, _mm256_setzero_ps(), _CMP_EQ_OQ);
-    const __m256 real =
-        _mm256_andnot_ps(zero, _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ));
-    const __m256 s = _mm256_blendv_ps(low, size, real);
-    const __m256 b = _mm256_rsqrt_ps(_mm256_rsqrt_ps(s));
-    const __m256 root = _mm256_andnot_ps(zero, _mm256_mul_ps(b, _mm256_rsqrt_ps(b)));
-    const __m256 square = _mm256_mul_ps(root, root);
-    const __m256 fourth = _mm256_mul_ps(square, square);
-    const __m256 eighth = _mm256_mul_ps(fourth, fourth);
-    const __m256 residual = _mm256_andnot_ps(signBit, _mm256_sub_ps(eighth, s));
-    const __m256 good = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(s, low, _CMP_GE_OQ),
-                      _mm256_cmp_ps(s, _mm256_set1_ps(kEstimateHigh), _CMP_LT_OQ)),
-        _mm256_cmp_ps(residual, _mm256_mul_ps(s, _mm256_set1_ps(kResidual)), _CMP_LE_OQ));
-    bad = _mm256_or_ps(bad, _mm256_andnot_ps(good, real));
-    const __m256 p = _mm256_mul_ps(length, root);
-    sum = _mm256_add_ps(sum, _mm256_xor_ps(p, _mm256_and_ps(_mm256_xor_ps(y, sign), signBit)));
-    magnitude = _mm256_add_ps(magnitude, p);
+    const __m256 flow = _mm256_load_ps(block.flow.data() + at);
+    const __m256 entry = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+    for (int k = 0; k < kPoints; ++k) {
+      const __m256 y = trialFlows(flow, sign, t[k]);
+      const __m256 size = _mm256_andnot_ps(signBit, y);
+      const __m256 zero = _mm256_cmp_ps(size, _mm256_setzero_ps(), _CMP_EQ_OQ);
+      const __m256 real = _mm256_andnot_ps(zero, entry);
+      const __m256 s = _mm256_blendv_ps(low, size, real);
+      const __m256 b = _mm256_rsqrt_ps(_mm256_rsqrt_ps(s));
+      const __m256 root = _mm256_andnot_ps(zero, _mm256_mul_ps(b, _mm256_rsqrt_ps(b)));
+      const __m256 square = _mm256_mul_ps(root, root);
+      const __m256 fourth = _mm256_mul_ps(square, square);
+      const __m256 eighth = _mm256_mul_ps(fourth, fourth);
+      const __m256 residual = _mm256_andnot_ps(signBit, _mm256_sub_ps(eighth, s));
+      const __m256 good = _mm256_and_ps(
+          _mm256_and_ps(_mm256_cmp_ps(s, low, _CMP_GE_OQ), _mm256_cmp_ps(s, high, _CMP_LT_OQ)),
+          _mm256_cmp_ps(residual, _mm256_mul_ps(s, residualBound), _CMP_LE_OQ));
+      bad[k] = _mm256_or_ps(bad[k], _mm256_andnot_ps(good, real));
+      const __m256 p = _mm256_mul_ps(length, root);
+      sum[k] =
+          _mm256_add_ps(sum[k], _mm256_xor_ps(p, _mm256_and_ps(_mm256_xor_ps(y, sign), signBit)));
+      magnitude[k] = _mm256_add_ps(magnitude[k], p);
+    }
   }
-  return _mm256_movemask_ps(bad);
-}
-
-// The signs of eight lanes from estimated roots (C): `sure` and `positive` as masks.
-__attribute__((target("avx2"), always_inline)) inline void estimatedSigns(
-    const SpreadLaneBlock& block, __m256 t, int rows, int g, int& sure, int& positive) {
-  __m256 sum;
-  __m256 magnitude;
-  const int bad = estimatedSums(block, t, rows, g, sum, magnitude);
   const __m256 bound =
       _mm256_add_ps(_mm256_load_ps(block.bound.data() + g), _mm256_set1_ps(kEstimateBound));
-  const __m256 limit = _mm256_add_ps(_mm256_mul_ps(bound, magnitude), _mm256_set1_ps(kBoundFloor));
-  sure = ~bad & _mm256_movemask_ps(
-                    _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ));
-  positive = _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
+  for (int k = 0; k < kPoints; ++k) {
+    const __m256 limit =
+        _mm256_add_ps(_mm256_mul_ps(bound, magnitude[k]), _mm256_set1_ps(kBoundFloor));
+    sure[k] =
+        ~_mm256_movemask_ps(bad[k]) &
+        _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(signBit, sum[k]), limit, _CMP_GT_OQ));
+    positive[k] = _mm256_movemask_ps(_mm256_cmp_ps(sum[k], _mm256_setzero_ps(), _CMP_GT_OQ));
+  }
 }
 
 __attribute__((target("avx2"))) void signsEstimatedAvx2Form(const SpreadLaneBlock& block, int rows,
@@ -410,7 +416,8 @@ __attribute__((target("avx2"))) void signsEstimatedAvx2Form(const SpreadLaneBloc
     if (((lanes >> g) & 0xff) == 0) continue;
     int sure;
     int positive;
-    estimatedSigns(block, _mm256_load_ps(block.t.data() + g), rows, g, sure, positive);
+    const __m256 t = _mm256_load_ps(block.t.data() + g);
+    estimatedSigns<1>(block, &t, rows, g, &sure, &positive);
     sure &= 0xff;
     signs.positive |= (sure & positive) << g;
     signs.negative |= (sure & ~positive) << g;
@@ -458,15 +465,19 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
   alignas(32) float inverse[kSpreadRows * 8 + 8];
   alignas(32) float back[kSpreadRows * 8 + 8];
   alignas(32) float size8[kSpreadRows * 8 + 8];
+  alignas(16) float signs[kSpreadRows * 8];  // the lanes' signs and lengths, gathered once
+  alignas(16) float lengths[kSpreadRows * 8];
   for (int h = 0; h < kHalves; ++h) {
     const __m128 t = gatherRow(block.t.data(), lane + 4 * h);
     for (int r = 0; r < rows; ++r) {
       const int row = r * kSpreadLanes;
+      const int at = r * kStride + 4 * h;
       const __m128 sign = gatherRow(block.sign.data() + row, lane + 4 * h);
+      _mm_store_ps(signs + at, sign);
+      _mm_store_ps(lengths + at, gatherRow(block.length.data() + row, lane + 4 * h));
       // float(q + sigma t in double) is the float sum (see the top of this file)
-      _mm_store_ps(
-          y + r * kStride + 4 * h,
-          _mm_add_ps(gatherRow(block.flow.data() + row, lane + 4 * h), _mm_mul_ps(sign, t)));
+      _mm_store_ps(y + at, _mm_add_ps(gatherRow(block.flow.data() + row, lane + 4 * h),
+                                      _mm_mul_ps(sign, t)));
     }
   }
   const int values = rows * kStride;
@@ -498,14 +509,13 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
     int same = 0xf;
     for (int r = 0; r < rows; ++r) {
       const int at = r * kStride + 4 * h;
-      const int row = r * kSpreadLanes;
       const __m256d r1 = _mm256_cvtps_pd(_mm_load_ps(root + at));
       // Off the path of the roots: L r b (exact), the inverse over 8 (exact), the sign.
-      const __m256d scaledTerm = _mm256_mul_pd(
-          _mm256_mul_pd(_mm256_cvtps_pd(gatherRow(block.length.data() + row, lane + 4 * h)), r1),
-          _mm256_cvtps_pd(_mm_load_ps(back + at)));
+      const __m256d scaledTerm =
+          _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(lengths + at)), r1),
+                        _mm256_cvtps_pd(_mm_load_ps(back + at)));
       const __m256d inverse8 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(inverse + at)), eighthOf);
-      const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, lane + 4 * h));
+      const __m256d sign = _mm256_cvtps_pd(_mm_load_ps(signs + at));
       const __m256d flip =
           _mm256_and_pd(_mm256_xor_pd(_mm256_cvtps_pd(_mm_load_ps(y + at)), sign), signBitD);
       const __m256d square = _mm256_mul_pd(r1, r1);
@@ -684,17 +694,24 @@ __attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
   for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
     const int group = (lanes >> g) & 0xff;
     if (group == 0) continue;
-    const __m256 t = _mm256_load_ps(searches.t.data() + g);
-    int certain;
-    int positive;
-    estimatedSigns(block, t, rows, g, certain, positive);
-    certain &= group;
-    // The lanes the estimated roots leave open take the float roots of B.
+    // The lane's t, and the two points its search may go to next: the step kept, or turned
+    // and halved, as stepEightSigned forms them.
+    const __m256 d = _mm256_load_ps(searches.d.data() + g);
+    __m256 t[3];
+    t[0] = _mm256_load_ps(searches.t.data() + g);
+    t[1] = _mm256_sub_ps(t[0], d);
+    t[2] = _mm256_sub_ps(t[0], _mm256_mul_ps(d, _mm256_set1_ps(kStepReversal)));
+    int sure[3];
+    int above[3];
+    estimatedSigns<3>(block, t, rows, g, sure, above);
+    int certain = group & sure[0];
+    int positive = above[0];
+    // The lanes the estimated roots leave open at t take the float roots of B.
     const int open = group & ~certain;
     if (open != 0) {
       __m256 sum;
       __m256 magnitude;
-      groupSums(block, t, rows, g, sum, magnitude);
+      groupSums(block, t[0], rows, g, sum, magnitude);
       const __m256 limit =
           _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
                         _mm256_set1_ps(kBoundFloor));
@@ -706,24 +723,16 @@ __attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
     uncertain |= (group & ~certain) << g;
     if (certain == 0) continue;
     // A certain sum is not 0: +1 where it is positive, else -1.
-    const __m256 sign =
-        _mm256_blendv_ps(_mm256_set1_ps(-1.0f), _mm256_set1_ps(1.0f), laneMask(positive));
-    // The two points the search may go to next, the step kept or turned and halved, with
-    // their signs where the estimated roots certify them.
-    const __m256 d = _mm256_load_ps(searches.d.data() + g);
+    const __m256 minus = _mm256_set1_ps(-1.0f);
+    const __m256 plus = _mm256_set1_ps(1.0f);
+    const __m256 sign = _mm256_blendv_ps(minus, plus, laneMask(positive));
+    // The points ahead where their signs are certain (NaN, which no t equals, elsewhere).
+    const __m256 nan = _mm256_set1_ps(std::numeric_limits<float>::quiet_NaN());
     __m256 aheadAt[2];
     __m256 aheadSign[2];
-    const __m256 nan = _mm256_set1_ps(std::numeric_limits<float>::quiet_NaN());
     for (int k = 0; k < 2; ++k) {
-      const __m256 next = k == 0
-                              ? _mm256_sub_ps(t, d)
-                              : _mm256_sub_ps(t, _mm256_mul_ps(d, _mm256_set1_ps(kStepReversal)));
-      int sure;
-      int above;
-      estimatedSigns(block, next, rows, g, sure, above);
-      aheadAt[k] = _mm256_blendv_ps(nan, next, laneMask(sure & 0xff));
-      aheadSign[k] =
-          _mm256_blendv_ps(_mm256_set1_ps(-1.0f), _mm256_set1_ps(1.0f), laneMask(above & 0xff));
+      aheadAt[k] = _mm256_blendv_ps(nan, t[k + 1], laneMask(sure[k + 1] & 0xff));
+      aheadSign[k] = _mm256_blendv_ps(minus, plus, laneMask(above[k + 1] & 0xff));
     }
     ended |=
         stepEightSigned(searches, sign, g, certain, loadScale, stepLimit, stuck, aheadAt, aheadSign)
