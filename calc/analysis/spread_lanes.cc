@@ -75,6 +75,25 @@ namespace netcalc {
 //    roundings of c and B. So whenever |A| > B, S lies strictly on the side of 0 where A
 //    lies: S is not 0 and has the sign of A. Otherwise (and whenever A or M is not finite,
 //    which every comparison then fails) the sign is reported uncertain.
+//
+// C. The sign from estimated roots (the AVX2 rounds). The float roots of B take three
+//    square roots an entry, which the processor's divider serves one after another. The
+//    rounds first take any positive float r as the root of s = |y_k| (the estimate of the
+//    reciprocal square root three times: a ~ s^(-1/2), b ~ a^(-1/2) = s^(1/4), c ~
+//    b^(-1/2) = s^(-1/8), r = b c) and then check it, so that nothing rests on how good the
+//    estimates are. For an entry of non-zero length with 2^-120 <= s < 2^120:
+//    r8 = float(float(float(r r)^2)^2) = r^8 (1 + eta), |eta| <= 7.01 u while the values
+//    stay normal, and the check |float(r8 - s)| <= float(2^-7 s) gives |r8 - s| <=
+//    (1 + u) 2^-7 s; so r^8 = s (1 + theta), |theta| <= 2^-7 + 7.1 u, and r = rho (1 + d),
+//    |d| <= 1.002 |theta| / 8 < 1.0021 x 2^-10 + 0.9 u. P'_k = float(L_k r) then errs from
+//    L_k rho_k by at most 1.0021 x 2^-10 + 2u, and with A', M' the float sums of +-P'_k and
+//    P'_k, the reasoning of B gives |A' - S| <= ((2.01 n + 1) u + 1.004 x 2^-10) M' +
+//    n 2^-150 < B' = float(float(c' x M') + 2^-120), c' = float(signBound(n) + 2^-10 (1 +
+//    2^-7)). Where |A'| > B', S is not 0 and has the sign of A'. An entry outside that
+//    range or whose root fails the check (a value that is not finite fails every ordered
+//    comparison) leaves its lane to the float roots of B. An entry of length 0 (padding)
+//    takes s as 2^-120 and adds an exact 0, and so does a trial flow of 0, whose root is
+//    taken as 0 (the written term is 0 too).
 
 namespace {
 
@@ -83,7 +102,11 @@ constexpr float kBoundFloor = 0x1p-120f;  // above n x 2^-150 for any chain
 constexpr double kSumMargin = 0x1p-42;
 constexpr float kRootLow = 0x1p-126f;  // |y| is scaled into [kRootLow, kRootHigh)
 constexpr float kRootHigh = 0x1p125f;
-constexpr float kStepReversal = -0.5f;  // a search turns and halves its step
+constexpr float kStepReversal = -0.5f;     // a search turns and halves its step
+constexpr float kEstimateLow = 0x1p-120f;  // the sizes an estimated root is taken for (C)
+constexpr float kEstimateHigh = 0x1p120f;
+constexpr float kResidual = 0x1p-7f;  // how far r^8 may lie from s
+constexpr float kEstimateBound = 0x1p-10f * (1.0f + 0x1p-7f);
 
 }  // namespace
 
@@ -329,6 +352,78 @@ __attribute__((target("avx2"), always_inline)) inline void groupSums(const Sprea
   }
 }
 
+// The signs of the eight lanes g..g + 7 from estimated roots (C) at kPoints corrections at
+// once (t[k] for point k: the rows are read once for all): sure[k] and positive[k] as masks.
+template <int kPoints>
+__attribute__((target("avx2"), always_inline)) inline void estimatedSigns(
+    const SpreadLaneBlock& block, const __m256* t, int rows, int g, int* sure, int* positive) {
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256 low = _mm256_set1_ps(kEstimateLow);
+  const __m256 high = _mm256_set1_ps(kEstimateHigh);
+  const __m256 residualBound = _mm256_set1_ps(kResidual);
+  __m256 sum[kPoints];
+  __m256 magnitude[kPoints];
+  __m256 bad[kPoints];
+  for (int k = 0; k < kPoints; ++k) {
+    sum[k] = _mm256_setzero_ps();
+    magnitude[k] = _mm256_setzero_ps();
+    bad[k] = _mm256_setzero_ps();
+  }
+  for (int r = 0; r < rows; ++r) {
+    const int at = r * kSpreadLanes + g;
+    const __m256 sign = _mm256_load_ps(block.sign.data() + at);
+    const __m256 length = _mm256_load_ps(block.length.data() + at);
+    const __m256 flow = _mm256_load_ps(block.flow.data() + at);
+    const __m256 entry = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+    for (int k = 0; k < kPoints; ++k) {
+      const __m256 y = trialFlows(flow, sign, t[k]);
+      const __m256 size = _mm256_andnot_ps(signBit, y);
+      const __m256 zero = _mm256_cmp_ps(size, _mm256_setzero_ps(), _CMP_EQ_OQ);
+      const __m256 real = _mm256_andnot_ps(zero, entry);
+      const __m256 s = _mm256_blendv_ps(low, size, real);
+      const __m256 b = _mm256_rsqrt_ps(_mm256_rsqrt_ps(s));
+      const __m256 root = _mm256_andnot_ps(zero, _mm256_mul_ps(b, _mm256_rsqrt_ps(b)));
+      const __m256 square = _mm256_mul_ps(root, root);
+      const __m256 fourth = _mm256_mul_ps(square, square);
+      const __m256 eighth = _mm256_mul_ps(fourth, fourth);
+      const __m256 residual = _mm256_andnot_ps(signBit, _mm256_sub_ps(eighth, s));
+      const __m256 good = _mm256_and_ps(
+          _mm256_and_ps(_mm256_cmp_ps(s, low, _CMP_GE_OQ), _mm256_cmp_ps(s, high, _CMP_LT_OQ)),
+          _mm256_cmp_ps(residual, _mm256_mul_ps(s, residualBound), _CMP_LE_OQ));
+      bad[k] = _mm256_or_ps(bad[k], _mm256_andnot_ps(good, real));
+      const __m256 p = _mm256_mul_ps(length, root);
+      sum[k] =
+          _mm256_add_ps(sum[k], _mm256_xor_ps(p, _mm256_and_ps(_mm256_xor_ps(y, sign), signBit)));
+      magnitude[k] = _mm256_add_ps(magnitude[k], p);
+    }
+  }
+  const __m256 bound =
+      _mm256_add_ps(_mm256_load_ps(block.bound.data() + g), _mm256_set1_ps(kEstimateBound));
+  for (int k = 0; k < kPoints; ++k) {
+    const __m256 limit =
+        _mm256_add_ps(_mm256_mul_ps(bound, magnitude[k]), _mm256_set1_ps(kBoundFloor));
+    sure[k] =
+        ~_mm256_movemask_ps(bad[k]) &
+        _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(signBit, sum[k]), limit, _CMP_GT_OQ));
+    positive[k] = _mm256_movemask_ps(_mm256_cmp_ps(sum[k], _mm256_setzero_ps(), _CMP_GT_OQ));
+  }
+}
+
+__attribute__((target("avx2"))) void signsEstimatedAvx2Form(const SpreadLaneBlock& block, int rows,
+                                                            int lanes, SpreadSigns& signs) {
+  signs = SpreadSigns{};
+  for (int g = 0; g < kSpreadLanes; g += 8) {
+    if (((lanes >> g) & 0xff) == 0) continue;
+    int sure;
+    int positive;
+    const __m256 t = _mm256_load_ps(block.t.data() + g);
+    estimatedSigns<1>(block, &t, rows, g, &sure, &positive);
+    sure &= 0xff;
+    signs.positive |= (sure & positive) << g;
+    signs.negative |= (sure & ~positive) << g;
+  }
+}
+
 __attribute__((target("avx2"))) void signsAvx2Form(const SpreadLaneBlock& block, int rows,
                                                    int lanes, SpreadSigns& signs) {
   signs = SpreadSigns{};
@@ -370,15 +465,19 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
   alignas(32) float inverse[kSpreadRows * 8 + 8];
   alignas(32) float back[kSpreadRows * 8 + 8];
   alignas(32) float size8[kSpreadRows * 8 + 8];
+  alignas(16) float signs[kSpreadRows * 8];  // the lanes' signs and lengths, gathered once
+  alignas(16) float lengths[kSpreadRows * 8];
   for (int h = 0; h < kHalves; ++h) {
     const __m128 t = gatherRow(block.t.data(), lane + 4 * h);
     for (int r = 0; r < rows; ++r) {
       const int row = r * kSpreadLanes;
+      const int at = r * kStride + 4 * h;
       const __m128 sign = gatherRow(block.sign.data() + row, lane + 4 * h);
+      _mm_store_ps(signs + at, sign);
+      _mm_store_ps(lengths + at, gatherRow(block.length.data() + row, lane + 4 * h));
       // float(q + sigma t in double) is the float sum (see the top of this file)
-      _mm_store_ps(
-          y + r * kStride + 4 * h,
-          _mm_add_ps(gatherRow(block.flow.data() + row, lane + 4 * h), _mm_mul_ps(sign, t)));
+      _mm_store_ps(y + at, _mm_add_ps(gatherRow(block.flow.data() + row, lane + 4 * h),
+                                      _mm_mul_ps(sign, t)));
     }
   }
   const int values = rows * kStride;
@@ -410,14 +509,13 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
     int same = 0xf;
     for (int r = 0; r < rows; ++r) {
       const int at = r * kStride + 4 * h;
-      const int row = r * kSpreadLanes;
       const __m256d r1 = _mm256_cvtps_pd(_mm_load_ps(root + at));
       // Off the path of the roots: L r b (exact), the inverse over 8 (exact), the sign.
-      const __m256d scaledTerm = _mm256_mul_pd(
-          _mm256_mul_pd(_mm256_cvtps_pd(gatherRow(block.length.data() + row, lane + 4 * h)), r1),
-          _mm256_cvtps_pd(_mm_load_ps(back + at)));
+      const __m256d scaledTerm =
+          _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(lengths + at)), r1),
+                        _mm256_cvtps_pd(_mm_load_ps(back + at)));
       const __m256d inverse8 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(inverse + at)), eighthOf);
-      const __m256d sign = _mm256_cvtps_pd(gatherRow(block.sign.data() + row, lane + 4 * h));
+      const __m256d sign = _mm256_cvtps_pd(_mm_load_ps(signs + at));
       const __m256d flip =
           _mm256_and_pd(_mm256_xor_pd(_mm256_cvtps_pd(_mm_load_ps(y + at)), sign), signBitD);
       const __m256d square = _mm256_mul_pd(r1, r1);
@@ -448,7 +546,9 @@ __attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, i
                                                  const int* lanes, int count, float* sums) {
   // The lanes packed four to a group; a short group repeats the first lane.
   alignas(16) int lane[kSpreadLanes + 4];
-  for (int k = 0; k < kSpreadLanes + 4; ++k) lane[k] = k < count ? lanes[k] : lanes[0];
+  const int filled = count <= 4 ? 4 : (count <= 8 ? 8 : (count <= 12 ? 12 : 16));
+  for (int k = 0; k < count; ++k) lane[k] = lanes[k];
+  for (int k = count; k < filled; ++k) lane[k] = lanes[0];
   if (count <= 4) return sumsEight<1>(block, rows, lane, sums) & ((1 << count) - 1);
   int certain = sumsEight<2>(block, rows, lane, sums);
   if (count > 8) {
@@ -498,10 +598,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256 laneMask(int bits) 
 // stepPlain on eight lanes g..g + 7 at once, lane by lane the same operations: the halving
 // -0.5f x D rounds the same exact product as in double, and t - D rounded from double is
 // the float difference (see the top of this file). `sign` holds each lane's sign of S at
-// its t as -1, 0 or +1; the lanes that come to a t they have passed step again at once.
+// its t as -1, 0 or +1; the lanes that come to a t they have passed, or to one of the points
+// aheadAt[0..1] (where given) whose signs aheadSign holds, step again at once.
 __attribute__((target("avx2"), always_inline)) inline int stepEightSigned(
     SpreadSearches& searches, __m256 sign, int g, int lanes, float loadScale, int32_t stepLimit,
-    bool& stuck) {
+    bool& stuck, const __m256* aheadAt = nullptr, const __m256* aheadSign = nullptr) {
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 scale = _mm256_set1_ps(loadScale);
   __m256 t = _mm256_load_ps(searches.t.data() + g);
@@ -546,6 +647,13 @@ __attribute__((target("avx2"), always_inline)) inline int stepEightSigned(
       sign = _mm256_blendv_ps(sign, seenSign[k], hit);
       known = _mm256_or_ps(known, hit);
     }
+    if (aheadAt != nullptr) {
+      for (int k = 0; k < 2; ++k) {
+        const __m256 hit = _mm256_and_ps(going, _mm256_cmp_ps(aheadAt[k], t, _CMP_EQ_OQ));
+        sign = _mm256_blendv_ps(sign, aheadSign[k], hit);
+        known = _mm256_or_ps(known, hit);
+      }
+    }
     moving = _mm256_movemask_ps(known);
   }
   _mm256_store_ps(searches.t.data() + g, t);
@@ -586,21 +694,49 @@ __attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
   for (int g = 0; g < kSpreadLanes && !stuck; g += 8) {
     const int group = (lanes >> g) & 0xff;
     if (group == 0) continue;
-    __m256 sum;
-    __m256 magnitude;
-    groupSums(block, _mm256_load_ps(searches.t.data() + g), rows, g, sum, magnitude);
-    const __m256 limit =
-        _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
-                      _mm256_set1_ps(kBoundFloor));
-    const __m256 sure =
-        _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ);
-    const int certain = group & _mm256_movemask_ps(sure);
+    // The lane's t, and the two points its search may go to next: the step kept, or turned
+    // and halved, as stepEightSigned forms them.
+    const __m256 d = _mm256_load_ps(searches.d.data() + g);
+    __m256 t[3];
+    t[0] = _mm256_load_ps(searches.t.data() + g);
+    t[1] = _mm256_sub_ps(t[0], d);
+    t[2] = _mm256_sub_ps(t[0], _mm256_mul_ps(d, _mm256_set1_ps(kStepReversal)));
+    int sure[3];
+    int above[3];
+    estimatedSigns<3>(block, t, rows, g, sure, above);
+    int certain = group & sure[0];
+    int positive = above[0];
+    // The lanes the estimated roots leave open at t take the float roots of B.
+    const int open = group & ~certain;
+    if (open != 0) {
+      __m256 sum;
+      __m256 magnitude;
+      groupSums(block, t[0], rows, g, sum, magnitude);
+      const __m256 limit =
+          _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
+                        _mm256_set1_ps(kBoundFloor));
+      certain |= open & _mm256_movemask_ps(_mm256_cmp_ps(
+                            _mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ));
+      positive = (positive & ~open) |
+                 (open & _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    }
     uncertain |= (group & ~certain) << g;
     if (certain == 0) continue;
     // A certain sum is not 0: +1 where it is positive, else -1.
-    const __m256 sign = _mm256_blendv_ps(_mm256_set1_ps(-1.0f), _mm256_set1_ps(1.0f),
-                                         _mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
-    ended |= stepEightSigned(searches, sign, g, certain, loadScale, stepLimit, stuck) << g;
+    const __m256 minus = _mm256_set1_ps(-1.0f);
+    const __m256 plus = _mm256_set1_ps(1.0f);
+    const __m256 sign = _mm256_blendv_ps(minus, plus, laneMask(positive));
+    // The points ahead where their signs are certain (NaN, which no t equals, elsewhere).
+    const __m256 nan = _mm256_set1_ps(std::numeric_limits<float>::quiet_NaN());
+    __m256 aheadAt[2];
+    __m256 aheadSign[2];
+    for (int k = 0; k < 2; ++k) {
+      aheadAt[k] = _mm256_blendv_ps(nan, t[k + 1], laneMask(sure[k + 1] & 0xff));
+      aheadSign[k] = _mm256_blendv_ps(minus, plus, laneMask(above[k + 1] & 0xff));
+    }
+    ended |=
+        stepEightSigned(searches, sign, g, certain, loadScale, stepLimit, stuck, aheadAt, aheadSign)
+        << g;
   }
   return ended;
 }
@@ -613,6 +749,7 @@ bool haveAvx2() {
 }  // namespace
 
 SignForm signsAvx2() { return haveAvx2() ? signsAvx2Form : nullptr; }
+SignForm signsEstimatedAvx2() { return haveAvx2() ? signsEstimatedAvx2Form : nullptr; }
 SumForm sumsAvx2() { return haveAvx2() ? sumsAvx2Form : nullptr; }
 AlongForm signAlongAvx2() { return haveAvx2() ? signAlongAvx2Form : nullptr; }
 StepForm stepAvx2() { return haveAvx2() ? stepAvx2Form : nullptr; }
@@ -621,6 +758,7 @@ RoundForm roundAvx2() { return haveAvx2() ? roundAvx2Form : nullptr; }
 #else  // no vector forms in this build
 
 SignForm signsAvx2() { return nullptr; }
+SignForm signsEstimatedAvx2() { return nullptr; }
 SumForm sumsAvx2() { return nullptr; }
 AlongForm signAlongAvx2() { return nullptr; }
 StepForm stepAvx2() { return nullptr; }

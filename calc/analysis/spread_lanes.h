@@ -100,11 +100,14 @@ int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, 
                  int32_t stepLimit, bool& stuck);
 
 // One point of the searches of the lanes in the mask `lanes`: the sign of spreadSum of each
-// lane's chain at its searches.t as laneSigns gives it (block.t is not read), then, for the
-// lanes whose sign is certain, the step of stepSearches. The lanes whose sign is not
-// certain are left as they were and set in `uncertain`: the caller finds their signs
-// otherwise and steps them with stepSearches. Returns the mask of the lanes whose search
-// ended; `stuck` as for stepSearches.
+// lane's chain at its searches.t, certain as laneSigns makes it (block.t is not read), then,
+// for the lanes whose sign is certain, the step of stepSearches. The AVX2 form also finds
+// the signs at the two points a search may go to next and steps on through the one it
+// reaches where that sign is certain, so that a lane may take more than one step; the
+// search stays the very sequence of points and steps the written signs give. The lanes
+// whose sign is not certain are left as they were and set in `uncertain`: the caller finds
+// their signs otherwise and steps them with stepSearches. Returns the mask of the lanes
+// whose search ended; `stuck` as for stepSearches.
 int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
               float loadScale, int32_t stepLimit, int& uncertain, bool& stuck);
 
@@ -122,6 +125,7 @@ bool sumAlongPlain(const float* flow, const float* length, const float* sign, in
 int signAlongPlain(const float* flow, const float* length, const float* sign, int count, float t,
                    float bound);
 SignForm signsAvx2();
+SignForm signsEstimatedAvx2();  // the signs from estimated roots that the AVX2 rounds try first
 SumForm sumsAvx2();
 AlongForm signAlongAvx2();
 using StepForm = int (*)(SpreadSearches&, const SpreadSigns&, int, float, int32_t, bool&);

@@ -135,8 +135,9 @@ struct Tally {
 };
 
 // Every certified sum has the bits of the written arithmetic and every certified sign its
-// sign; the plain and the AVX2 forms give the same answers, certainty included.
-void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
+// sign; the plain and the AVX2 forms give the same answers, certainty included. The signs
+// from estimated roots, which have a certificate of their own, are tallied in `estimated`.
+void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs, Tally& estimated) {
   int rows;
   const SpreadLaneBlock block = laneBlock(chains, rows);
   const int count = static_cast<int>(chains.size());
@@ -189,6 +190,27 @@ void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs) {
       EXPECT_EQ(vectorSigns.of(lane), plainSigns.of(lane)) << "lane " << lane;
     }
   }
+  if (spread_lanes::SignForm form = spread_lanes::signsEstimatedAvx2()) {
+    SpreadSigns estimatedSigns;
+    form(block, rows, used, estimatedSigns);
+    for (int lane = 0; lane < static_cast<int>(chains.size()); ++lane) {
+      // Chains with a trial flow below 2^-120 in size (but not 0) are left to the float
+      // roots; they are tallied with those that nearly cancel.
+      bool small = false;
+      for (int k = 0; k < chains[lane].count(); ++k) {
+        const float y = chains[lane].flow[k] + chains[lane].sign[k] * chains[lane].t;
+        small = small || (y != 0.0f && std::fabs(y) < 0x1p-120f && chains[lane].length[k] > 0);
+      }
+      const int kind = chains[lane].cancels || small ? 1 : 0;
+      if (estimatedSigns.of(lane) != 0) {
+        ++estimated.certain[kind];
+        EXPECT_EQ(estimatedSigns.of(lane), signOf(chains[lane].sum()))
+            << "lane " << lane << ": sum " << chains[lane].sum();
+      } else {
+        ++estimated.uncertain[kind];
+      }
+    }
+  }
 }
 
 // On x86-64 (unless NETCALC_PLAIN_LANES asks for the plain forms) the AVX2 forms are
@@ -212,11 +234,20 @@ TEST(SpreadLanesTest, CertifiedSumsAndSignsAreThoseOfTheWrittenArithmetic) {
   Chains random(15);
   Tally sums;
   Tally signs;
+  Tally estimated;
   for (int round = 0; round < 4000; ++round) {
     std::vector<Chain> chains;
     const int lanes = 1 + round % kSpreadLanes;  // every number of lanes, a group short
     for (int lane = 0; lane < lanes; ++lane) chains.push_back(random.next(1 + (round + lane) % 16));
-    checkLanes(chains, sums, signs);
+    checkLanes(chains, sums, signs, estimated);
+  }
+  if (spread_lanes::signsEstimatedAvx2() != nullptr) {
+    // The estimates leave more open (their bound is wider, and trial flows below 2^-120
+    // are left to the float roots), but they must still settle almost every ordinary
+    // chain, and meet the chains that nearly cancel both ways.
+    EXPECT_GT(estimated.certain[0], 20 * estimated.uncertain[0]);
+    EXPECT_GT(estimated.uncertain[1], 1000);
+    EXPECT_GT(estimated.certain[1], 100);
   }
   // On ordinary chains the shortcuts must be taken almost always (a sign is uncertain only
   // where the chain happens to lie near its zero, a sum where a flow is not finite); the
@@ -366,13 +397,14 @@ TEST(SpreadLanesTest, VectorStepsAreThePlainSteps) {
   }
 }
 
-// A whole point of the lanes' searches at once (signs, then steps): the AVX2 form leaves
-// every lane as the plain one does and reports the same uncertain and ended lanes, over
-// searches of awkward chains that run to their ends, with the written sign supplied for
-// each uncertain lane as the caller supplies it.
-TEST(SpreadLanesTest, VectorRoundsAreThePlainRounds) {
-  const spread_lanes::RoundForm vector = spread_lanes::roundAvx2();
-  if (vector == nullptr) GTEST_SKIP() << "no AVX2 form in this build or processor";
+// Whole searches of awkward chains through the lanes' rounds, with the written sign
+// supplied for each lane a round leaves uncertain, as the caller supplies it: the plain and
+// the AVX2 rounds (which try estimated roots first and look a point ahead) end every
+// search exactly where the search on written signs alone ends, with the same step and
+// the same number of steps.
+TEST(SpreadLanesTest, RoundsEndWhereTheWrittenSearchEnds) {
+  std::vector<spread_lanes::RoundForm> forms = {spread_lanes::roundPlain};
+  if (spread_lanes::roundAvx2() != nullptr) forms.push_back(spread_lanes::roundAvx2());
   Chains random(18);
   int uncertainSeen = 0;
   int endedSeen = 0;
@@ -383,45 +415,57 @@ TEST(SpreadLanesTest, VectorRoundsAreThePlainRounds) {
     }
     int rows;
     const SpreadLaneBlock block = laneBlock(chains, rows);
-    SpreadSearches plain;
+    const int asked = (1 << (1 + round % kSpreadLanes)) - 1;  // every number of lanes
+    SpreadSearches start;
     for (int lane = 0; lane < kSpreadLanes; ++lane) {
-      startSearch(plain, lane, 0.5f * (chains[lane].t + 1.0f));
-      plain.t[lane] = chains[lane].t;
+      startSearch(start, lane, 0.5f * (chains[lane].t + 1.0f));
+      start.t[lane] = chains[lane].t;
     }
-    SpreadSearches fast = plain;
-    int lanes = (1 << (1 + round % kSpreadLanes)) - 1;  // every number of lanes
-    for (int point = 0; lanes != 0 && point < 200; ++point) {
-      bool plainStuck = false;
-      bool fastStuck = false;
-      int plainUncertain = 0;
-      int fastUncertain = 0;
-      int ended = spread_lanes::roundPlain(block, plain, rows, lanes, 0.01f, 100000, plainUncertain,
-                                           plainStuck);
-      const int fastEnded =
-          vector(block, fast, rows, lanes, 0.01f, 100000, fastUncertain, fastStuck);
-      ASSERT_EQ(fastEnded, ended);
-      ASSERT_EQ(fastUncertain, plainUncertain);
-      ASSERT_EQ(fastStuck, plainStuck);
-      if (plainStuck) break;
-      if (plainUncertain != 0) {
-        ++uncertainSeen;
-        SpreadSigns signs;
-        for (int lane = 0; lane < kSpreadLanes; ++lane) {
-          Chain at = chains[lane];
-          at.t = plain.t[lane];
-          signs.set(lane, signOf(at.sum()));
-        }
-        bool stuck = false;
-        ended |= spread_lanes::stepPlain(plain, signs, plainUncertain, 0.01f, 100000, stuck);
-        spread_lanes::stepPlain(fast, signs, plainUncertain, 0.01f, 100000, stuck);
-      }
+    auto writtenSigns = [&](const SpreadSearches& at) {
+      SpreadSigns signs;
       for (int lane = 0; lane < kSpreadLanes; ++lane) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(fast.t[lane]), std::bit_cast<uint32_t>(plain.t[lane]));
-        ASSERT_EQ(std::bit_cast<uint32_t>(fast.d[lane]), std::bit_cast<uint32_t>(plain.d[lane]));
-        ASSERT_EQ(fast.step[lane], plain.step[lane]);
+        Chain chain = chains[lane];
+        chain.t = at.t[lane];
+        signs.set(lane, signOf(chain.sum()));
       }
-      endedSeen += std::popcount(static_cast<unsigned>(ended));
-      lanes &= ~ended;
+      return signs;
+    };
+    // The search on written signs alone, a point at a time.
+    SpreadSearches written = start;
+    int open = asked;
+    bool writtenStuck = false;
+    for (int point = 0; open != 0 && point < 400 && !writtenStuck; ++point) {
+      open &= ~spread_lanes::stepPlain(written, writtenSigns(written), open, 0.01f, 100000,
+                                       writtenStuck);
+    }
+    if (open != 0) continue;  // a search that cannot settle is no reference
+    for (spread_lanes::RoundForm form : forms) {
+      SpreadSearches searches = start;
+      int lanes = asked;
+      for (int point = 0; lanes != 0 && point < 400; ++point) {
+        bool stuck = false;
+        int uncertain = 0;
+        int ended = form(block, searches, rows, lanes, 0.01f, 100000, uncertain, stuck);
+        ASSERT_FALSE(stuck);
+        if (uncertain != 0) {
+          ++uncertainSeen;
+          ended |= spread_lanes::stepPlain(searches, writtenSigns(searches), uncertain, 0.01f,
+                                           100000, stuck);
+          ASSERT_FALSE(stuck);
+        }
+        endedSeen += std::popcount(static_cast<unsigned>(ended));
+        lanes &= ~ended;
+      }
+      ASSERT_EQ(lanes, 0) << "round " << round;
+      for (int lane = 0; lane < kSpreadLanes; ++lane) {
+        if (((asked >> lane) & 1) == 0) continue;
+        ASSERT_EQ(std::bit_cast<uint32_t>(searches.t[lane]),
+                  std::bit_cast<uint32_t>(written.t[lane]))
+            << "round " << round << ", lane " << lane;
+        ASSERT_EQ(std::bit_cast<uint32_t>(searches.d[lane]),
+                  std::bit_cast<uint32_t>(written.d[lane]));
+        ASSERT_EQ(searches.step[lane], written.step[lane]);
+      }
     }
   }
   // Both ways through a point are taken.
