@@ -741,6 +741,187 @@ __attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
   return ended;
 }
 
+// The AVX-512 round: the sixteen lanes in one register, the estimates of C from the
+// 14-bit reciprocal square roots (the check of C holds whatever the estimate), the float
+// roots of B for the lanes left open, and the step of stepEightSigned on all sixteen.
+#define NETCALC_AVX512 __attribute__((target("avx2,avx512f"), always_inline)) inline
+constexpr __mmask16 kAllLanes = 0xffff;  // (the unmasked estimate leaves GCC 12 in doubt)
+
+NETCALC_AVX512 __m512 flipSigns(__m512 p, __m512 y, __m512 sign) {
+  const __m512i signBit = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+  const __m512i flip = _mm512_and_si512(
+      _mm512_xor_si512(_mm512_castps_si512(y), _mm512_castps_si512(sign)), signBit);
+  return _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(p), flip));
+}
+
+template <int kPoints>
+NETCALC_AVX512 void estimatedSigns16(const SpreadLaneBlock& block, const __m512* t, int rows,
+                                     int* sure, int* positive) {
+  const __m512 low = _mm512_set1_ps(kEstimateLow);
+  const __m512 high = _mm512_set1_ps(kEstimateHigh);
+  const __m512 residualBound = _mm512_set1_ps(kResidual);
+  const __m512 zeros = _mm512_setzero_ps();
+  __m512 sum[kPoints];
+  __m512 magnitude[kPoints];
+  __mmask16 bad[kPoints];
+  for (int k = 0; k < kPoints; ++k) {
+    sum[k] = zeros;
+    magnitude[k] = zeros;
+    bad[k] = 0;
+  }
+  for (int r = 0; r < rows; ++r) {
+    const int at = r * kSpreadLanes;
+    const __m512 sign = _mm512_loadu_ps(block.sign.data() + at);
+    const __m512 length = _mm512_loadu_ps(block.length.data() + at);
+    const __m512 flow = _mm512_loadu_ps(block.flow.data() + at);
+    const __mmask16 entry = _mm512_cmp_ps_mask(length, zeros, _CMP_GT_OQ);
+    for (int k = 0; k < kPoints; ++k) {
+      const __m512 y = _mm512_add_ps(flow, _mm512_mul_ps(sign, t[k]));
+      const __m512 size = _mm512_abs_ps(y);
+      const __mmask16 zero = _mm512_cmp_ps_mask(size, zeros, _CMP_EQ_OQ);
+      const __mmask16 real = entry & static_cast<__mmask16>(~zero);
+      const __m512 s = _mm512_mask_mov_ps(low, real, size);
+      const __m512 b = _mm512_maskz_rsqrt14_ps(kAllLanes, _mm512_maskz_rsqrt14_ps(kAllLanes, s));
+      const __m512 root = _mm512_maskz_mov_ps(
+          static_cast<__mmask16>(~zero), _mm512_mul_ps(b, _mm512_maskz_rsqrt14_ps(kAllLanes, b)));
+      const __m512 square = _mm512_mul_ps(root, root);
+      const __m512 fourth = _mm512_mul_ps(square, square);
+      const __m512 eighth = _mm512_mul_ps(fourth, fourth);
+      const __m512 residual = _mm512_abs_ps(_mm512_sub_ps(eighth, s));
+      const __mmask16 good =
+          _mm512_cmp_ps_mask(s, low, _CMP_GE_OQ) & _mm512_cmp_ps_mask(s, high, _CMP_LT_OQ) &
+          _mm512_cmp_ps_mask(residual, _mm512_mul_ps(s, residualBound), _CMP_LE_OQ);
+      bad[k] |= real & static_cast<__mmask16>(~good);
+      const __m512 p = _mm512_mul_ps(length, root);
+      sum[k] = _mm512_add_ps(sum[k], flipSigns(p, y, sign));
+      magnitude[k] = _mm512_add_ps(magnitude[k], p);
+    }
+  }
+  const __m512 bound =
+      _mm512_add_ps(_mm512_loadu_ps(block.bound.data()), _mm512_set1_ps(kEstimateBound));
+  for (int k = 0; k < kPoints; ++k) {
+    const __m512 limit =
+        _mm512_add_ps(_mm512_mul_ps(bound, magnitude[k]), _mm512_set1_ps(kBoundFloor));
+    sure[k] = static_cast<__mmask16>(~bad[k]) &
+              _mm512_cmp_ps_mask(_mm512_abs_ps(sum[k]), limit, _CMP_GT_OQ);
+    positive[k] = _mm512_cmp_ps_mask(sum[k], zeros, _CMP_GT_OQ);
+  }
+}
+
+// stepEightSigned on all sixteen lanes, the same operations lane by lane.
+NETCALC_AVX512 int stepSixteenSigned(SpreadSearches& searches, __m512 sign, int lanes,
+                                     float loadScale, int32_t stepLimit, bool& stuck,
+                                     const __m512* aheadAt, const __m512* aheadSign) {
+  const __m512 scale = _mm512_set1_ps(loadScale);
+  __m512 t = _mm512_loadu_ps(searches.t.data());
+  __m512 d = _mm512_loadu_ps(searches.d.data());
+  __m512i step = _mm512_loadu_si512(searches.step.data());
+  __m512 seenAt[kSpreadRemembered];
+  __m512 seenSign[kSpreadRemembered];
+  for (int k = 0; k < kSpreadRemembered; ++k) {
+    seenAt[k] = _mm512_loadu_ps(searches.seenAt[k].data());
+    seenSign[k] = _mm512_loadu_ps(searches.seenSign[k].data());
+  }
+  int ended = 0;
+  __mmask16 moving = static_cast<__mmask16>(lanes);
+  while (moving != 0) {
+    for (int k = kSpreadRemembered - 1; k > 0; --k) {
+      seenAt[k] = _mm512_mask_mov_ps(seenAt[k], moving, seenAt[k - 1]);
+      seenSign[k] = _mm512_mask_mov_ps(seenSign[k], moving, seenSign[k - 1]);
+    }
+    seenAt[0] = _mm512_mask_mov_ps(seenAt[0], moving, t);
+    seenSign[0] = _mm512_mask_mov_ps(seenSign[0], moving, sign);
+    const __mmask16 turn =
+        _mm512_mask_cmp_ps_mask(moving, _mm512_mul_ps(d, sign), _mm512_setzero_ps(), _CMP_LT_OQ);
+    d = _mm512_mask_mul_ps(d, turn, d, _mm512_set1_ps(kStepReversal));
+    const __m512 next = _mm512_sub_ps(t, d);  // float(t - D in double), see the top
+    const __mmask16 done = _mm512_mask_cmp_ps_mask(moving, _mm512_abs_ps(d), scale, _CMP_LE_OQ);
+    const __mmask16 going = moving & static_cast<__mmask16>(~done);
+    ended |= done;
+    step = _mm512_mask_add_epi32(step, going, step, _mm512_set1_epi32(1));
+    const __mmask16 still = _mm512_mask_cmp_ps_mask(going, next, t, _CMP_EQ_OQ);
+    const __mmask16 limit = _mm512_mask_cmpeq_epi32_mask(going, step, _mm512_set1_epi32(stepLimit));
+    if ((still | limit) != 0) {
+      stuck = true;
+      return ended;
+    }
+    t = _mm512_mask_mov_ps(t, moving, next);
+    __mmask16 known = 0;
+    for (int k = kSpreadRemembered - 1; k >= 0; --k) {
+      const __mmask16 hit = _mm512_mask_cmp_ps_mask(going, seenAt[k], t, _CMP_EQ_OQ);
+      sign = _mm512_mask_mov_ps(sign, hit, seenSign[k]);
+      known |= hit;
+    }
+    for (int k = 0; k < 2; ++k) {
+      const __mmask16 hit = _mm512_mask_cmp_ps_mask(going, aheadAt[k], t, _CMP_EQ_OQ);
+      sign = _mm512_mask_mov_ps(sign, hit, aheadSign[k]);
+      known |= hit;
+    }
+    moving = known;
+  }
+  _mm512_storeu_ps(searches.t.data(), t);
+  _mm512_storeu_ps(searches.d.data(), d);
+  _mm512_storeu_si512(searches.step.data(), step);
+  for (int k = 0; k < kSpreadRemembered; ++k) {
+    _mm512_storeu_ps(searches.seenAt[k].data(), seenAt[k]);
+    _mm512_storeu_ps(searches.seenSign[k].data(), seenSign[k]);
+  }
+  return ended;
+}
+
+__attribute__((target("avx2,avx512f"))) int roundAvx512Form(const SpreadLaneBlock& block,
+                                                            SpreadSearches& searches, int rows,
+                                                            int lanes, float loadScale,
+                                                            int32_t stepLimit, int& uncertain,
+                                                            bool& stuck) {
+  uncertain = 0;
+  const int group = lanes & 0xffff;
+  if (group == 0) return 0;
+  const __m512 d = _mm512_loadu_ps(searches.d.data());
+  __m512 t[3];
+  t[0] = _mm512_loadu_ps(searches.t.data());
+  t[1] = _mm512_sub_ps(t[0], d);
+  t[2] = _mm512_sub_ps(t[0], _mm512_mul_ps(d, _mm512_set1_ps(kStepReversal)));
+  int sure[3];
+  int above[3];
+  estimatedSigns16<3>(block, t, rows, sure, above);
+  int certain = group & sure[0];
+  int positive = above[0];
+  const int open = group & ~certain;
+  for (int g = 0; g < kSpreadLanes; g += 8) {
+    const int part = (open >> g) & 0xff;
+    if (part == 0) continue;
+    __m256 sum;
+    __m256 magnitude;
+    groupSums(block, _mm256_load_ps(searches.t.data() + g), rows, g, sum, magnitude);
+    const __m256 limit =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
+                      _mm256_set1_ps(kBoundFloor));
+    const int settled =
+        part & _mm256_movemask_ps(
+                   _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ));
+    const int up = _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
+    certain |= settled << g;
+    positive = (positive & ~(part << g)) | ((up & part) << g);
+  }
+  uncertain = group & ~certain;
+  if (certain == 0) return 0;
+  const __m512 minus = _mm512_set1_ps(-1.0f);
+  const __m512 plus = _mm512_set1_ps(1.0f);
+  const __m512 sign = _mm512_mask_mov_ps(minus, static_cast<__mmask16>(positive), plus);
+  const __m512 nan = _mm512_set1_ps(std::numeric_limits<float>::quiet_NaN());
+  __m512 aheadAt[2];
+  __m512 aheadSign[2];
+  for (int k = 0; k < 2; ++k) {
+    aheadAt[k] = _mm512_mask_mov_ps(nan, static_cast<__mmask16>(sure[k + 1]), t[k + 1]);
+    aheadSign[k] = _mm512_mask_mov_ps(minus, static_cast<__mmask16>(above[k + 1]), plus);
+  }
+  return stepSixteenSigned(searches, sign, certain, loadScale, stepLimit, stuck, aheadAt,
+                           aheadSign);
+}
+
+#undef NETCALC_AVX512
+
 bool haveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have;
@@ -754,6 +935,10 @@ SumForm sumsAvx2() { return haveAvx2() ? sumsAvx2Form : nullptr; }
 AlongForm signAlongAvx2() { return haveAvx2() ? signAlongAvx2Form : nullptr; }
 StepForm stepAvx2() { return haveAvx2() ? stepAvx2Form : nullptr; }
 RoundForm roundAvx2() { return haveAvx2() ? roundAvx2Form : nullptr; }
+RoundForm roundAvx512() {
+  static const bool have = haveAvx2() && __builtin_cpu_supports("avx512f");
+  return have ? roundAvx512Form : nullptr;
+}
 
 #else  // no vector forms in this build
 
@@ -763,6 +948,7 @@ SumForm sumsAvx2() { return nullptr; }
 AlongForm signAlongAvx2() { return nullptr; }
 StepForm stepAvx2() { return nullptr; }
 RoundForm roundAvx2() { return nullptr; }
+RoundForm roundAvx512() { return nullptr; }
 
 #endif
 
@@ -812,7 +998,10 @@ int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, 
 int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
               float loadScale, int32_t stepLimit, int& uncertain, bool& stuck) {
   static const spread_lanes::RoundForm form =
-      spread_lanes::roundAvx2() != nullptr ? spread_lanes::roundAvx2() : spread_lanes::roundPlain;
+      spread_lanes::roundAvx512() != nullptr
+          ? spread_lanes::roundAvx512()
+          : (spread_lanes::roundAvx2() != nullptr ? spread_lanes::roundAvx2()
+                                                  : spread_lanes::roundPlain);
   return form(block, searches, rows, lanes, loadScale, stepLimit, uncertain, stuck);
 }
 

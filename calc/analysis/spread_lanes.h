@@ -137,6 +137,7 @@ using RoundForm = int (*)(const SpreadLaneBlock&, SpreadSearches&, int, int, flo
 int roundPlain(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
                float loadScale, int32_t stepLimit, int& uncertain, bool& stuck);
 RoundForm roundAvx2();
+RoundForm roundAvx512();  // the round on all sixteen lanes at once, where AVX-512 is at hand
 }  // namespace spread_lanes
 
 }  // namespace netcalc

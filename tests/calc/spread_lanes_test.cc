@@ -226,6 +226,12 @@ TEST(SpreadLanesTest, TheVectorFormsAreOfferedWhereTheBuildHasThem) {
   EXPECT_EQ(spread_lanes::signsAvx2() != nullptr, avx2);
   EXPECT_EQ(spread_lanes::signAlongAvx2() != nullptr, avx2);
   EXPECT_EQ(spread_lanes::stepAvx2() != nullptr, avx2);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(NETCALC_PLAIN_LANES)
+  EXPECT_EQ(spread_lanes::roundAvx512() != nullptr, avx2 && __builtin_cpu_supports("avx512f") != 0);
+#else
+  EXPECT_EQ(spread_lanes::roundAvx512(), nullptr);
+#endif
   // The tests below then hold the plain forms alone; say so rather than pass in silence.
   if (!avx2) GTEST_SKIP() << "no AVX2 form here: the vector forms are not compared";
 }
@@ -405,6 +411,7 @@ TEST(SpreadLanesTest, VectorStepsAreThePlainSteps) {
 TEST(SpreadLanesTest, RoundsEndWhereTheWrittenSearchEnds) {
   std::vector<spread_lanes::RoundForm> forms = {spread_lanes::roundPlain};
   if (spread_lanes::roundAvx2() != nullptr) forms.push_back(spread_lanes::roundAvx2());
+  if (spread_lanes::roundAvx512() != nullptr) forms.push_back(spread_lanes::roundAvx512());
   Chains random(18);
   int uncertainSeen = 0;
   int endedSeen = 0;
