@@ -76,7 +76,7 @@ namespace netcalc {
 //    lies: S is not 0 and has the sign of A. Otherwise (and whenever A or M is not finite,
 //    which every comparison then fails) the sign is reported uncertain.
 //
-// C. The sign from estimated roots (the AVX2 rounds). The float roots of B take three
+// C. The sign from estimated roots (the AVX2 and AVX-512 rounds). The float roots of B take three
 //    square roots an entry, which the processor's divider serves one after another. The
 //    rounds first take any positive float r as the root of s = |y_k| (the estimate of the
 //    reciprocal square root three times: a ~ s^(-1/2), b ~ a^(-1/2) = s^(1/4), c ~
@@ -84,12 +84,14 @@ namespace netcalc {
 //    estimates are. For an entry of non-zero length with 2^-120 <= s < 2^120:
 //    r8 = float(float(float(r r)^2)^2) = r^8 (1 + eta), |eta| <= 7.01 u while the values
 //    stay normal, and the check |float(r8 - s)| <= float(2^-7 s) gives |r8 - s| <=
-//    (1 + u) 2^-7 s; so r^8 = s (1 + theta), |theta| <= 2^-7 + 7.1 u, and r = rho (1 + d),
-//    |d| <= 1.002 |theta| / 8 < 1.0021 x 2^-10 + 0.9 u. P'_k = float(L_k r) then errs from
-//    L_k rho_k by at most 1.0021 x 2^-10 + 2u, and with A', M' the float sums of +-P'_k and
-//    P'_k, the reasoning of B gives |A' - S| <= ((2.01 n + 1) u + 1.004 x 2^-10) M' +
-//    n 2^-150 < B' = float(float(c' x M') + 2^-120), c' = float(signBound(n) + 2^-10 (1 +
-//    2^-7)). Where |A'| > B', S is not 0 and has the sign of A'. An entry outside that
+//    (1 + u) 2^-7 s; so r^8 = s (1 + theta), |theta| <= 2^-7 + 7.1 u < 0.0079, and
+//    r = rho (1 + d), |d| <= (1 - |theta|)^(-7/8) |theta| / 8 < 1.007 x 2^-10 + 0.9 u.
+//    P'_k = float(L_k r) then errs from L_k rho_k by at most 1.0071 x 2^-10 + 2u, and with
+//    A', M' the float sums of +-P'_k and P'_k (sum L_k rho_k <= 1.0031 M'), the reasoning
+//    of B gives |A' - S| <= ((2.01 n + 1) u + 1.011 x 2^-10) M' + n 2^-150 < B' =
+//    float(float(c' x M') + 2^-120), c' = float(signBound(n) + 2^-10 (1 + 2^-5)), the
+//    factor 1 + 2^-5 also covering the roundings of c' and B'. Where |A'| > B', S is not 0
+//    and has the sign of A'. An entry outside that
 //    range or whose root fails the check (a value that is not finite fails every ordered
 //    comparison) leaves its lane to the float roots of B. An entry of length 0 (padding)
 //    takes s as 2^-120 and adds an exact 0, and so does a trial flow of 0, whose root is
@@ -106,7 +108,7 @@ constexpr float kStepReversal = -0.5f;     // a search turns and halves its step
 constexpr float kEstimateLow = 0x1p-120f;  // the sizes an estimated root is taken for (C)
 constexpr float kEstimateHigh = 0x1p120f;
 constexpr float kResidual = 0x1p-7f;  // how far r^8 may lie from s
-constexpr float kEstimateBound = 0x1p-10f * (1.0f + 0x1p-7f);
+constexpr float kEstimateBound = 0x1p-10f * (1.0f + 0x1p-5f);
 
 }  // namespace
 
