@@ -457,18 +457,31 @@ __attribute__((target("avx2"), always_inline)) inline __m128 gatherRow(const flo
 // the double sums of A, with the same operations as newtonTerm and addCertified. A partial
 // sum goes on as float(v), which lies between float(lo) and float(hi) and so is s_k
 // whenever the entry is certified; the certificate itself is off that path.
-template <int kHalves>
-__attribute__((target("avx2"), always_inline)) inline int sumsEight(const SpreadLaneBlock& block,
-                                                                    int rows, const int* lane,
-                                                                    float* sums) {
-  constexpr int kStride = 4 * kHalves;  // y of row r, lane j at r x kStride + j
+// What the first pass leaves for the second: for row r and lane j (at r x stride + j) the
+// trial flow, its scaled size, the float root and inverse of that, the scale back, and the
+// lane's sign and length there.
+struct FirstPass {
   alignas(32) float y[kSpreadRows * 8 + 8];
   alignas(32) float root[kSpreadRows * 8 + 8];
   alignas(32) float inverse[kSpreadRows * 8 + 8];
   alignas(32) float back[kSpreadRows * 8 + 8];
   alignas(32) float size8[kSpreadRows * 8 + 8];
-  alignas(16) float signs[kSpreadRows * 8];  // the lanes' signs and lengths, gathered once
-  alignas(16) float lengths[kSpreadRows * 8];
+  alignas(32) float signs[kSpreadRows * 8];
+  alignas(32) float lengths[kSpreadRows * 8];
+};
+
+template <int kHalves>
+__attribute__((target("avx2"), always_inline)) inline void firstPass(const SpreadLaneBlock& block,
+                                                                     int rows, const int* lane,
+                                                                     FirstPass& pass) {
+  constexpr int kStride = 4 * kHalves;  // y of row r, lane j at r x kStride + j
+  float* y = pass.y;
+  float* root = pass.root;
+  float* inverse = pass.inverse;
+  float* back = pass.back;
+  float* size8 = pass.size8;
+  float* signs = pass.signs;
+  float* lengths = pass.lengths;
   for (int h = 0; h < kHalves; ++h) {
     const __m128 t = gatherRow(block.t.data(), lane + 4 * h);
     for (int r = 0; r < rows; ++r) {
@@ -501,6 +514,22 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
     _mm256_store_ps(inverse + i, _mm256_div_ps(_mm256_set1_ps(1.0f),
                                                _mm256_max_ps(scaled, _mm256_set1_ps(kRootLow))));
   }
+}
+
+template <int kHalves>
+__attribute__((target("avx2"), always_inline)) inline int sumsEight(const SpreadLaneBlock& block,
+                                                                    int rows, const int* lane,
+                                                                    float* sums) {
+  constexpr int kStride = 4 * kHalves;
+  FirstPass pass;
+  firstPass<kHalves>(block, rows, lane, pass);
+  const float* y = pass.y;
+  const float* root = pass.root;
+  const float* inverse = pass.inverse;
+  const float* back = pass.back;
+  const float* size8 = pass.size8;
+  const float* signs = pass.signs;
+  const float* lengths = pass.lengths;
   const __m256d signBitD = _mm256_set1_pd(-0.0);
   const __m256d margin = _mm256_set1_pd(kSumMargin);
   const __m256d one = _mm256_set1_pd(1.0);
@@ -922,6 +951,78 @@ __attribute__((target("avx2,avx512f"))) int roundAvx512Form(const SpreadLaneBloc
                            aheadSign);
 }
 
+// sumsEight<2> with its second pass on all eight lanes at once: the same operations, lane by
+// lane, in one register of eight doubles.
+NETCALC_AVX512 __m512d flipDoubles(__m512d value, __m512i bits) {
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(value), bits));
+}
+
+// The conversions, masked (their unmasked forms leave GCC 12 in doubt).
+NETCALC_AVX512 __m512d widen(__m256 value) { return _mm512_maskz_cvtps_pd(0xff, value); }
+NETCALC_AVX512 __m256 narrow(__m512d value) {
+  return _mm512_maskz_cvtpd_ps(static_cast<__mmask8>(0xff), value);
+}
+
+NETCALC_AVX512 int sumsEightWide(const SpreadLaneBlock& block, int rows, const int* lane,
+                                 float* sums) {
+  FirstPass pass;
+  firstPass<2>(block, rows, lane, pass);
+  const __m512i signBit = _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull));
+  const __m512d margin = _mm512_set1_pd(kSumMargin);
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d eighthOf = _mm512_set1_pd(0.125);
+  __m256 sum = _mm256_setzero_ps();
+  __mmask8 same = 0xff;
+  for (int r = 0; r < rows; ++r) {
+    const int at = r * 8;
+    const __m512d r1 = widen(_mm256_load_ps(pass.root + at));
+    const __m512d scaledTerm =
+        _mm512_mul_pd(_mm512_mul_pd(widen(_mm256_load_ps(pass.lengths + at)), r1),
+                      widen(_mm256_load_ps(pass.back + at)));
+    const __m512d inverse8 = _mm512_mul_pd(widen(_mm256_load_ps(pass.inverse + at)), eighthOf);
+    const __m512i flip = _mm512_and_si512(
+        _mm512_xor_si512(_mm512_castpd_si512(widen(_mm256_load_ps(pass.y + at))),
+                         _mm512_castpd_si512(widen(_mm256_load_ps(pass.signs + at)))),
+        signBit);
+    const __m512d square = _mm512_mul_pd(r1, r1);
+    const __m512d fourth = _mm512_mul_pd(square, square);
+    const __m512d eighth = _mm512_mul_pd(fourth, fourth);
+    const __m512d q8 =
+        _mm512_mul_pd(_mm512_sub_pd(widen(_mm256_load_ps(pass.size8 + at)), eighth), inverse8);
+    const __m512d p = flipDoubles(_mm512_mul_pd(scaledTerm, _mm512_add_pd(one, q8)), flip);
+    const __m512d v = _mm512_add_pd(widen(sum), p);
+    const __m512d e = _mm512_mul_pd(_mm512_add_pd(_mm512_abs_pd(p), _mm512_abs_pd(v)), margin);
+    const __m512d lo = _mm512_sub_pd(v, e);
+    const __m512d hi = _mm512_add_pd(v, e);
+    const __m256 low = narrow(lo);
+    const __m256 high = narrow(hi);
+    same &= _mm512_cmp_pd_mask(lo, hi, _CMP_LE_OQ) &
+            static_cast<__mmask8>(_mm256_movemask_ps(_mm256_castsi256_ps(
+                _mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)))));
+    sum = narrow(v);
+  }
+  _mm256_storeu_ps(sums, sum);
+  return same;
+}
+
+// sumsAvx2Form with the groups of five to eight lanes in one pass.
+__attribute__((target("avx2,avx512f"))) int sumsAvx512Form(const SpreadLaneBlock& block, int rows,
+                                                           const int* lanes, int count,
+                                                           float* sums) {
+  alignas(16) int lane[kSpreadLanes + 4];
+  const int filled = count <= 4 ? 4 : (count <= 8 ? 8 : (count <= 12 ? 12 : 16));
+  for (int k = 0; k < count; ++k) lane[k] = lanes[k];
+  for (int k = count; k < filled; ++k) lane[k] = lanes[0];
+  if (count <= 4) return sumsEight<1>(block, rows, lane, sums) & ((1 << count) - 1);
+  int certain = sumsEightWide(block, rows, lane, sums);
+  if (count > 8) {
+    certain |= (count <= 12 ? sumsEight<1>(block, rows, lane + 8, sums + 8)
+                            : sumsEightWide(block, rows, lane + 8, sums + 8))
+               << 8;
+  }
+  return certain & ((1 << count) - 1);
+}
+
 #undef NETCALC_AVX512
 
 bool haveAvx2() {
@@ -937,10 +1038,12 @@ SumForm sumsAvx2() { return haveAvx2() ? sumsAvx2Form : nullptr; }
 AlongForm signAlongAvx2() { return haveAvx2() ? signAlongAvx2Form : nullptr; }
 StepForm stepAvx2() { return haveAvx2() ? stepAvx2Form : nullptr; }
 RoundForm roundAvx2() { return haveAvx2() ? roundAvx2Form : nullptr; }
-RoundForm roundAvx512() {
+static bool haveAvx512() {
   static const bool have = haveAvx2() && __builtin_cpu_supports("avx512f");
-  return have ? roundAvx512Form : nullptr;
+  return have;
 }
+RoundForm roundAvx512() { return haveAvx512() ? roundAvx512Form : nullptr; }
+SumForm sumsAvx512() { return haveAvx512() ? sumsAvx512Form : nullptr; }
 
 #else  // no vector forms in this build
 
@@ -951,6 +1054,7 @@ AlongForm signAlongAvx2() { return nullptr; }
 StepForm stepAvx2() { return nullptr; }
 RoundForm roundAvx2() { return nullptr; }
 RoundForm roundAvx512() { return nullptr; }
+SumForm sumsAvx512() { return nullptr; }
 
 #endif
 
@@ -964,7 +1068,10 @@ void laneSigns(const SpreadLaneBlock& block, int rows, int lanes, SpreadSigns& s
 
 int laneSums(const SpreadLaneBlock& block, int rows, const int* lanes, int count, float* sums) {
   static const spread_lanes::SumForm form =
-      spread_lanes::sumsAvx2() != nullptr ? spread_lanes::sumsAvx2() : spread_lanes::sumsPlain;
+      spread_lanes::sumsAvx512() != nullptr
+          ? spread_lanes::sumsAvx512()
+          : (spread_lanes::sumsAvx2() != nullptr ? spread_lanes::sumsAvx2()
+                                                 : spread_lanes::sumsPlain);
   return form(block, rows, lanes, count, sums);
 }
 

@@ -138,6 +138,7 @@ int roundPlain(const SpreadLaneBlock& block, SpreadSearches& searches, int rows,
                float loadScale, int32_t stepLimit, int& uncertain, bool& stuck);
 RoundForm roundAvx2();
 RoundForm roundAvx512();  // the round on all sixteen lanes at once, where AVX-512 is at hand
+SumForm sumsAvx512();     // the first sums, eight lanes to a pass, where AVX-512 is at hand
 }  // namespace spread_lanes
 
 }  // namespace netcalc

@@ -172,7 +172,8 @@ void checkLanes(const std::vector<Chain>& chains, Tally& sums, Tally& signs, Tal
       ++signs.uncertain[kind];
     }
   }
-  if (spread_lanes::SumForm form = spread_lanes::sumsAvx2()) {
+  for (spread_lanes::SumForm form : {spread_lanes::sumsAvx2(), spread_lanes::sumsAvx512()}) {
+    if (form == nullptr) continue;
     std::array<float, kSpreadSumRoom> vectorSums;
     const int vectorCertain = form(block, rows, order.data(), count, vectorSums.data());
     EXPECT_EQ(vectorCertain, plainAsked);
@@ -228,10 +229,12 @@ TEST(SpreadLanesTest, TheVectorFormsAreOfferedWhereTheBuildHasThem) {
   EXPECT_EQ(spread_lanes::stepAvx2() != nullptr, avx2);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     !defined(NETCALC_PLAIN_LANES)
-  EXPECT_EQ(spread_lanes::roundAvx512() != nullptr, avx2 && __builtin_cpu_supports("avx512f") != 0);
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") != 0;
 #else
-  EXPECT_EQ(spread_lanes::roundAvx512(), nullptr);
+  const bool avx512 = false;
 #endif
+  EXPECT_EQ(spread_lanes::roundAvx512() != nullptr, avx512);
+  EXPECT_EQ(spread_lanes::sumsAvx512() != nullptr, avx512);
   // The tests below then hold the plain forms alone; say so rather than pass in silence.
   if (!avx2) GTEST_SKIP() << "no AVX2 form here: the vector forms are not compared";
 }
@@ -298,6 +301,7 @@ TEST(SpreadLanesTest, FirstSumsAtTheEndsOfTheFloatRange) {
   }
   std::vector<spread_lanes::SumForm> forms = {spread_lanes::sumsPlain};
   if (spread_lanes::sumsAvx2() != nullptr) forms.push_back(spread_lanes::sumsAvx2());
+  if (spread_lanes::sumsAvx512() != nullptr) forms.push_back(spread_lanes::sumsAvx512());
   for (std::size_t first = 0; first < chains.size(); first += kSpreadLanes) {
     const std::vector<Chain> group(chains.begin() + first,
                                    chains.begin() + std::min(chains.size(), first + kSpreadLanes));
