@@ -11,10 +11,8 @@ design against its target. Files of more than MAX_CHECKED sections are not solve
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'tests', 'tools'))
@@ -25,21 +23,9 @@ MAX_CHECKED = 12000
 
 
 def run(netcalc, options, path, work):
-    here = tempfile.mkdtemp(dir=work)
-    os.mkdir(os.path.join(here, 'out.dat'))
-    shutil.copy(path, here)
-    name = os.path.basename(path)
-    begin = time.monotonic()
-    done = subprocess.run([netcalc] + options + [name], cwd=here, capture_output=True,
-                          start_new_session=True)
-    seconds = time.monotonic() - begin
-    report = os.path.join(here, name[:-4] + '.out')
-    export = os.path.join(here, 'out.dat', name)
-    metal = None
-    if os.path.exists(report):
-        for line in open(report, 'rb').read().decode('cp866').split('\r\n'):
-            if 'В С Е Г О' in line:
-                metal = float(line.split()[-1])
+    done, seconds, report, export = precise_check.run_in_folder(netcalc, options, path, work,
+                                                                timeout=None)
+    metal = precise_check.metal(open(report, 'rb').read()) if os.path.exists(report) else None
     passes = done.stderr.decode('utf-8', 'replace').count('Уточнение диаметров')
     return done.returncode, seconds, metal, passes, export if os.path.exists(export) else None
 

@@ -15,7 +15,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -31,20 +30,11 @@ DEFAULT = ('quarter', 'medium', 'grid100', 'grid400', 'grid1798', 'grid20x20', '
 
 def run(netcalc, options, data, work):
     """Status, seconds, console text, report metal (t) and export path of one run."""
-    here = tempfile.mkdtemp(dir=work)
-    os.mkdir(os.path.join(here, 'out.dat'))
-    shutil.copy(data, here)
-    name = os.path.basename(data)
-    began = time.perf_counter()
-    done = subprocess.run([netcalc] + options + [name], cwd=here, capture_output=True,
-                          start_new_session=True, timeout=3600)
-    seconds = time.perf_counter() - began
+    done, seconds, report, export = precise_check.run_in_folder(netcalc, options, data, work,
+                                                                timeout=3600)
     console = done.stderr.decode('utf-8', 'replace').replace('\r', '\n')
-    report = open(os.path.join(here, name[:-4] + '.out'), 'rb').read().decode('cp866')
-    total = [l for l in report.split('\r\n') if l.strip().startswith('В С Е Г О')]
-    metal = float(total[-1].split()[-1]) if total else float('nan')
+    metal = precise_check.metal(open(report, 'rb').read())
     passes = re.findall(r'Уточнение диаметров (\d+)', console)
-    export = os.path.join(here, 'out.dat', name)
     return (done.returncode, seconds, console, metal, int(passes[-1]) if passes else 0,
             export if os.path.exists(export) else None)
 

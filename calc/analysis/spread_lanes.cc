@@ -573,13 +573,17 @@ __attribute__((target("avx2"), always_inline)) inline int sumsEight(const Spread
   return certain;
 }
 
-__attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, int rows,
-                                                 const int* lanes, int count, float* sums) {
-  // The lanes packed four to a group; a short group repeats the first lane.
-  alignas(16) int lane[kSpreadLanes + 4];
-  const int filled = count <= 4 ? 4 : (count <= 8 ? 8 : (count <= 12 ? 12 : 16));
+// The lanes asked for, packed four to a group; a short group repeats the first lane.
+inline void packLanes(const int* lanes, int count, int* lane) {
+  const int filled = (count + 3) / 4 * 4;
   for (int k = 0; k < count; ++k) lane[k] = lanes[k];
   for (int k = count; k < filled; ++k) lane[k] = lanes[0];
+}
+
+__attribute__((target("avx2"))) int sumsAvx2Form(const SpreadLaneBlock& block, int rows,
+                                                 const int* lanes, int count, float* sums) {
+  alignas(16) int lane[kSpreadLanes + 4];
+  packLanes(lanes, count, lane);
   if (count <= 4) return sumsEight<1>(block, rows, lane, sums) & ((1 << count) - 1);
   int certain = sumsEight<2>(block, rows, lane, sums);
   if (count > 8) {
@@ -1010,9 +1014,7 @@ __attribute__((target("avx2,avx512f"))) int sumsAvx512Form(const SpreadLaneBlock
                                                            const int* lanes, int count,
                                                            float* sums) {
   alignas(16) int lane[kSpreadLanes + 4];
-  const int filled = count <= 4 ? 4 : (count <= 8 ? 8 : (count <= 12 ? 12 : 16));
-  for (int k = 0; k < count; ++k) lane[k] = lanes[k];
-  for (int k = count; k < filled; ++k) lane[k] = lanes[0];
+  packLanes(lanes, count, lane);
   if (count <= 4) return sumsEight<1>(block, rows, lane, sums) & ((1 << count) - 1);
   int certain = sumsEightWide(block, rows, lane, sums);
   if (count > 8) {

@@ -8,32 +8,14 @@
 #include <cmath>
 
 #include "calc/model/network_model.h"
+#include "tests/calc/pipe_records.h"
 
 namespace netcalc {
 namespace {
 
-NetworkRecords lowPressure() {
-  NetworkRecords r;
-  r.roughnessFactor = 9.983f;
-  r.viscosityFactor = 27.44f;
-  r.innerDiameter = {0.0f, 5.1f, 7.0f, 8.3f};
-  return r;
-}
-
-void addSection(NetworkRecords& r, int32_t a, int32_t b, int32_t length) {
-  r.sectionStart.push_back(a);
-  r.sectionEnd.push_back(b);
-  r.sectionLength.push_back(length);
-  r.sectionLoad.push_back(0.0f);
-  r.sectionPipe.push_back(1);
-}
-
-PipeNetwork build(const NetworkRecords& r) {
-  NetworkFault fault;
-  PipeNetwork net = buildPipeNetwork(r, fault);
-  EXPECT_EQ(fault.kind, NetworkFault::Kind::kNone);
-  return net;
-}
+using testing::addSection;
+using testing::build;
+using testing::lowPressure;
 
 // The flow of the section from file node a to file node b, in that direction.
 double flowBetween(const PipeNetwork& net, const std::vector<double>& q, int32_t a, int32_t b) {

@@ -9,34 +9,27 @@
 #include "calc/model/fatal.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/precise_law.h"
+#include "tests/calc/pipe_records.h"
 
 namespace netcalc {
 namespace {
 
-// Low-pressure factors of density 0.73, local-loss factor 1.1, viscosity 1.43e-5 (the loss
-// law's worked example: a 57 x 3 pipe, 100 m, 10 m3/h loses about 5.79 kgf/m2).
-NetworkRecords lowPressure() {
-  NetworkRecords r;
-  r.roughnessFactor = 9.983f;
-  r.viscosityFactor = 27.44f;
-  r.innerDiameter = {0.0f, 5.1f, 7.0f};
+using testing::addSection;
+using testing::build;
+using testing::lowPressure;
+
+// Two loops (1-2-4 and 2-3-4) fed by supply points 1 and 5, the lengths scaled by `scale`.
+NetworkRecords twoLoops(int32_t scale) {
+  NetworkRecords r = lowPressure();
+  addSection(r, 1, 2, 100 * scale, 10.0f);
+  addSection(r, 2, 3, 200 * scale, 25.0f, 2);
+  addSection(r, 3, 4, 150 * scale, 5.0f);
+  addSection(r, 4, 1, 250 * scale, 40.0f, 2);
+  addSection(r, 2, 4, 90 * scale, 12.0f);
+  addSection(r, 3, 5, 60 * scale, 8.0f);
+  r.sourceNode = {1, 5};
+  r.sourcePressure = {300.0f, 290.0f};
   return r;
-}
-
-void addSection(NetworkRecords& r, int32_t a, int32_t b, int32_t length, float load = 0,
-                int32_t pipe = 1) {
-  r.sectionStart.push_back(a);
-  r.sectionEnd.push_back(b);
-  r.sectionLength.push_back(length);
-  r.sectionLoad.push_back(load);
-  r.sectionPipe.push_back(pipe);
-}
-
-PipeNetwork build(const NetworkRecords& r) {
-  NetworkFault fault;
-  PipeNetwork net = buildPipeNetwork(r, fault);
-  EXPECT_EQ(fault.kind, NetworkFault::Kind::kNone);
-  return net;
 }
 
 // What flows into each node less what it takes: 0 at every node but a supply point.
@@ -119,16 +112,7 @@ TEST(SteadyStateTest, BridgeBetweenEqualPressuresCarriesNoFlow) {
 }
 
 TEST(SteadyStateTest, WarmStartAndSizeFreeStartMeetTheSameState) {
-  NetworkRecords r = lowPressure();
-  addSection(r, 1, 2, 100, 10.0f);
-  addSection(r, 2, 3, 200, 25.0f, 2);
-  addSection(r, 3, 4, 150, 5.0f);
-  addSection(r, 4, 1, 250, 40.0f, 2);
-  addSection(r, 2, 4, 90, 12.0f);
-  addSection(r, 3, 5, 60, 8.0f);
-  r.sourceNode = {1, 5};
-  r.sourcePressure = {300.0f, 290.0f};
-  const PipeNetwork net = build(r);
+  const PipeNetwork net = build(twoLoops(1));
   SteadyStateSolver solver(net);
   SteadyState cold;
   solver.solve(cold);
@@ -177,16 +161,7 @@ TEST(SteadyStateTest, LossSensitivityInLoopsIsTheFiniteDifferenceOfTheSolve) {
   // Two loops and two supply points. A section's loss grows with its length at a given
   // flow, F(L + dL) = F(L) (1 + dL / L); so lengthening section k by one metre in ten
   // thousand and solving again moves node 3 by dP3/dF_k x F_k / 10000, to first order.
-  NetworkRecords r = lowPressure();
-  addSection(r, 1, 2, 10000, 10.0f);
-  addSection(r, 2, 3, 20000, 25.0f, 2);
-  addSection(r, 3, 4, 15000, 5.0f);
-  addSection(r, 4, 1, 25000, 40.0f, 2);
-  addSection(r, 2, 4, 9000, 12.0f);
-  addSection(r, 3, 5, 6000, 8.0f);
-  r.sourceNode = {1, 5};
-  r.sourcePressure = {300.0f, 290.0f};
-  PipeNetwork net = build(r);
+  PipeNetwork net = build(twoLoops(100));
   const int32_t node = 2;  // file node 3
   ASSERT_EQ(net.nodeNumber[node], 3);
   SteadyStateSolver solver(net);

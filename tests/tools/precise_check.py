@@ -309,18 +309,28 @@ def verify_console(netcalc, path, work, options=()):
     return run.returncode, run.stderr.decode('utf-8', 'replace')
 
 
-def run_netcalc(netcalc, options, path, work):
-    """netcalc's report and export bytes for one data file, run in a directory of its own."""
+def run_in_folder(netcalc, options, path, work, timeout=600):
+    """One run of netcalc on a copy of the data file in a directory of its own, with the
+    export folder out.dat: the finished process, its seconds, and the paths of its report
+    and of its export (which may not exist)."""
     import shutil
+    import time
     here = tempfile.mkdtemp(dir=work)
     os.mkdir(os.path.join(here, 'out.dat'))
     shutil.copy(path, here)
     name = os.path.basename(path)
-    run = subprocess.run([netcalc] + options + [name], capture_output=True, cwd=here,
-                         start_new_session=True, timeout=600)
+    began = time.perf_counter()
+    run = subprocess.run([netcalc] + list(options) + [name], capture_output=True, cwd=here,
+                         start_new_session=True, timeout=timeout)
+    return (run, time.perf_counter() - began, os.path.join(here, name[:-4] + '.out'),
+            os.path.join(here, 'out.dat', name))
+
+
+def run_netcalc(netcalc, options, path, work):
+    """netcalc's status, report and export bytes for one data file."""
+    run, _, report, export = run_in_folder(netcalc, options, path, work)
     read = lambda f: open(f, 'rb').read() if os.path.exists(f) else None
-    return (run.returncode, read(os.path.join(here, name[:-4] + '.out')),
-            read(os.path.join(here, 'out.dat', name)))
+    return run.returncode, read(report), read(export)
 
 
 def check_reports(checker, netcalc, path, work):
