@@ -83,9 +83,10 @@ def comparable(path, content):
 
 
 def console_text(text):
-    """The standard error stream as it must agree: a progress line that a slow phase writes
-    over and blanks again after a time (its counts depend on the machine's speed) is left out."""
-    return re.sub(rb'\r[^\r\n]+\r +\r', b'', text)
+    """The standard error stream as it must agree: the progress lines that a slow phase
+    writes over one another and blanks again (how many, and their counts, depend on the
+    machine's speed) are left out."""
+    return re.sub(rb'(?:\r[^\r\n]+)+\r +\r', b'', text)
 
 
 class Runner:
