@@ -131,7 +131,7 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
 // then t = t - D, with D halved and turned whenever D x S < 0, until |D| <= loadScale
 // (stepSearches). After its first point a search needs only the sign of S, and at a t it
 // has already passed it takes the sign it found there.
-int signOf(float s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
+int signOf(float s) { return static_cast<int>(s > 0) - static_cast<int>(s < 0); }
 
 // The first step of a search from the sum S at t = 0: S itself for variant 3, else the
 // signed square root of S. The written form takes the root in double and rounds it to

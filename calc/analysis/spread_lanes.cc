@@ -1077,28 +1077,6 @@ int laneSums(const SpreadLaneBlock& block, int rows, const int* lanes, int count
   return form(block, rows, lanes, count, sums);
 }
 
-void startSearch(SpreadSearches& searches, int lane, float d) {
-  searches.t[lane] = 0.0f;
-  searches.d[lane] = d;
-  searches.step[lane] = 0;
-  for (int k = 0; k < kSpreadRemembered; ++k) {
-    searches.seenAt[k][lane] = std::numeric_limits<float>::quiet_NaN();
-    searches.seenSign[k][lane] = 0.0f;
-  }
-}
-
-void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign) {
-  searches.t[lane] = t;
-  searches.d[lane] = d;
-  searches.step[lane] = 1;
-  searches.seenAt[0][lane] = 0.0f;
-  searches.seenSign[0][lane] = firstSign;
-  for (int k = 1; k < kSpreadRemembered; ++k) {
-    searches.seenAt[k][lane] = std::numeric_limits<float>::quiet_NaN();
-    searches.seenSign[k][lane] = 0.0f;
-  }
-}
-
 int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, float loadScale,
                  int32_t stepLimit, bool& stuck) {
   static const spread_lanes::StepForm form =
@@ -1108,12 +1086,15 @@ int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, 
 
 int laneRound(const SpreadLaneBlock& block, SpreadSearches& searches, int rows, int lanes,
               float loadScale, int32_t stepLimit, int& uncertain, bool& stuck) {
-  static const spread_lanes::RoundForm form =
-      spread_lanes::roundAvx512() != nullptr
-          ? spread_lanes::roundAvx512()
-          : (spread_lanes::roundAvx2() != nullptr ? spread_lanes::roundAvx2()
-                                                  : spread_lanes::roundPlain);
-  return form(block, searches, rows, lanes, loadScale, stepLimit, uncertain, stuck);
+  static const spread_lanes::RoundForm eight =
+      spread_lanes::roundAvx2() != nullptr ? spread_lanes::roundAvx2() : spread_lanes::roundPlain;
+  static const spread_lanes::RoundForm sixteen =
+      spread_lanes::roundAvx512() != nullptr ? spread_lanes::roundAvx512() : eight;
+  // The AVX2 round passes over a group of eight lanes only where it has a search, at half
+  // the work of the sixteen-lane register.
+  const bool oneGroup = (lanes & 0xff00) == 0 || (lanes & 0x00ff) == 0;
+  return (oneGroup ? eight : sixteen)(block, searches, rows, lanes, loadScale, stepLimit, uncertain,
+                                      stuck);
 }
 
 bool sumAlong(const float* flow, const float* length, const float* sign, int count, float t,

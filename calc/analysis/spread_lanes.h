@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace netcalc {
 
@@ -83,11 +84,30 @@ struct SpreadSearches {
 };
 
 // Starts lane l's search at t = 0 with the step d and nothing passed yet.
-void startSearch(SpreadSearches& searches, int lane, float d);
+inline void startSearch(SpreadSearches& searches, int lane, float d) {
+  searches.t[lane] = 0.0f;
+  searches.d[lane] = d;
+  searches.step[lane] = 0;
+  for (int k = 0; k < kSpreadRemembered; ++k) {
+    searches.seenAt[k][lane] = std::numeric_limits<float>::quiet_NaN();
+    searches.seenSign[k][lane] = 0.0f;
+  }
+}
 
 // Lane l's search after its first point: at t = 0 spreadSum had the sign firstSign, the
-// search has stepped once, to t with the step d.
-void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign);
+// search has stepped once, to t with the step d. (Called for every chain that enters a
+// lane, so it stands here to be inlined.)
+inline void resumeSearch(SpreadSearches& searches, int lane, float t, float d, float firstSign) {
+  searches.t[lane] = t;
+  searches.d[lane] = d;
+  searches.step[lane] = 1;
+  searches.seenAt[0][lane] = 0.0f;
+  searches.seenSign[0][lane] = firstSign;
+  for (int k = 1; k < kSpreadRemembered; ++k) {
+    searches.seenAt[k][lane] = std::numeric_limits<float>::quiet_NaN();
+    searches.seenSign[k][lane] = 0.0f;
+  }
+}
 
 // Steps on every search of the lanes in the mask `lanes` (bit l for lane l) from its t,
 // where spreadSum has the sign signs[l]: D x S < 0 turns and halves D (D = -0.5 D), then
