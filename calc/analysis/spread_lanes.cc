@@ -354,6 +354,21 @@ __attribute__((target("avx2"), always_inline)) inline void groupSums(const Sprea
   }
 }
 
+// The lanes of `open` in the group g..g + 7 that the estimated roots left open, signed by
+// the float roots of B at t: their bits of `certain` and `positive` as certainSigns finds them.
+__attribute__((target("avx2"), always_inline)) inline void floatRootSigns(
+    const SpreadLaneBlock& block, __m256 t, int rows, int g, int open, int& certain,
+    int& positive) {
+  __m256 sum;
+  __m256 magnitude;
+  groupSums(block, t, rows, g, sum, magnitude);
+  int up;
+  int sure;
+  certainSigns(sum, magnitude, _mm256_load_ps(block.bound.data() + g), up, sure);
+  certain |= open & sure;
+  positive = (positive & ~open) | (open & up);
+}
+
 // The signs of the eight lanes g..g + 7 from estimated roots (C) at kPoints corrections at
 // once (t[k] for point k: the rows are read once for all): sure[k] and positive[k] as masks.
 template <int kPoints>
@@ -743,18 +758,7 @@ __attribute__((target("avx2"))) int roundAvx2Form(const SpreadLaneBlock& block,
     int positive = above[0];
     // The lanes the estimated roots leave open at t take the float roots of B.
     const int open = group & ~certain;
-    if (open != 0) {
-      __m256 sum;
-      __m256 magnitude;
-      groupSums(block, t[0], rows, g, sum, magnitude);
-      const __m256 limit =
-          _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
-                        _mm256_set1_ps(kBoundFloor));
-      certain |= open & _mm256_movemask_ps(_mm256_cmp_ps(
-                            _mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ));
-      positive = (positive & ~open) |
-                 (open & _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ)));
-    }
+    if (open != 0) floatRootSigns(block, t[0], rows, g, open, certain, positive);
     uncertain |= (group & ~certain) << g;
     if (certain == 0) continue;
     // A certain sum is not 0: +1 where it is positive, else -1.
@@ -926,18 +930,11 @@ __attribute__((target("avx2,avx512f"))) int roundAvx512Form(const SpreadLaneBloc
   for (int g = 0; g < kSpreadLanes; g += 8) {
     const int part = (open >> g) & 0xff;
     if (part == 0) continue;
-    __m256 sum;
-    __m256 magnitude;
-    groupSums(block, _mm256_load_ps(searches.t.data() + g), rows, g, sum, magnitude);
-    const __m256 limit =
-        _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(block.bound.data() + g), magnitude),
-                      _mm256_set1_ps(kBoundFloor));
-    const int settled =
-        part & _mm256_movemask_ps(
-                   _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), sum), limit, _CMP_GT_OQ));
-    const int up = _mm256_movemask_ps(_mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_GT_OQ));
+    int settled = 0;
+    int up = (positive >> g) & 0xff;
+    floatRootSigns(block, _mm256_load_ps(searches.t.data() + g), rows, g, part, settled, up);
     certain |= settled << g;
-    positive = (positive & ~(part << g)) | ((up & part) << g);
+    positive = (positive & ~(0xff << g)) | (up << g);
   }
   uncertain = group & ~certain;
   if (certain == 0) return 0;

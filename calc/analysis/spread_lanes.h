@@ -121,7 +121,7 @@ int stepSearches(SpreadSearches& searches, const SpreadSigns& signs, int lanes, 
 
 // One point of the searches of the lanes in the mask `lanes`: the sign of spreadSum of each
 // lane's chain at its searches.t, certain as laneSigns makes it (block.t is not read), then,
-// for the lanes whose sign is certain, the step of stepSearches. The AVX2 form also finds
+// for the lanes whose sign is certain, the step of stepSearches. The vector forms also find
 // the signs at the two points a search may go to next and steps on through the one it
 // reaches where that sign is certain, so that a lane may take more than one step; the
 // search stays the very sequence of points and steps the written signs give. The lanes
