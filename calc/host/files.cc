@@ -16,9 +16,10 @@ FileSystem::ReadStatus FileSystem::readFileUpTo(const std::string& path, std::si
 
 std::string FileSystem::resolvedName(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  if (error) return std::filesystem::absolute(path, error).lexically_normal().string();
-  return resolved.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : resolved).string();
 }
 
 namespace {
