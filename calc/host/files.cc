@@ -36,10 +36,9 @@ uint64_t nameHash(const std::string& text) {
 
 }  // namespace
 
-std::string temporaryNameFor(const std::string& lastPart, unsigned long long processId,
-                             int attempt, std::size_t nameMax) {
-  const std::string tail =
-      "-" + std::to_string(processId) + "-" + std::to_string(attempt) + ".tmp";
+std::string temporaryNameFor(const std::string& lastPart, unsigned long long processId, int attempt,
+                             std::size_t nameMax) {
+  const std::string tail = "-" + std::to_string(processId) + "-" + std::to_string(attempt) + ".tmp";
   if (1 + lastPart.size() + tail.size() <= nameMax) return "." + lastPart + tail;
   constexpr std::size_t kHashDigits = 16;
   const std::size_t fixed = 1 + 1 + kHashDigits + tail.size();  // ".", "~", the hash, the tail

@@ -43,8 +43,8 @@ class ReplacementFile {
 // character, and followed by "~" and 16 hexadecimal digits of a hash of the whole name, so
 // that every legal name has a temporary name and two long names sharing a beginning do not
 // share one.
-std::string temporaryNameFor(const std::string& lastPart, unsigned long long processId,
-                             int attempt, std::size_t nameMax);
+std::string temporaryNameFor(const std::string& lastPart, unsigned long long processId, int attempt,
+                             std::size_t nameMax);
 
 // The largest data file netcalc reads: a network at full capacity is under 100 KB.
 constexpr std::size_t kDataFileLimit = 16u << 20;

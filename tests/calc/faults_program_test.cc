@@ -398,7 +398,8 @@ TEST_F(FaultsTest, ResultNamesThatWouldReplaceOneAnotherAreRefusedBeforeAnything
   } cases[] = {
       {{"--json=quarter.out", "quarter"}, same("quarter.out", "quarter.out")},
       {{"--html=quarter.out", "quarter"}, same("quarter.out", "quarter.out")},
-      {{"--svg=out.dat/quarter.dat", "quarter"}, same("out.dat/quarter.dat", "out.dat/quarter.dat")},
+      {{"--svg=out.dat/quarter.dat", "quarter"},
+       same("out.dat/quarter.dat", "out.dat/quarter.dat")},
       {{"--json=x", "--svg=x", "quarter"}, same("x", "x")},
       {{"--json=./x.json", "--html=x.json", "quarter"}, same("./x.json", "x.json")},
       {{"--json=out.dat/../x.json", "--html=x.json", "quarter"},
@@ -425,6 +426,12 @@ TEST_F(FaultsTest, ResultNamesThatWouldReplaceOneAnotherAreRefusedBeforeAnything
   }
   // A device is written as it stands and replaces nothing: two results may share one.
   EXPECT_EQ(run(Invocation({"--json=/dev/null", "--svg=/dev/null", "quarter"})).status, 0);
+  // In the interactive mode the names are known once the output is answered.
+  const auto before = contents(work_);
+  const Outcome asked = run(Invocation({"--json=quarter.out"}, "quarter\nquarter\n"));
+  EXPECT_EQ(asked.status, 2);
+  EXPECT_TRUE(asked.error.ends_with(same("quarter.out", "quarter.out"))) << asked.error;
+  EXPECT_EQ(contents(work_), before);
 }
 
 // Report names up to the file system's limit on a name (255 bytes) are legal; so are their
@@ -446,7 +453,8 @@ TEST_F(FaultsTest, EveryLegalReportNameIsWritten) {
   for (const auto& [stem, results] : cases) {
     SCOPED_TRACE(stem.size());
     fs::copy_file(work_ / "quarter.dat", work_ / (stem + ".dat"));
-    const Outcome outcome = run(results ? Invocation({"--json", "--svg", stem}) : Invocation({stem}));
+    const Outcome outcome =
+        run(results ? Invocation({"--json", "--svg", stem}) : Invocation({stem}));
     EXPECT_EQ(outcome.status, 0) << outcome.error;
     EXPECT_EQ(readBytes(work_ / (stem + ".out")), report);
     std::error_code tooLong;  // the stem of 251 bytes leaves no room for ".json"
@@ -466,10 +474,9 @@ TEST_F(FaultsTest, ASignalWhileThePictureIsLaidOutKeepsThePreviousResultsWhole) 
   const std::string generator = std::string(GASNET_BINARY_DIR) + "/generate_network";
   const std::string command = generator + " town10000 check " + (work_ / "town.dat").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::map<std::string, std::string> previous = {
-      {"town.out", "the previous report\r\n"},
-      {"town.json", "{\"previous\": true}\n"},
-      {"town.svg", "<svg/>\n"}};
+  const std::map<std::string, std::string> previous = {{"town.out", "the previous report\r\n"},
+                                                       {"town.json", "{\"previous\": true}\n"},
+                                                       {"town.svg", "<svg/>\n"}};
   for (const auto& [name, bytes] : previous) writeBytes(work_ / name, bytes);
 
   const pid_t child = start(Invocation({"-q", "--large", "--json", "--svg", "town"}));
