@@ -70,6 +70,7 @@ class MemoryFileSystem : public FileSystem {
                              : std::make_error_code(std::errc::no_such_file_or_directory);
   }
   bool isDevice(const std::string&) override { return false; }
+  std::string resolvedName(const std::string& path) override { return path; }
   bool sameFile(const std::string& a, const std::string& b) override {
     return a == b && files.count(a);
   }
@@ -90,6 +91,7 @@ class MemoryFileSystem : public FileSystem {
     StringFile(std::string name, std::string& target) : name_(std::move(name)), target_(target) {}
     std::ostream& stream() override { return stream_; }
     const std::string& name() const override { return name_; }
+    std::error_code finish() override { return {}; }
     std::error_code commit() override {
       target_ = stream_.str();
       return {};

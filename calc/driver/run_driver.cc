@@ -3,11 +3,14 @@
 #include <chrono>
 #include <utility>
 
+#include "calc/driver/options.h"
+#include "calc/host/pending_files.h"
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/model/sweep_guard.h"
+#include "calc/report/export_file.h"
 
 namespace netcalc {
 namespace {
@@ -32,6 +35,7 @@ enum class OutputChoice {
   kPrinter,       // the report goes to the printer
   kEndOfInput,    // the output prompt met end of input: the run ends normally
   kCannotCreate,  // batch mode: the output file cannot be created, the run ends
+  kClash,         // two files of the network's results would replace one another
 };
 
 // The console without its output, for a quiet run's banner and progress lines.
@@ -103,8 +107,10 @@ class RunDriver {
   void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
   NetworkResults calculateModel(const std::string& dataFileName, PhaseTimer& timer);
+  bool refuseClash(const std::string& dataFileName, const std::string* reportName);
   void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
-                        const std::string& reportName);
+                        const std::string& reportName, PendingFiles& pending);
+  void putResultsInPlace(PendingFiles& pending);
   void endRun();
 
   const std::vector<std::string>& args_;
@@ -132,6 +138,13 @@ int RunDriver::run() {
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
   interactive_ = nextArgument_ == args_.size();
+  // In batch mode every name is known now: files that would replace one another are refused
+  // before anything is written.
+  for (std::size_t k = nextArgument_; k < args_.size(); ++k) {
+    const std::string dataFileName = dataFileNameFor(args_[k]);
+    const std::string reportName = batchOutputNameFor(dataFileName);
+    if (refuseClash(dataFileName, &reportName)) return kStatusUsage;
+  }
   RunWatch watch(progress_);
   progress_.write(msg::kBanner);
   try {
@@ -141,6 +154,10 @@ int RunDriver::run() {
       if (choice == OutputChoice::kEndOfInput) break;
       if (choice == OutputChoice::kCannotCreate) {
         status_ = kStatusDataFault;
+        break;
+      }
+      if (choice == OutputChoice::kClash) {
+        status_ = kStatusUsage;
         break;
       }
       calculate(dataFileName);
@@ -177,12 +194,14 @@ OutputChoice RunDriver::openOutput(const std::string& dataFileName) {
       if (!host_.console.readLine(answer)) return OutputChoice::kEndOfInput;
       if (answer.empty()) {
         reportFile_.reset();
+        if (refuseClash(dataFileName, nullptr)) return OutputChoice::kClash;
         requireReadable(dataFileName);
         return OutputChoice::kPrinter;
       }
       // A device is used as typed, as DOS took NUL or PRN whatever their extension: the
       // answer /dev/null discards the report instead of making /dev/null.out.
       outputName_ = host_.files.isDevice(answer) ? answer : interactiveOutputNameFor(answer);
+      if (refuseClash(dataFileName, &outputName_)) return OutputChoice::kClash;
     } else {
       outputName_ = batchOutputNameFor(dataFileName);
     }
@@ -219,6 +238,39 @@ void RunDriver::requireReadable(const std::string& dataFileName) {
   if (host_.files.checkReadable(dataFileName)) {
     fatalText(kStatusDataFault, formatText(msg::kCannotOpenFile, dataFileName.c_str()));
   }
+}
+
+// Whether two files that one network's run writes would replace one another, or a result
+// file would replace a data file of the run; if so, the message names both. reportName: null
+// for the printer. The report and the export copy keep their own answer when they are the
+// data file itself (createOutput, writeExportFile).
+bool RunDriver::refuseClash(const std::string& dataFileName, const std::string* reportName) {
+  const ResultNames names = resultNames(host_.files, options_.results, dataFileName,
+                                        reportName ? *reportName : dataFileName);
+  const std::vector<std::string> results = names.all();
+  std::vector<std::string> written;
+  if (reportName) written.push_back(*reportName);
+  written.push_back(exportPath(dataFileName));
+  written.insert(written.end(), results.begin(), results.end());
+  for (std::size_t a = 0; a < written.size(); ++a) {
+    for (std::size_t b = a + 1; b < written.size(); ++b) {
+      if (!sameDestination(host_.files, written[a], written[b])) continue;
+      complain(formatText(msg::kResultFilesClash, written[a].c_str(), written[b].c_str()));
+      return true;
+    }
+  }
+  std::vector<std::string> dataFiles{dataFileName};
+  for (std::size_t k = nextArgument_; k < args_.size() && !interactive_; ++k) {
+    dataFiles.push_back(dataFileNameFor(args_[k]));
+  }
+  for (const std::string& result : results) {
+    for (const std::string& data : dataFiles) {
+      if (!sameDestination(host_.files, result, data)) continue;
+      complain(formatText(msg::kResultFileIsDataFileNamed, result.c_str(), data.c_str()));
+      return true;
+    }
+  }
+  return false;
 }
 
 void RunDriver::complain(const std::string& text) {
@@ -280,9 +332,14 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.printer = &host_.printer;
   target.errors = &host_.errors;
   target.sayMissingExportFolder = options_.consoleOnTerminal;
+  // Every file of this network's results waits under its temporary name until all are
+  // written: an interruption leaves the previous set whole.
+  PendingFiles pending;
+  target.pending = &pending;
   phases_.writeReport(results, *store_, target, dataFileName);
   if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
-  if (options_.results.any()) writeResultFiles(results, dataFileName, reportName);
+  if (options_.results.any()) writeResultFiles(results, dataFileName, reportName, pending);
+  putResultsInPlace(pending);
 }
 
 // The phases over the network model, up to the gathered results, whose figures hold the
@@ -338,9 +395,9 @@ NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseT
 }
 
 void RunDriver::writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
-                                 const std::string& reportName) {
+                                 const std::string& reportName, PendingFiles& pending) {
   for (const ResultFileFailure& failure : netcalc::writeResultFiles(
-           host_.files, results, options_.results, dataFileName, reportName)) {
+           host_.files, results, options_.results, dataFileName, reportName, &pending)) {
     const char* path = failure.path.c_str();
     switch (failure.kind) {
       case ResultFileFailure::Kind::kIsDataFile:
@@ -356,6 +413,34 @@ void RunDriver::writeResultFiles(const NetworkResults& results, const std::strin
         break;
     }
     status_ = kStatusResultFileFailed;
+  }
+  host_.errors.flush();
+}
+
+// The normal end of one network: its files take their names together. A rename that fails
+// (rare: the temporary file is in the same folder) is told as a write that failed would be.
+void RunDriver::putResultsInPlace(PendingFiles& pending) {
+  for (const PendingFiles::Failure& failure : pending.commitAll()) {
+    const char* path = failure.name.c_str();
+    const std::string reason =
+        formatText(msg::kSystemReason, path, failure.error.message().c_str());
+    switch (failure.role) {
+      case PendingFiles::Role::kReport:
+        fatalText(kStatusDataFault, formatText(msg::kCannotWriteFile, path) + reason);
+        break;
+      case PendingFiles::Role::kExport: {
+        ExportResult exported;
+        exported.status = ExportResult::Status::kFailed;
+        exported.path = failure.name;
+        exported.error = failure.error;
+        host_.console.write(exportConsoleLine(exported));
+        break;
+      }
+      case PendingFiles::Role::kResult:
+        host_.errors << formatText(msg::kCannotWriteFile, path) << reason;
+        break;
+    }
+    status_ = kStatusDataFault;
   }
   host_.errors.flush();
 }

@@ -56,9 +56,13 @@ struct RunOptions {
 // else the status of the fault that ended the run, whose message has then been written to
 // host.errors and whose swap file stays on the disk.
 // A result file of options.results that is not written is named on host.errors with the
-// reason, as a results file would be ("Не могу открыть файл '%s'\n", "Ошибка записи в файл
-// '%s'\n" or "Файл результатов '%s' - это файл с данными\n"); the run goes on and ends
-// with status 1.
+// reason, as a results file would be ("Не могу открыть файл '%s'\n" or "Ошибка записи в
+// файл '%s'\n"); the run goes on and ends with status 1.
+// The report, the export copy and the result files of one data file take their names
+// together at the normal end of its calculation (PendingFiles). Names under which two of
+// them, or a result file and a data file of the run, would be one file are refused before
+// anything is written (batch mode: for every data file at the start; interactive mode: once
+// the output is answered) with their message naming both, and the run ends with status 2.
 int runNetcalc(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
                const RunOptions& options = {});
 

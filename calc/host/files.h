@@ -25,11 +25,26 @@ class ReplacementFile {
   virtual std::ostream& stream() = 0;
   // The final name, as given.
   virtual const std::string& name() const = 0;
-  // Completes the file: every byte written, the file closed and renamed over its final
-  // name. On failure (a write that failed, a full disk) the temporary file is removed, the
-  // old file stays, and the result is the system's reason.
+  // Writes the file out under its temporary name: every byte written and on the disk, the
+  // file closed. commit() then only gives it its final name, so that several files can be
+  // finished first and put in place together. On failure (a write that failed, a full disk)
+  // the temporary file is removed, the old file stays, and the result is the system's reason,
+  // which commit() gives again. A second call returns the first one's result.
+  virtual std::error_code finish() = 0;
+  // Completes the file: finish() when not done yet, then the rename over its final name.
+  // On failure the temporary file is removed, the old file stays, and the result is the
+  // system's reason.
   virtual std::error_code commit() = 0;
 };
+
+// The name of the temporary file that stands for lastPart (the last part of a file's path)
+// while it is written: ".NAME-PID-N.tmp", N counting attempts. When that would be longer
+// than nameMax bytes (the file system's limit on one name), NAME is cut, at a whole UTF-8
+// character, and followed by "~" and 16 hexadecimal digits of a hash of the whole name, so
+// that every legal name has a temporary name and two long names sharing a beginning do not
+// share one.
+std::string temporaryNameFor(const std::string& lastPart, unsigned long long processId, int attempt,
+                             std::size_t nameMax);
 
 // The largest data file netcalc reads: a network at full capacity is under 100 KB.
 constexpr std::size_t kDataFileLimit = 16u << 20;
@@ -54,6 +69,11 @@ class FileSystem {
   virtual bool isDevice(const std::string& path) = 0;
   // Whether both paths name the same existing file, also through links.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // The path as the system would find it: absolute, its links and "." and ".." parts
+  // resolved as far as the path exists, the rest taken as written (case folded where the
+  // system ignores case). Two paths of files that do not exist yet name the same file when
+  // their resolved names are equal. This default form resolves through the real file system.
+  virtual std::string resolvedName(const std::string& path);
   // A new version of the file at path (see ReplacementFile). A path that names a device is
   // written directly. Null, with the reason in error, when the temporary file cannot be
   // made in path's folder, path names a folder, or an existing file may not be written.

@@ -116,7 +116,7 @@ class PosixReplacementFile : public ReplacementFile {
   }
   ~PosixReplacementFile() override {
     if (committed_) return;
-    stream_.close();
+    if (!finished_) stream_.close();
     if (!temporary_.empty()) unlink(temporary_.c_str());
     unregisterTemporaryPath(handle_);
   }
@@ -126,7 +126,9 @@ class PosixReplacementFile : public ReplacementFile {
   std::ostream& stream() override { return stream_; }
   const std::string& name() const override { return name_; }
 
-  std::error_code commit() override {
+  std::error_code finish() override {
+    if (finished_) return finishError_;
+    finished_ = true;
     std::error_code error = stream_.error();
     // On the disk before it takes the name, so that a crash leaves the old file or the new.
     if (!error && !temporary_.empty() && fsync(stream_.fd()) != 0 && errno != EINVAL) {
@@ -134,10 +136,17 @@ class PosixReplacementFile : public ReplacementFile {
     }
     const std::error_code closed = stream_.close();
     if (!error) error = closed;
+    if (error && !temporary_.empty()) unlink(temporary_.c_str());
+    finishError_ = error;
+    return error;
+  }
+
+  std::error_code commit() override {
+    std::error_code error = finish();
     if (!error && !temporary_.empty() && rename(temporary_.c_str(), target_.c_str()) != 0) {
       error = lastError();
+      unlink(temporary_.c_str());
     }
-    if (error && !temporary_.empty()) unlink(temporary_.c_str());
     unregisterTemporaryPath(handle_);
     committed_ = true;
     return error;
@@ -149,6 +158,8 @@ class PosixReplacementFile : public ReplacementFile {
   std::string temporary_;  // empty for a device
   std::string target_;
   int handle_;
+  bool finished_ = false;
+  std::error_code finishError_;
   bool committed_ = false;
 };
 
@@ -342,11 +353,16 @@ std::unique_ptr<ReplacementFile> PosixFileSystem::replaceFile(const std::string&
     std::vector<char> resolved(PATH_MAX + 1);
     if (realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
   }
-  const std::string stem =
-      folderOf(target) + "/." + lastPartOf(target) + "-" + std::to_string(getpid()) + "-";
+  const std::string folder = folderOf(target);
+  // The file system's limit on one name; NAME_MAX where it gives none.
+  const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t longest = nameMax > 0 ? static_cast<std::size_t>(nameMax) : NAME_MAX;
+  const std::string base = folder == "/" ? "/" : folder + "/";
   const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
   for (int attempt = 0;; ++attempt) {
-    std::string temporary = stem + std::to_string(attempt) + ".tmp";
+    std::string temporary =
+        base + temporaryNameFor(lastPartOf(target), static_cast<unsigned long long>(getpid()),
+                                attempt, longest);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       // The old file's permissions, or those a new file gets (the umask applies).

@@ -17,6 +17,8 @@ namespace {
 constexpr char kSwapFileName[] = "netcalc.$$$";
 constexpr char kFolderPattern[] = "netcalc-XXXXXX";
 constexpr int kFolderAttempts = 100;
+// The longest name of one file that Windows takes, counted here in UTF-8 bytes.
+constexpr std::size_t kLongestName = 255;
 
 std::wstring wide(const std::string& utf8) {
   const std::u16string text = utf8ToUtf16(utf8);
@@ -172,7 +174,7 @@ class Win32ReplacementFile : public ReplacementFile {
   }
   ~Win32ReplacementFile() override {
     if (committed_) return;
-    stream_.close();
+    if (!finished_) stream_.close();
     if (!temporary_.empty()) DeleteFileW(wide(temporary_).c_str());
     unregisterTemporaryPath(handle_);
   }
@@ -182,7 +184,9 @@ class Win32ReplacementFile : public ReplacementFile {
   std::ostream& stream() override { return stream_; }
   const std::string& name() const override { return name_; }
 
-  std::error_code commit() override {
+  std::error_code finish() override {
+    if (finished_) return finishError_;
+    finished_ = true;
     std::error_code error = stream_.error();
     // On the disk before it takes the name, so that a crash leaves the old file or the new.
     if (!error && !temporary_.empty() && !FlushFileBuffers(static_cast<HANDLE>(stream_.handle()))) {
@@ -190,6 +194,13 @@ class Win32ReplacementFile : public ReplacementFile {
     }
     const std::error_code closed = stream_.close();
     if (!error) error = closed;
+    if (error && !temporary_.empty()) DeleteFileW(wide(temporary_).c_str());
+    finishError_ = error;
+    return error;
+  }
+
+  std::error_code commit() override {
+    std::error_code error = finish();
     if (!error && !temporary_.empty()) {
       const std::wstring target = wide(name_), temporary = wide(temporary_);
       bool placed = replaces_ && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
@@ -199,9 +210,11 @@ class Win32ReplacementFile : public ReplacementFile {
         placed = MoveFileExW(temporary.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       }
-      if (!placed) error = win32ErrorCode(GetLastError());
+      if (!placed) {
+        error = win32ErrorCode(GetLastError());
+        DeleteFileW(temporary.c_str());
+      }
     }
-    if (error && !temporary_.empty()) DeleteFileW(wide(temporary_).c_str());
     unregisterTemporaryPath(handle_);
     committed_ = true;
     return error;
@@ -213,6 +226,8 @@ class Win32ReplacementFile : public ReplacementFile {
   std::string temporary_;  // empty for a device
   bool replaces_;          // a file was there
   int handle_;             // of the temporary file, removed if an interrupt ends the run
+  bool finished_ = false;
+  std::error_code finishError_;
   bool committed_ = false;
 };
 
@@ -413,6 +428,20 @@ bool Win32FileSystem::sameFile(const std::string& a, const std::string& b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
+// The full path by the system's own rules ("." and ".." and the current folder of the
+// drive), in lower case, as Windows compares names.
+std::string Win32FileSystem::resolvedName(const std::string& path) {
+  const std::wstring name = wide(path);
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return narrow(full);
+}
+
 std::unique_ptr<ReplacementFile> Win32FileSystem::replaceFile(const std::string& path,
                                                               std::error_code& error) {
   error.clear();
@@ -452,10 +481,11 @@ std::unique_ptr<ReplacementFile> Win32FileSystem::replaceFile(const std::string&
     CloseHandle(old);
   }
   const std::size_t cut = lastPartStart(path);
-  const std::string stem = path.substr(0, cut) + "." + path.substr(cut) + "-" +
-                           std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0;; ++attempt) {
-    std::string temporary = stem + std::to_string(attempt) + ".tmp";
+    // A name holds at most 255 UTF-16 units, never more than its UTF-8 bytes.
+    std::string temporary =
+        path.substr(0, cut) +
+        temporaryNameFor(path.substr(cut), GetCurrentProcessId(), attempt, kLongestName);
     HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

@@ -29,6 +29,7 @@ class Win32FileSystem : public FileSystem {
   bool isDevice(const std::string& path) override;
   // The same volume and file index.
   bool sameFile(const std::string& a, const std::string& b) override;
+  std::string resolvedName(const std::string& path) override;
   // The temporary file is ".NAME-PID-N.tmp" in the folder of the final name; commit puts it
   // in place with ReplaceFile, which keeps the old file's attributes and access list (or moves
   // it there when there was no file). A read-only file is not replaced. A device is written

@@ -18,7 +18,7 @@ void openMissingStandardDescriptors();
 
 // Temporary paths that a signal ending the run removes: files that are not complete yet
 // and folders of the run. At most kTemporaryPathSlots at once, each under PATH_MAX bytes.
-constexpr int kTemporaryPathSlots = 16;
+constexpr int kTemporaryPathSlots = 32;
 enum class TemporaryKind { kFile, kFolder };
 // Returns a handle for unregisterTemporaryPath, or -1 when the path cannot be held (the
 // table is full or the path too long): the path then stays after a signal.
@@ -33,6 +33,17 @@ void unregisterTemporaryPath(int handle);
 // SIGQUIT (131), the closing of the console window, logging off and shutting down as
 // SIGHUP (129). message must live for the rest of the run.
 void installInterruptHandlers(const char* message);
+
+// While an InterruptsHeld lives, an interrupt waits: it ends the run only once the holder is
+// gone, so that the steps between (the renames that put one network's result files in place)
+// are done all or not at all. Holders do not nest; hold them for short steps only.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
 
 }  // namespace netcalc
 

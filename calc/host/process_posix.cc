@@ -95,4 +95,19 @@ void installInterruptHandlers(const char* message) {
   for (int signal : kInterruptSignals) sigaction(signal, &action, nullptr);
 }
 
+InterruptsHeld::InterruptsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kInterruptSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+// A signal that came meanwhile is delivered now.
+InterruptsHeld::~InterruptsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kInterruptSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
+}
+
 }  // namespace netcalc

@@ -29,6 +29,8 @@ struct Slot {
 Slot slots[kTemporaryPathSlots];
 const char* interruptedMessage = "";
 std::atomic<bool> ending{false};
+// Set while an InterruptsHeld lives: the handler waits for the holder to go.
+std::atomic<bool> held{false};
 
 constexpr int kSigHup = 1, kSigInt = 2, kSigQuit = 3;
 
@@ -54,6 +56,7 @@ BOOL WINAPI endInterruptedRun(DWORD event) {
     Sleep(INFINITE);
     return TRUE;
   }
+  while (held.load()) Sleep(1);
   // The files are open (for deletion too) in the thread that the interrupt stopped: deleted,
   // they linger until the process ends. One inside a registered folder is first moved out
   // beside it, so that the folder is empty and goes now.
@@ -128,5 +131,8 @@ void installInterruptHandlers(const char* message) {
   interruptedMessage = message;
   SetConsoleCtrlHandler(endInterruptedRun, TRUE);
 }
+
+InterruptsHeld::InterruptsHeld() { held.store(true); }
+InterruptsHeld::~InterruptsHeld() { held.store(false); }
 
 }  // namespace netcalc

@@ -69,6 +69,11 @@ inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
 inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
 inline constexpr char kReportIsDataFile[] = "Файл результатов '%s' - это файл с данными\n";
+// Two files of one network's results that would replace one another (status 2, nothing
+// written), and a result file that would replace a data file of the run.
+inline constexpr char kResultFilesClash[] = "Файлы результатов '%s' и '%s' - один и тот же файл\n";
+inline constexpr char kResultFileIsDataFileNamed[] =
+    "Файл результатов '%s' - это файл с данными '%s'\n";
 inline constexpr char kSpoolKept[] = "Отчет для печати остался в файле '%s'\n";
 // Not all of a report reached the printer: the printer and the bytes that did (then the
 // line with the system's reason).

@@ -63,7 +63,7 @@ std::size_t copiedPartEnd(std::string_view text, bool large, bool& lineEnded) {
 }  // namespace
 
 ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
-                             const std::string& dataFileName) {
+                             const std::string& dataFileName, PendingFiles* pending) {
   ExportResult result;
   result.path = exportPath(dataFileName);
   const auto failed = [&](ExportResult::Status status, std::error_code error = {}) {
@@ -111,10 +111,11 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
   }
   // The rest, beginning with what follows the last section record on its line.
   out.writeBytes(std::string_view(text).substr(in.position()));
-  if (const std::error_code failure = file->commit()) {
+  if (const std::error_code failure = pending ? file->finish() : file->commit()) {
     result.writeFailed = true;
     return failed(ExportResult::Status::kFailed, failure);
   }
+  if (pending) pending->add(std::move(file), PendingFiles::Role::kExport);
   return result;
 }
 

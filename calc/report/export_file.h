@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "calc/host/files.h"
+#include "calc/host/pending_files.h"
 #include "calc/results/results.h"
 
 namespace netcalc {
@@ -37,10 +38,11 @@ struct ExportResult {
 // nothing but blanks), rewrites every section record on a line of its own with its chosen
 // size and a fixing flag, and copies the rest from the end of the last section record on.
 // The copy is written under a temporary name and takes the export path only when complete,
-// so that a failure leaves an older copy as it was. The out.dat directory is never created.
-// Failures come back in the result; the run goes on.
+// so that a failure leaves an older copy as it was; with pending given, the finished copy
+// waits there to take its name with the run's other files. The out.dat directory is never
+// created. Failures come back in the result; the run goes on.
 ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
-                             const std::string& dataFileName);
+                             const std::string& dataFileName, PendingFiles* pending = nullptr);
 
 // The console line that says why no export copy was written; empty for a written one.
 std::string exportConsoleLine(const ExportResult& result);

@@ -207,14 +207,21 @@ void printSpooledReport(SwapStore& store, ReportTarget& target, const std::strin
   }
 }
 
-// Puts the results file (or the print spool) in place; a file that could not be written
-// whole ends the run.
+// A results file (or the print spool) that could not be written whole ends the run.
+void failedReportFile(const ReplacementFile& file, const std::error_code& error) {
+  fatalText(kStatusDataFault,
+            formatText(msg::kCannotWriteFile, file.name().c_str()) +
+                formatText(msg::kSystemReason, file.name().c_str(), error.message().c_str()));
+}
+
+// Puts the results file (or the print spool) in place.
 void commitReportFile(ReplacementFile& file) {
-  if (const std::error_code error = file.commit()) {
-    fatalText(kStatusDataFault,
-              formatText(msg::kCannotWriteFile, file.name().c_str()) +
-                  formatText(msg::kSystemReason, file.name().c_str(), error.message().c_str()));
-  }
+  if (const std::error_code error = file.commit()) failedReportFile(file, error);
+}
+
+// The results file written out, to take its name with the run's other files.
+void finishReportFile(ReplacementFile& file) {
+  if (const std::error_code error = file.finish()) failedReportFile(file, error);
 }
 
 }  // namespace
@@ -248,13 +255,17 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
     // A spool that did not reach the disk whole would print a short report.
     commitReportFile(*spool);
     spool.reset();
+  } else if (target.pending != nullptr) {
+    finishReportFile(*target.reportFile);
+    target.pending->add(std::move(target.reportFile), PendingFiles::Role::kReport);
   } else {
     commitReportFile(*target.reportFile);
     target.reportFile.reset();
   }
 
   if (results.design()) {
-    const ExportResult exported = writeExportFile(*target.files, results, dataFileName);
+    const ExportResult exported =
+        writeExportFile(*target.files, results, dataFileName, target.pending);
     const bool silent =
         exported.status == ExportResult::Status::kNoFolder && !target.sayMissingExportFolder;
     const std::string line = silent ? "" : exportConsoleLine(exported);

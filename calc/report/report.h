@@ -11,6 +11,7 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/host/pending_files.h"
 #include "calc/model/swap_store.h"
 #include "calc/results/results.h"
 
@@ -34,12 +35,16 @@ struct ReportTarget {
   bool exportFailed = false;
   // Whether a design without an out.dat folder says so on the console (a person is there).
   bool sayMissingExportFolder = true;
+  // When set, the finished report file and export copy wait there, to be put in place with
+  // the run's other result files (PendingFiles::commitAll), instead of being committed here.
+  PendingFiles* pending = nullptr;
 };
 
 // REQUIRES: results gathered after refinement (gatherResults); target.files, console,
 // printer and errors are set.
-// Closes the swap store and writes the report into target.reportFile, or, when that is
-// null, into a spool file at the swap path. Then, after a design (minimum pressure not 0),
+// Closes the swap store and writes the report into target.reportFile (committed, or
+// finished and handed to target.pending), or, when that is null, into a spool file at the
+// swap path. Then, after a design (minimum pressure not 0),
 // writes the export file (a console line says when it was not written, and why); for the
 // printer, pages the spool file out.
 // Failures: the spool file cannot be created, the run ends (FatalError, status 4, "Не могу

@@ -27,16 +27,17 @@ bool optionWithName(const std::string& arg, std::string_view option, bool nameOp
   return true;
 }
 
-// Writes bytes to path as a replacement put in place when complete, so that a failure
-// leaves an older file as it was.
+// Writes bytes to path as a replacement put in place when complete (or, with pending, when
+// the run's files are), so that a failure leaves an older file as it was.
 std::optional<ResultFileFailure> writeWhole(FileSystem& files, const std::string& path,
-                                            const std::string& bytes) {
+                                            const std::string& bytes, PendingFiles* pending) {
   std::error_code error;
   std::unique_ptr<ReplacementFile> out = files.replaceFile(path, error);
   if (!out) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotCreate, error};
   out->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  error = out->commit();
+  error = pending ? out->finish() : out->commit();
   if (error) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotWrite, error};
+  if (pending) pending->add(std::move(out), PendingFiles::Role::kResult);
   return std::nullopt;
 }
 
@@ -75,39 +76,65 @@ std::string withExtension(const std::string& name, const std::string& extension)
   return name.substr(0, point) + extension;
 }
 
+ResultNames resultNames(FileSystem& files, const ResultFiles& asked,
+                        const std::string& dataFileName, const std::string& reportName) {
+  ResultNames names;
+  if (asked.json) {
+    names.json = asked.jsonPath.empty() ? defaultName(files, reportName, ".json", dataFileName)
+                                        : asked.jsonPath;
+  }
+  if (!asked.csvPrefix.empty()) {
+    names.sectionsCsv = asked.csvPrefix + ".sections.csv";
+    names.nodesCsv = asked.csvPrefix + ".nodes.csv";
+  }
+  if (asked.svg) {
+    names.svg = asked.svgPath.empty() ? defaultName(files, reportName, ".svg", dataFileName)
+                                      : asked.svgPath;
+  }
+  names.html = asked.htmlPath;
+  return names;
+}
+
+std::vector<std::string> ResultNames::all() const {
+  std::vector<std::string> paths;
+  for (const std::string* name : {&json, &sectionsCsv, &nodesCsv, &svg, &html}) {
+    if (!name->empty()) paths.push_back(*name);
+  }
+  return paths;
+}
+
+bool sameDestination(FileSystem& files, const std::string& a, const std::string& b) {
+  if (files.isDevice(a) || files.isDevice(b)) return false;
+  return a == b || files.sameFile(a, b) || files.resolvedName(a) == files.resolvedName(b);
+}
+
 std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const NetworkResults& results,
                                                 const ResultFiles& asked,
                                                 const std::string& dataFileName,
-                                                const std::string& reportName) {
+                                                const std::string& reportName,
+                                                PendingFiles* pending) {
   std::vector<ResultFileFailure> failed;
+  const ResultNames names = resultNames(files, asked, dataFileName, reportName);
   // The data file is never written over.
   const auto write = [&](const std::string& path, const std::string& bytes) {
     if (path == dataFileName || files.sameFile(path, dataFileName)) {
       failed.push_back({path, ResultFileFailure::Kind::kIsDataFile, {}});
-    } else if (const auto failure = writeWhole(files, path, bytes)) {
+    } else if (const auto failure = writeWhole(files, path, bytes, pending)) {
       failed.push_back(*failure);
     }
   };
-  if (asked.json) {
-    write(asked.jsonPath.empty() ? defaultName(files, reportName, ".json", dataFileName)
-                                 : asked.jsonPath,
-          resultsJson(results, dataFileName));
-  }
+  if (asked.json) write(names.json, resultsJson(results, dataFileName));
   if (!asked.csvPrefix.empty()) {
-    write(asked.csvPrefix + ".sections.csv", sectionsCsv(results));
-    write(asked.csvPrefix + ".nodes.csv", nodesCsv(results));
+    write(names.sectionsCsv, sectionsCsv(results));
+    write(names.nodesCsv, nodesCsv(results));
   }
   if (asked.svg || !asked.htmlPath.empty()) {
     const std::optional<std::string> side = files.readFile(positionsFileFor(dataFileName));
     const NodePositions positions =
         layoutNodes(results, side ? parseNodePositions(*side) : NodePositions{});
     const std::string svg = schematicSvg(results, positions);
-    if (asked.svg) {
-      write(asked.svgPath.empty() ? defaultName(files, reportName, ".svg", dataFileName)
-                                  : asked.svgPath,
-            svg);
-    }
-    if (!asked.htmlPath.empty()) write(asked.htmlPath, schematicHtml(results, svg, dataFileName));
+    if (asked.svg) write(names.svg, svg);
+    if (!asked.htmlPath.empty()) write(names.html, schematicHtml(results, svg, dataFileName));
   }
   return failed;
 }

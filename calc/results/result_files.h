@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc/host/files.h"
+#include "calc/host/pending_files.h"
 #include "calc/results/results.h"
 
 namespace netcalc {
@@ -49,17 +50,34 @@ struct ResultFileFailure {
   std::error_code error;  // the system's reason, for kCannotCreate and kCannotWrite
 };
 
-// Writes every file asked for, each under a temporary name put in place when complete.
-// reportName: the report file's name, or for the printer the data file's; dataFileName: the
-// data file as the run used it (the node positions of the schematic are read from the file
-// beside it). The data file itself is never written over: a name derived from the report's
-// that would be it gets the extension appended to the report's whole name, and an explicit
-// path naming it is not written. Returns the files that were not written; the others are
-// written all the same.
+// The names of the result files asked for; empty for a file not asked for.
+struct ResultNames {
+  std::string json, sectionsCsv, nodesCsv, svg, html;
+  // Every name asked for, in the order writeResultFiles writes them.
+  std::vector<std::string> all() const;
+};
+// reportName: the report file's name, or for the printer the data file's. A name derived
+// from the report's that would be the data file gets the extension appended to the report's
+// whole name instead.
+ResultNames resultNames(FileSystem& files, const ResultFiles& asked,
+                        const std::string& dataFileName, const std::string& reportName);
+
+// Whether files written under both names would replace one another: the same existing file
+// (also through links), or the same resolved name (FileSystem::resolvedName) for files that
+// do not exist yet. A device is written directly, replaces nothing and clashes with nothing.
+bool sameDestination(FileSystem& files, const std::string& a, const std::string& b);
+
+// Writes every file asked for (resultNames), each under a temporary name. With pending
+// given, each finished file waits there, to be put in place with the report and the export
+// copy (PendingFiles::commitAll); without it, each takes its name when complete.
+// dataFileName: the data file as the run used it (the node positions of the schematic are
+// read from the file beside it). An explicit path naming the data file is not written.
+// Returns the files that were not written; the others are written all the same.
 std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const NetworkResults& results,
                                                 const ResultFiles& asked,
                                                 const std::string& dataFileName,
-                                                const std::string& reportName);
+                                                const std::string& reportName,
+                                                PendingFiles* pending = nullptr);
 
 }  // namespace netcalc
 

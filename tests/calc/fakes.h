@@ -62,6 +62,7 @@ class MemoryReplacementFile : public ReplacementFile {
             std::move(name), [&target](const std::string& bytes) { target = bytes; }, failure) {}
   std::ostream& stream() override { return stream_; }
   const std::string& name() const override { return name_; }
+  std::error_code finish() override { return failure_; }
   std::error_code commit() override {
     if (!failure_) put_(pending_);
     return failure_;
@@ -114,6 +115,12 @@ class MemoryFileSystem : public FileSystem {
   bool isDevice(const std::string& path) override { return devices.count(resolve(path)) > 0; }
   bool sameFile(const std::string& a, const std::string& b) override {
     return files.count(resolve(a)) && resolve(a) == resolve(b);
+  }
+  // Names are resolved through `links` alone; "./" in front is the same folder.
+  std::string resolvedName(const std::string& path) override {
+    std::string name = resolve(path);
+    while (name.starts_with("./")) name.erase(0, 2);
+    return name;
   }
   std::unique_ptr<ReplacementFile> replaceFile(const std::string& path,
                                                std::error_code& error) override {

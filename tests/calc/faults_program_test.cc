@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -363,6 +365,144 @@ TEST_F(FaultsTest, AWeightBeyondTheRangeOfTheReportIsAFaultOfThePipeRecord) {
   const std::string report = readBytes(work_ / "tree.out");
   EXPECT_EQ(report.find("inf"), std::string::npos);
   EXPECT_EQ(report.find("nan"), std::string::npos);
+}
+
+// --- Result names.
+
+// Every file under work_ with its bytes (links as the bytes they reach).
+std::map<std::string, std::string> contents(const fs::path& directory) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file()) found[entry.path().string()] = readBytes(entry.path());
+  }
+  return found;
+}
+
+// Names under which one file of a run would replace another, or a data file, are refused
+// before anything is written: the message names both, the status is 2.
+TEST_F(FaultsTest, ResultNamesThatWouldReplaceOneAnotherAreRefusedBeforeAnythingIsWritten) {
+  copyExample("quarter.dat");
+  copyExample("tree.dat");
+  writeBytes(work_ / "kept.json", "{}");
+  fs::create_symlink("kept.json", work_ / "link.svg");
+  writeBytes(work_ / "quarter.svg", "a data file named so");
+  const auto same = [](const std::string& a, const std::string& b) {
+    return "Файлы результатов '" + a + "' и '" + b + "' - один и тот же файл\n";
+  };
+  const auto data = [](const std::string& result, const std::string& file) {
+    return "Файл результатов '" + result + "' - это файл с данными '" + file + "'\n";
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--json=quarter.out", "quarter"}, same("quarter.out", "quarter.out")},
+      {{"--html=quarter.out", "quarter"}, same("quarter.out", "quarter.out")},
+      {{"--svg=out.dat/quarter.dat", "quarter"},
+       same("out.dat/quarter.dat", "out.dat/quarter.dat")},
+      {{"--json=x", "--svg=x", "quarter"}, same("x", "x")},
+      {{"--json=./x.json", "--html=x.json", "quarter"}, same("./x.json", "x.json")},
+      {{"--json=out.dat/../x.json", "--html=x.json", "quarter"},
+       same("out.dat/../x.json", "x.json")},
+      {{"--json=kept.json", "--svg=link.svg", "quarter"}, same("kept.json", "link.svg")},
+      {{"--csv=q", "--json=q.nodes.csv", "quarter"}, same("q.nodes.csv", "q.nodes.csv")},
+      {{"--json=quarter.dat", "quarter"}, data("quarter.dat", "quarter.dat")},
+      // The second data file of the run would be replaced by the first one's picture.
+      {{"--svg", "quarter", "quarter.svg"}, data("quarter.svg", "quarter.svg")},
+      {{"--json", "tree", "quarter"}, ""},  // tree.json and quarter.json
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const auto before = contents(work_);
+    const Outcome outcome = run(Invocation(c.args));
+    if (c.message.empty()) {
+      EXPECT_EQ(outcome.status, 0) << outcome.error;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.error, c.message);
+    EXPECT_EQ(contents(work_), before);
+    EXPECT_TRUE(entries(temporary_).empty());
+  }
+  // A device is written as it stands and replaces nothing: two results may share one.
+  EXPECT_EQ(run(Invocation({"--json=/dev/null", "--svg=/dev/null", "quarter"})).status, 0);
+  // In the interactive mode the names are known once the output is answered.
+  const auto before = contents(work_);
+  const Outcome asked = run(Invocation({"--json=quarter.out"}, "quarter\nquarter\n"));
+  EXPECT_EQ(asked.status, 2);
+  EXPECT_TRUE(asked.error.ends_with(same("quarter.out", "quarter.out"))) << asked.error;
+  EXPECT_EQ(contents(work_), before);
+}
+
+// Report names up to the file system's limit on a name (255 bytes) are legal; so are their
+// temporary names, shortened where ".NAME-PID-N.tmp" would not fit.
+TEST_F(FaultsTest, EveryLegalReportNameIsWritten) {
+  copyExample("quarter.dat");
+  ASSERT_EQ(run(Invocation({"--json", "quarter"})).status, 0);
+  const std::string report = readBytes(work_ / "quarter.out");
+  std::string cyrillic;
+  for (int k = 0; k < 125; ++k) cyrillic += "ж";  // 250 bytes
+  // With the results beside it, the longest stem leaves room for ".json".
+  const struct {
+    std::string stem;
+    bool results;
+  } cases[] = {{std::string(240, 'a'), true},
+               {std::string(249, 'c') + "d", true},
+               {cyrillic, true},
+               {std::string(251, 'b'), false}};
+  for (const auto& [stem, results] : cases) {
+    SCOPED_TRACE(stem.size());
+    fs::copy_file(work_ / "quarter.dat", work_ / (stem + ".dat"));
+    const Outcome outcome =
+        run(results ? Invocation({"--json", "--svg", stem}) : Invocation({stem}));
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(readBytes(work_ / (stem + ".out")), report);
+    std::error_code tooLong;  // the stem of 251 bytes leaves no room for ".json"
+    EXPECT_EQ(fs::exists(work_ / (stem + ".json"), tooLong), results);
+    EXPECT_EQ(fs::exists(work_ / (stem + ".svg"), tooLong), results);
+    for (const fs::path& entry : entries(work_)) {
+      EXPECT_FALSE(entry.filename().string().ends_with(".tmp")) << entry;
+    }
+    fs::remove(work_ / (stem + ".dat"));
+  }
+}
+
+// The report, the JSON and the picture of one network take their names together at its
+// normal end: a signal while the picture is laid out (after the report and the JSON are
+// complete) leaves the previous run's set as it was.
+TEST_F(FaultsTest, ASignalWhileThePictureIsLaidOutKeepsThePreviousResultsWhole) {
+  const std::string generator = std::string(GASNET_BINARY_DIR) + "/generate_network";
+  const std::string command = generator + " town10000 check " + (work_ / "town.dat").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::map<std::string, std::string> previous = {{"town.out", "the previous report\r\n"},
+                                                       {"town.json", "{\"previous\": true}\n"},
+                                                       {"town.svg", "<svg/>\n"}};
+  for (const auto& [name, bytes] : previous) writeBytes(work_ / name, bytes);
+
+  const pid_t child = start(Invocation({"-q", "--large", "--json", "--svg", "town"}));
+  // The JSON is finished, under its temporary name, before the picture is laid out.
+  const auto jsonWaits = [&] {
+    for (const fs::path& entry : entries(work_)) {
+      if (entry.filename().string().starts_with(".town.json-")) return true;
+    }
+    return false;
+  };
+  bool seen = false;
+  for (int k = 0; k < 60000 && !(seen = jsonWaits()); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(seen);
+  kill(child, SIGTERM);
+  EXPECT_EQ(finish(child).status, 128 + SIGTERM);
+  for (const auto& [name, bytes] : previous) EXPECT_EQ(readBytes(work_ / name), bytes) << name;
+  for (const fs::path& entry : entries(work_)) {
+    EXPECT_FALSE(entry.filename().string().ends_with(".tmp")) << entry;
+  }
+  EXPECT_TRUE(entries(temporary_).empty());
+
+  // Left to its end, the run replaces all three.
+  ASSERT_EQ(run(Invocation({"-q", "--large", "--json", "--svg", "town"})).status, 0);
+  for (const auto& [name, bytes] : previous) EXPECT_NE(readBytes(work_ / name), bytes) << name;
 }
 
 }  // namespace
