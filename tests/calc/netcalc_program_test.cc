@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -571,6 +572,44 @@ TEST_F(ProgramTest, Options) {
   EXPECT_EQ(outcome.error.find("Ввод данных"), std::string::npos);
   EXPECT_NE(outcome.error.find("Enter - печать"), std::string::npos);
   EXPECT_EQ(readBytes(work_ / "lp.txt").substr(0, 2), "\x1bM");
+}
+
+// A network beyond the capacities may have more pipe sizes than the model holds: the metal
+// table has a row for every size a section uses, the sizes above 39 among them. Six sections
+// in a line use sizes 41 to 45 and 5; size p is (50 + 5p) x 3 mm; a row weighs
+// 0.02466 kg/m/mm^2 x t x (D - t) x length.
+TEST_F(ProgramTest, TheMetalTableOfALargeNetworkHoldsEverySizeItUses) {
+  const int pipes[] = {41, 42, 43, 44, 45, 5};
+  const int lengths[] = {100, 110, 120, 130, 140, 160};
+  std::string data = " a\r\n b\r\n c\r\n d\r\nн/д\r\n 1 \r\n 01.01.2026\r\n";
+  data += " 6  0  .73  .0000145  1.1  0  1  0  1  45 \r\n";
+  for (int k = 0; k < 6; ++k) {
+    data += " " + std::to_string(k + 1) + "  " + std::to_string(k + 2) + "  5  " +
+            std::to_string(lengths[k]) + "  " + std::to_string(pipes[k]) + "  1 \r\n";
+  }
+  data += " 1  300  200 \r\n";
+  for (int p = 1; p <= 45; ++p) data += " " + std::to_string(50 + 5 * p) + "  3 \r\n";
+  writeBytes(work_ / "sizes45.dat", utf8ToCp866(data));
+  const Outcome outcome = run({"-q", "--large", "--json", "sizes45"});
+  ASSERT_EQ(outcome.status, 0) << outcome.error;
+  const nlohmann::json rows =
+      nlohmann::json::parse(readBytes(work_ / "sizes45.json"))["metal"]["rows"];
+  ASSERT_EQ(rows.size(), 6u);
+  double total = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const int k = r == 0 ? 5 : static_cast<int>(r) - 1;  // rows in size order: 5, then 41..45
+    const double outer = 50 + 5 * pipes[k], wall = 3;
+    SCOPED_TRACE(outer);
+    EXPECT_EQ(rows[r]["outer_mm"].get<double>(), outer);
+    EXPECT_NEAR(rows[r]["designed_kept_km"].get<double>(), lengths[k] / 1000.0, 1e-6);
+    const double tonnes = 0.02466 * wall * (outer - wall) * lengths[k] / 1000.0;
+    EXPECT_NEAR(rows[r]["designed_kept_t"].get<double>(), tonnes, 1e-5 * tonnes);
+    total += lengths[k] / 1000.0;
+  }
+  // The report's totals row holds all 0.760 km.
+  const std::string report = readBytes(work_ / "sizes45.out");
+  EXPECT_NE(report.find(utf8ToCp866("   В С Е Г О         0.760")), std::string::npos);
+  EXPECT_NEAR(total, 0.760, 1e-9);
 }
 
 }  // namespace
