@@ -8,11 +8,62 @@
 namespace netcalc {
 namespace {
 
-constexpr std::string_view kPrinterOption = "--printer";
+using Value = OptionSpec::Value;
 
-// The places of the host are filled in: what another drive stands for, the default printer,
-// how nodes without a position are laid out.
-constexpr char kHelp[] =
+// The options in the order of the help. A help text's first line stands beside the names
+// (or below them, when they are too wide); its further lines are indented to the text.
+// The places of the host are filled in where the texts say %s: how nodes without a position
+// are laid out (before it, in the heading, what another drive stands for; the default
+// printer).
+const OptionSpec kOptions[] = {
+    {"--printer", 0, Value::kRequired, "ПУТЬ", 4, true,
+     "принтер: устройство или файл (по умолчанию %s)",
+     [](CommandLine& line, const std::string& path) { line.printer = path; }},
+    {"--utf8", 0, Value::kNone, "", 3, false,
+     "файл результатов в UTF-8, строки с LF, без кодов принтера",
+     [](CommandLine& line, const std::string&) { line.utf8Report = true; }},
+    {"--json", 0, Value::kOptional, "ПУТЬ", 5, false,
+     "результаты в JSON (без пути - имя отчета с .json)",
+     [](CommandLine& line, const std::string& path) {
+       line.results.json = true;
+       line.results.jsonPath = path;
+     }},
+    {"--csv", 0, Value::kRequired, "ПРЕФИКС", 6, false,
+     "результаты в CSV: ПРЕФИКС.sections.csv и ПРЕФИКС.nodes.csv",
+     [](CommandLine& line, const std::string& prefix) { line.results.csvPrefix = prefix; }},
+    {"--svg", 0, Value::kOptional, "ПУТЬ", 7, false,
+     "схема сети в SVG (без пути - имя отчета с .svg)",
+     [](CommandLine& line, const std::string& path) {
+       line.results.svg = true;
+       line.results.svgPath = path;
+     }},
+    {"--html", 0, Value::kRequired, "ПУТЬ", 8, false,
+     "страница HTML со схемой сети и итогами расчета\n"
+     "(положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
+     "иначе %s)",
+     [](CommandLine& line, const std::string& path) { line.results.htmlPath = path; }},
+    {"--verify", 0, Value::kNone, "", 9, false,
+     "после расчета проверить результат точным расчетом потоков\n"
+     "(установившийся режим методом Ньютона), итог - на консоль",
+     [](CommandLine& line, const std::string&) { line.calculation.verify = true; }},
+    {"--precise", 0, Value::kNone, "", 10, false,
+     "весь расчет с точным расчетом потоков вместо увязки колец",
+     [](CommandLine& line, const std::string&) { line.calculation.precise = true; }},
+    {"--large", 0, Value::kNone, "", 11, false,
+     "сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
+     "проверка и проектирование - точным расчетом потоков",
+     [](CommandLine& line, const std::string&) { line.calculation.large = true; }},
+    {"--quiet", 'q', Value::kNone, "", 2, false, "без заставки и строк о ходе расчета",
+     [](CommandLine& line, const std::string&) { line.quiet = true; }},
+    {"--help", 'h', Value::kNone, "", 0, false, "эта справка",
+     [](CommandLine& line, const std::string&) { line.action = CommandLine::Action::kHelp; }},
+    {"--version", 'V', Value::kNone, "", 1, false, "версия программы",
+     [](CommandLine& line, const std::string&) {
+       if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
+     }},
+};
+
+constexpr char kHelpHeading[] =
     "Проектирование и расчет газопроводов, версия 1.3\n"
     "\n"
     "Вызов: netcalc [параметры] [X:] [файл ...]\n"
@@ -23,27 +74,51 @@ constexpr char kHelp[] =
     "                   результаты - в файл с тем же именем и расширением .out.\n"
     "                   Без файлов имена запрашиваются с консоли.\n"
     "\n"
-    "Параметры (только перед X: и файлами):\n"
-    "  --printer=ПУТЬ, --printer ПУТЬ\n"
-    "                   принтер: устройство или файл (по умолчанию %s)\n"
-    "  --utf8           файл результатов в UTF-8, строки с LF, без кодов принтера\n"
-    "  --json[=ПУТЬ]    результаты в JSON (без пути - имя отчета с .json)\n"
-    "  --csv=ПРЕФИКС    результаты в CSV: ПРЕФИКС.sections.csv и ПРЕФИКС.nodes.csv\n"
-    "  --svg[=ПУТЬ]     схема сети в SVG (без пути - имя отчета с .svg)\n"
-    "  --html=ПУТЬ      страница HTML со схемой сети и итогами расчета\n"
-    "                   (положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
-    "                   иначе %s)\n"
-    "  --verify         после расчета проверить результат точным расчетом потоков\n"
-    "                   (установившийся режим методом Ньютона), итог - на консоль\n"
-    "  --precise        весь расчет с точным расчетом потоков вместо увязки колец\n"
-    "  --large          сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
-    "                   проверка и проектирование - точным расчетом потоков\n"
-    "  -q, --quiet      без заставки и строк о ходе расчета\n"
-    "  -h, --help       эта справка\n"
-    "  -V, --version    версия программы\n"
-    "  --               конец параметров (дальше - только X: и файлы)\n";
+    "Параметры (только перед X: и файлами):\n";
+constexpr char kHelpEnd[] = "  --               конец параметров (дальше - только X: и файлы)\n";
+// Where the help texts begin, and how wide the usage lines may grow (in characters).
+constexpr std::size_t kHelpColumn = 19;
+constexpr std::size_t kUsageWidth = 79;
+constexpr char kUsageStart[] = "Вызов: netcalc";
+constexpr char kUsageEnd[] = "[--] [X:] [файл ...]";
 
 constexpr char kVersion[] = "netcalc 1.3\n";
+
+// Characters, not bytes: the texts are UTF-8.
+std::size_t width(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The names as the help shows them: "-q, --quiet", "--json[=ПУТЬ]",
+// "--printer=ПУТЬ, --printer ПУТЬ".
+std::string helpNames(const OptionSpec& o) {
+  const std::string name(o.name), value(o.valueName);
+  switch (o.value) {
+    case Value::kNone:
+      return o.shortName ? std::string("-") + o.shortName + ", " + name : name;
+    case Value::kOptional:
+      return name + "[=" + value + "]";
+    case Value::kRequired:
+      return name + "=" + value + ", " + name + " " + value;
+  }
+  return name;
+}
+
+// The option as the usage line shows it: "[-q]", "[--json[=ПУТЬ]]", "[--csv=ПРЕФИКС]".
+std::string usageItem(const OptionSpec& o) {
+  const std::string name(o.name), value(o.valueName);
+  switch (o.value) {
+    case Value::kNone:
+      return o.shortName ? std::string("[-") + o.shortName + "]" : "[" + name + "]";
+    case Value::kOptional:
+      return "[" + name + "[=" + value + "]]";
+    case Value::kRequired:
+      return "[" + name + (o.usageSpaced ? " " : "=") + value + "]";
+  }
+  return name;
+}
 
 bool looksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -53,7 +128,66 @@ CommandLine usageError(CommandLine line, const std::string& option) {
   return line;
 }
 
+// The option that arg names: its name, its short form, or its name and "=" before a value.
+const OptionSpec* findOption(const std::string& arg, std::string_view& inlineValue,
+                             bool& hasInlineValue) {
+  for (const OptionSpec& o : kOptions) {
+    if (o.shortName && arg.size() == 2 && arg[0] == '-' && arg[1] == o.shortName) return &o;
+    if (!arg.starts_with(o.name)) continue;
+    const std::string_view rest = std::string_view(arg).substr(o.name.size());
+    if (rest.empty()) return &o;
+    if (rest[0] == '=' && o.value != Value::kNone) {
+      inlineValue = rest.substr(1);
+      hasInlineValue = true;
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::span<const OptionSpec> optionTable() { return kOptions; }
+
+std::string helpText() {
+  std::string text = kHelpHeading;
+  for (const OptionSpec& o : kOptions) {
+    const std::string names = "  " + helpNames(o);
+    std::string_view help = o.help;
+    text += names;
+    // Names wider than the column take a line of their own.
+    if (width(names) + 1 > kHelpColumn) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      text += std::string(kHelpColumn - width(names), ' ');
+    }
+    for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;) {
+      text += std::string(help.substr(0, end + 1)) + std::string(kHelpColumn, ' ');
+      help.remove_prefix(end + 1);
+    }
+    text += std::string(help) + "\n";
+  }
+  return text + kHelpEnd;
+}
+
+std::string usageText() {
+  std::vector<const OptionSpec*> byUsage(std::size(kOptions));
+  for (const OptionSpec& o : kOptions) byUsage[o.usageOrder] = &o;
+  std::vector<std::string> items;
+  for (const OptionSpec* o : byUsage) items.push_back(usageItem(*o));
+  items.push_back(kUsageEnd);
+  const std::string indent(width(kUsageStart), ' ');
+  std::string text = kUsageStart, line = kUsageStart;
+  for (const std::string& item : items) {
+    if (width(line) + 1 + width(item) > kUsageWidth) {
+      text += "\n" + indent;
+      line = indent;
+    }
+    text += " " + item;
+    line += " " + item;
+  }
+  return text + "\n";
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
@@ -68,32 +202,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    if (!line.operands.empty()) return usageError(line, arg);
-    if (arg == "--help" || arg == "-h") {
-      line.action = CommandLine::Action::kHelp;
-    } else if (arg == "--version" || arg == "-V") {
-      if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
-    } else if (arg == "--quiet" || arg == "-q") {
-      line.quiet = true;
-    } else if (arg == "--utf8") {
-      line.utf8Report = true;
-    } else if (arg == "--verify") {
-      line.calculation.verify = true;
-    } else if (arg == "--precise") {
-      line.calculation.precise = true;
-    } else if (arg == "--large") {
-      line.calculation.large = true;
-    } else if (arg == kPrinterOption) {
-      // The path is the next argument, whatever it looks like.
-      if (k + 1 == args.size() || args[k + 1].empty()) return usageError(line, arg);
-      line.printer = args[++k];
-    } else if (arg.starts_with(kPrinterOption) && arg[kPrinterOption.size()] == '=' &&
-               arg.size() > kPrinterOption.size() + 1) {
-      line.printer = arg.substr(kPrinterOption.size() + 1);
-    } else if (parseResultOption(arg, line.results)) {
-    } else {
+    if (!line.operands.empty()) {
+      line.optionAfterFile = true;
       return usageError(line, arg);
     }
+    std::string_view inlineValue;
+    bool hasInlineValue = false;
+    const OptionSpec* option = findOption(arg, inlineValue, hasInlineValue);
+    if (option == nullptr) return usageError(line, arg);
+    std::string value;
+    if (hasInlineValue) {
+      if (inlineValue.empty()) return usageError(line, arg);
+      value = inlineValue;
+    } else if (option->value == Value::kRequired) {
+      // The value is the next argument, whatever it looks like.
+      if (k + 1 == args.size() || args[k + 1].empty()) return usageError(line, arg);
+      value = args[++k];
+    }
+    option->apply(line, value);
   }
   // Several data files would write over one another's file of a fixed name.
   const bool drive =
@@ -112,17 +238,19 @@ int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
                       const HelpPlaces& places) {
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      out << formatText(kHelp, places.otherDrive.c_str(), places.defaultPrinter.c_str(),
-                        places.layout.c_str());
+      out << formatText(helpText().c_str(), places.otherDrive.c_str(),
+                        places.defaultPrinter.c_str(), places.layout.c_str());
       return 0;
     case CommandLine::Action::kVersion:
       out << kVersion;
       return 0;
-    case CommandLine::Action::kUsageError:
-      errors << formatText(line.oneFileOption ? msg::kOneFileOption : msg::kBadOption,
-                           line.badOption.c_str())
-             << msg::kUsage;
+    case CommandLine::Action::kUsageError: {
+      const char* pattern = line.oneFileOption ? msg::kOneFileOption : msg::kBadOption;
+      errors << formatText(pattern, line.badOption.c_str());
+      if (line.optionAfterFile) errors << msg::kOptionsBeforeFiles;
+      errors << usageText();
       return kStatusUsage;
+    }
     case CommandLine::Action::kRun:
       break;
   }

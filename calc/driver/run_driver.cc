@@ -167,6 +167,10 @@ int RunDriver::run() {
     host_.errors << fault.message();
     if (options_.faultDetails) host_.errors << fault.detail();
     host_.errors.flush();
+    // A network beyond the capacities may be one for --large.
+    if (fault.message() == msg::kTooLarge && !options_.calculation.large) {
+      host_.console.write(msg::kTooLargeTryLarge);
+    }
     return fault.status();
   }
   endRun();
@@ -307,6 +311,8 @@ void RunDriver::calculate(const std::string& dataFileName) {
     results = phases_.calculateLargeNetwork(file, *store_, progress_);
     // As for --precise: a result, shown in a quiet run too.
     if (results.belowTarget) host_.console.write(msg::kSteadyStateBelowTarget);
+    // Its flows and pressures are the precise solve's own: --verify has nothing to compare.
+    if (options_.calculation.verify) host_.console.write(msg::kSteadyStateIsTheResult);
     timer.mark("calculate");
   } else {
     results = calculateModel(dataFileName, timer);

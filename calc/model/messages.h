@@ -42,6 +42,9 @@ inline constexpr char kSteadyStatePressureDeviation[] =
     "Наибольшее отклонение давления %.2f в точке %d\n\r";
 inline constexpr char kSteadyStatePressureDeviationSquared[] =
     "Наибольшее отклонение давления %.4f в точке %d\n\r";
+// --verify with --large: the calculation is the steady state, so there is nothing to compare.
+inline constexpr char kSteadyStateIsTheResult[] =
+    "Проверка: расчет --large - это сам установившийся режим, отклонений нет\n\r";
 inline constexpr char kSteadyStateBelowTarget[] =
     "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
 
@@ -56,10 +59,8 @@ inline constexpr char kBadOption[] = "Неверный параметр '%s'\n";
 // An option that names one file, given with several data files.
 inline constexpr char kOneFileOption[] =
     "Параметр '%s' называет один файл, а файлов с данными несколько\n";
-inline constexpr char kUsage[] =
-    "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
-    "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
-    "               [--precise] [--large] [--] [X:] [файл ...]\n";
+// After an option that follows a file name.
+inline constexpr char kOptionsBeforeFiles[] = "Параметры указываются перед файлами с данными\n";
 
 // Standard error stream: files and the swap store.
 inline constexpr char kCannotOpenFile[] = "Не могу открыть файл '%s'\n";
@@ -88,6 +89,9 @@ inline constexpr char kFieldLocation[] = "%s:%d: '%s'\n";
 // Standard error stream: the data file (three of them end without a line end).
 inline constexpr char kBadParameters[] = "Ошибка в параметрах\n";
 inline constexpr char kTooLarge[] = "Сеть слишком велика\n";
+// On the console after it, without --large.
+inline constexpr char kTooLargeTryLarge[] =
+    "Сеть больше пределов программы рассчитывается с параметром --large\n\r";
 inline constexpr char kNeedDistricts[] = "Нужны районы и нагрузки\n";
 inline constexpr char kBadSection[] = "Ошибка в записи участка %d\n";
 inline constexpr char kRepeatedSection[] = "Повторение участков: %d,%d";

@@ -1,7 +1,5 @@
 #include "calc/results/result_files.h"
 
-#include <string_view>
-
 #include "calc/results/csv_output.h"
 #include "calc/results/json_output.h"
 #include "calc/results/node_positions.h"
@@ -9,23 +7,6 @@
 
 namespace netcalc {
 namespace {
-
-// An option with an optional "=NAME": true when arg is it; name gets what follows "=".
-// "--opt=" with nothing after it is not taken.
-bool optionWithName(const std::string& arg, std::string_view option, bool nameOptional, bool& given,
-                    std::string& name) {
-  if (!arg.starts_with(option)) return false;
-  const std::string_view rest = std::string_view(arg).substr(option.size());
-  if (rest.empty()) {
-    if (!nameOptional) return false;
-    given = true;
-    return true;
-  }
-  if (rest[0] != '=' || rest.size() == 1) return false;
-  given = true;
-  name = std::string(rest.substr(1));
-  return true;
-}
 
 // Writes bytes to path as a replacement put in place when complete (or, with pending, when
 // the run's files are), so that a failure leaves an older file as it was.
@@ -58,14 +39,6 @@ std::string ResultFiles::fixedNameOption() const {
   if (!svgPath.empty()) return "--svg=" + svgPath;
   if (!htmlPath.empty()) return "--html=" + htmlPath;
   return "";
-}
-
-bool parseResultOption(const std::string& arg, ResultFiles& files) {
-  bool given = false;
-  return optionWithName(arg, "--json", true, files.json, files.jsonPath) ||
-         optionWithName(arg, "--csv", false, given, files.csvPrefix) ||
-         optionWithName(arg, "--svg", true, files.svg, files.svgPath) ||
-         optionWithName(arg, "--html", false, given, files.htmlPath);
 }
 
 std::string withExtension(const std::string& name, const std::string& extension) {

@@ -29,11 +29,6 @@ struct ResultFiles {
   std::string fixedNameOption() const;
 };
 
-// Takes one command-line argument if it is one of --json, --json=PATH, --csv=PREFIX, --svg,
-// --svg=PATH, --html=PATH; returns false for any other argument and for one of these
-// whose name after "=" is empty.
-bool parseResultOption(const std::string& arg, ResultFiles& files);
-
 // name with its extension (what follows the last '.' of its last part) replaced by
 // extension, or extension appended when it has none.
 std::string withExtension(const std::string& name, const std::string& extension);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -635,7 +638,8 @@ TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
 
   std::ostringstream lateOut, lateErrors;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"net", "-q"}), lateOut, lateErrors, places), 2);
-  EXPECT_EQ(lateErrors.str(), "Неверный параметр '-q'\n" + kUsageLine);
+  EXPECT_EQ(lateErrors.str(),
+            "Неверный параметр '-q'\nПараметры указываются перед файлами с данными\n" + kUsageLine);
 
   // The help names every option.
   std::ostringstream helpOut, helpErrors;
@@ -652,6 +656,95 @@ TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
   std::ostringstream versionOut, versionErrors;
   EXPECT_EQ(answerCommandLine(parseCommandLine({"-V"}), versionOut, versionErrors, places), 0);
   EXPECT_EQ(versionOut.str(), "netcalc 1.3\n");
+}
+
+// Every option of the table in each form it takes: an option with a required value as
+// "--opt=V" and as "--opt V", one with an optional value bare and as "--opt=V" (never with
+// the value after a blank, which is the data file), the short forms; a value left empty is
+// refused.
+TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
+  using Action = CommandLine::Action;
+  const auto same = [](const CommandLine& a, const CommandLine& b) {
+    return a.action == b.action && a.printer == b.printer && a.quiet == b.quiet &&
+           a.utf8Report == b.utf8Report && a.results.json == b.results.json &&
+           a.results.jsonPath == b.results.jsonPath && a.results.csvPrefix == b.results.csvPrefix &&
+           a.results.svg == b.results.svg && a.results.svgPath == b.results.svgPath &&
+           a.results.htmlPath == b.results.htmlPath &&
+           a.calculation.verify == b.calculation.verify &&
+           a.calculation.precise == b.calculation.precise &&
+           a.calculation.large == b.calculation.large && a.operands == b.operands;
+  };
+  const CommandLine plain = parseCommandLine({"net"});
+  for (const OptionSpec& o : optionTable()) {
+    const std::string name(o.name);
+    SCOPED_TRACE(name);
+    const CommandLine bare = parseCommandLine({name, "net"});
+    switch (o.value) {
+      case OptionSpec::Value::kNone:
+        EXPECT_EQ(bare.action == CommandLine::Action::kUsageError, false);
+        EXPECT_FALSE(same(bare, plain));  // it sets something
+        EXPECT_EQ(parseCommandLine({name + "=v", "net"}).action, Action::kUsageError);
+        if (o.shortName) {
+          EXPECT_TRUE(same(parseCommandLine({std::string("-") + o.shortName, "net"}), bare));
+        }
+        break;
+      case OptionSpec::Value::kRequired: {
+        const CommandLine joined = parseCommandLine({name + "=v", "net"});
+        EXPECT_EQ(joined.action, Action::kRun);
+        EXPECT_TRUE(same(parseCommandLine({name, "v", "net"}), joined));
+        EXPECT_FALSE(same(joined, plain));
+        EXPECT_EQ(parseCommandLine({name}).action, Action::kUsageError);
+        EXPECT_EQ(parseCommandLine({name + "=", "net"}).action, Action::kUsageError);
+        break;
+      }
+      case OptionSpec::Value::kOptional: {
+        EXPECT_EQ(bare.action, Action::kRun);
+        EXPECT_EQ(bare.operands, std::vector<std::string>{"net"});
+        const CommandLine joined = parseCommandLine({name + "=v", "net"});
+        EXPECT_EQ(joined.action, Action::kRun);
+        EXPECT_FALSE(same(joined, bare));
+        EXPECT_EQ(parseCommandLine({name + "=", "net"}).action, Action::kUsageError);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(usageText(), kUsageLine);
+}
+
+// The man page's OPTIONS section names every option of the table, and no other.
+TEST(OptionsTest, TheManPageListsTheOptionsOfTheTable) {
+  std::ifstream page(std::string(GASNET_SOURCE_DIR) + "/docs/man/netcalc.1");
+  ASSERT_TRUE(page.is_open());
+  std::set<std::string> listed;
+  bool inOptions = false, afterTp = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(".SH")) inOptions = line == ".SH OPTIONS";
+    if (!inOptions) continue;
+    if (afterTp) {
+      // The tag line of an entry: its names, with "\-" for each "-".
+      std::string tag;
+      for (std::size_t k = 0; k < line.size(); ++k) {
+        if (line.compare(k, 2, "\\-") == 0) {
+          tag += '-';
+          ++k;
+        } else {
+          tag += line[k];
+        }
+      }
+      static const std::regex kName("(^|[^-a-z])(--?[a-zA-Z][a-z0-9]*)");
+      for (auto it = std::sregex_iterator(tag.begin(), tag.end(), kName);
+           it != std::sregex_iterator(); ++it) {
+        listed.insert((*it)[2]);
+      }
+    }
+    afterTp = line == ".TP";
+  }
+  std::set<std::string> table;
+  for (const OptionSpec& o : optionTable()) {
+    table.insert(std::string(o.name));
+    if (o.shortName) table.insert(std::string("-") + o.shortName);
+  }
+  EXPECT_EQ(listed, table);
 }
 
 }  // namespace

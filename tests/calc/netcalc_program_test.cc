@@ -561,8 +561,31 @@ TEST_F(ProgramTest, Options) {
   copyExample("quarter.dat");
   outcome = run({"quarter", "--printer=x"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.error, "Неверный параметр '--printer=x'\n" + usage);
+  EXPECT_EQ(
+      outcome.error,
+      "Неверный параметр '--printer=x'\nПараметры указываются перед файлами с данными\n" + usage);
   EXPECT_FALSE(fs::exists(work_ / "quarter.out"));
+
+  // --verify with --large: the result is the steady state, and the console says so.
+  outcome = run({"-q", "--large", "--verify", "quarter"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.error.find("расчет --large - это сам установившийся режим"), std::string::npos)
+      << outcome.error;
+
+  // A network beyond the capacities is pointed to --large: 40 pipe sizes in tree.dat.
+  std::string tree = readBytes(fs::path(GASNET_SOURCE_DIR) / "examples/tree.dat");
+  const std::string counts = "  1  3  1  5 \r\n";
+  ASSERT_NE(tree.find(counts), std::string::npos);
+  tree.replace(tree.find(counts), counts.size(), "  1  3  1  40 \r\n");
+  writeBytes(work_ / "big.dat", tree);
+  outcome = run({"big"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(
+      outcome.error.ends_with("Сеть слишком велика\nСеть больше пределов программы рассчитывается "
+                              "с параметром --large\n\r"))
+      << outcome.error;
+  fs::remove(work_ / "big.dat");
+  fs::remove(work_ / "quarter.out");
 
   // --printer with the path as the next argument; -q leaves the banner and progress out.
   copyExample("tree.dat");
