@@ -11,14 +11,11 @@
 #include "calc/precise/large_sizing.h"
 #include "calc/precise/node_laplacian.h"
 #include "calc/precise/precise_law.h"
+#include "calc/solve/design_rules.h"
 #include "calc/solve/refinement.h"
 
 namespace netcalc {
 namespace {
-
-constexpr double kTargetShare = 0.98;     // pressureTarget = 0.98 x minPressure
-constexpr double kFlowMarkShare = 0.8;    // a flow at 80 % or less of its mark has fallen away
-constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in place
 
 // Beyond this many sections one enlargement per steady-state solve cannot finish in
 // reasonable time (a town of 10^4 sections needs some 5000 enlargements, at about 10 ms a

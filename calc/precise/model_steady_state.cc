@@ -6,11 +6,11 @@
 #include "calc/host/console.h"
 #include "calc/model/messages.h"
 #include "calc/precise/precise_law.h"
+#include "calc/solve/design_rules.h"
 
 namespace netcalc {
 namespace {
 
-constexpr double kTargetShare = 0.98;  // as the refinement forms its pressure target
 // Flows below this share of the total count as no flow: they set no direction and the
 // deviation of a flow is taken relative to at least this.
 constexpr double kNoFlowShare = 1e-6;

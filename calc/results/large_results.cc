@@ -5,11 +5,10 @@
 
 #include "calc/model/network_model.h"
 #include "calc/results/metal_table.h"
+#include "calc/solve/design_rules.h"
 
 namespace netcalc {
 namespace {
-
-constexpr double kTargetShare = 0.98;  // as the refinement forms its pressure target
 
 struct LargeSections {
   const LargeNetworkFile& file;

@@ -8,12 +8,12 @@
 #include "calc/model/first_position.h"
 #include "calc/model/messages.h"
 #include "calc/results/metal_table.h"
+#include "calc/solve/design_rules.h"
 
 namespace netcalc {
 namespace {
 
 // Refinement ends when the lowest node pressure reaches this share of the minimum.
-constexpr double kTargetShare = 0.98;
 
 // The blocks the results are gathered from.
 struct ResultBlocks {

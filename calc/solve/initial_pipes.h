@@ -12,6 +12,7 @@
 
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/solve/design_rules.h"
 
 namespace netcalc {
 
@@ -47,10 +48,11 @@ int16_t nearestPipeSize(const PipeReals& innerDiameter, int16_t count, float req
 int32_t nearestPipeSize(const float* innerDiameter, int32_t count, float requiredDiameter);
 
 // The constants of the least-metal choice, at their widths.
-constexpr float kNoHigherNeighbour = 999.0f;    // marker and upper bound of every bracket
-constexpr double kPotentialTargetShare = 0.98;  // the lowest potential: 0.98 x Pmin
-constexpr double kSweepShare = 0.009;           // sweepTolerance = 0.009 x (P0 - Pmin)
-constexpr double kNodeShare = 0.31;             // nodeTolerance = 0.31 x sweepTolerance
+constexpr float kNoHigherNeighbour = 999.0f;  // marker and upper bound of every bracket
+// The lowest potential of the initial choice: the design's target share of Pmin.
+constexpr double kPotentialTargetShare = kTargetShare;
+constexpr double kSweepShare = 0.009;  // sweepTolerance = 0.009 x (P0 - Pmin)
+constexpr double kNodeShare = 0.31;    // nodeTolerance = 0.31 x sweepTolerance
 
 // One node of the least-metal sweeps: a section at the node, the node at its other end and
 // the section's metalFactor.

@@ -7,14 +7,11 @@
 #include "calc/model/messages.h"
 #include "calc/model/sweep_guard.h"
 #include "calc/solve/balancing.h"
+#include "calc/solve/design_rules.h"
 #include "calc/solve/loss_law.h"
 
 namespace netcalc {
 namespace {
-
-constexpr float kExistingWeight = 0.43f;  // enlarging an existing pipe still in place
-constexpr double kTargetShare = 0.98;     // pressureTarget = 0.98 x minPressure
-constexpr double kFlowMarkShare = 0.8;    // a flow at 80 % or less of its mark has fallen away
 
 // The working storage of the phase: its blocks and the values it derives from them.
 struct RefinementBlocks {
