@@ -11,4 +11,18 @@ FileSystem::ReadStatus FileSystem::readFileUpTo(const std::string& path, std::si
   return ReadStatus::kRead;
 }
 
+FileSystem::RegularRead FileSystem::readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                    std::string& bytes, std::error_code& error) {
+  error.clear();
+  switch (readFileUpTo(path, maxBytes, bytes)) {
+    case ReadStatus::kRead:
+      return RegularRead::kRead;
+    case ReadStatus::kTooLarge:
+      return RegularRead::kTooLarge;
+    case ReadStatus::kCannotRead:
+      break;
+  }
+  return RegularRead::kMissing;
+}
+
 }  // namespace netcalc

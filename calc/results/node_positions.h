@@ -10,7 +10,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "calc/host/files.h"
 #include "calc/results/results.h"
 
 namespace netcalc {
@@ -28,8 +30,43 @@ std::string positionsFileFor(const std::string& dataFileName);
 
 // The lines "node x y" of a side file (blank- or tab-separated, a point as decimal
 // separator, CR LF or LF). Lines that do not read so (a heading, a comment) are skipped;
-// a node given twice keeps its last position.
-NodePositions parseNodePositions(std::string_view text);
+// a node given twice keeps its last position. A line that reads so but whose coordinate
+// is no finite double ("nan", "inf", 1e400) places a node where it cannot be drawn: it is
+// refused, with its number (from 1) in badLine and that coordinate in badField.
+struct PositionsText {
+  NodePositions positions;  // complete only when badLine is 0
+  int badLine = 0;
+  std::string badField;
+};
+PositionsText parseNodePositions(std::string_view text);
+
+// The side file beside a data file, as the schematic reads it.
+struct SideFile {
+  enum class Status {
+    kNone,         // there is none: every node is laid out
+    kRead,         // positions holds what it gives
+    kNotRegular,   // a named pipe, a device or a folder: not read
+    kTooLarge,     // beyond sideFileLimit: not read
+    kCannotRead,   // it is there but cannot be read (error)
+    kBadPosition,  // a line places a node where it cannot be drawn (line, field)
+  };
+  Status status = Status::kNone;
+  std::string path;
+  NodePositions positions;
+  std::error_code error;  // the system's reason, for kNotRegular and kCannotRead
+  int line = 0;           // kBadPosition
+  std::string field;      // kBadPosition
+  // Whether the schematic is refused for it.
+  bool refused() const { return status != Status::kNone && status != Status::kRead; }
+};
+
+// The most bytes a side file of a network of nodeCount nodes may hold: 64 per node (a
+// line "node x y" with coordinates to the millimetre and room for comments) and 1 MB.
+std::size_t sideFileLimit(std::size_t nodeCount);
+
+// Reads positionsFileFor(dataFileName), a regular file only, without blocking and within
+// sideFileLimit(nodeCount).
+SideFile readSideFile(FileSystem& files, const std::string& dataFileName, std::size_t nodeCount);
 
 // Positions of every node of results and of no other: those of sideFile as they stand, the
 // others laid out by neato around them (Kamada-Kawai with the given ones pinned). Without

@@ -49,6 +49,28 @@ std::string defaultName(FileSystem& files, const std::string& reportName,
   return name == dataFileName || files.sameFile(name, dataFileName) ? reportName + extension : name;
 }
 
+// Why the schematic is not written, for a side file that is refused.
+ResultFileFailure sideFileFailure(const SideFile& side) {
+  using Kind = ResultFileFailure::Kind;
+  ResultFileFailure failure{side.path, Kind::kSideFileCannotRead, side.error};
+  switch (side.status) {
+    case SideFile::Status::kNotRegular:
+      failure.kind = Kind::kSideFileNotRegular;
+      break;
+    case SideFile::Status::kTooLarge:
+      failure.kind = Kind::kSideFileTooLarge;
+      break;
+    case SideFile::Status::kBadPosition:
+      failure.kind = Kind::kBadNodePosition;
+      failure.line = side.line;
+      failure.field = side.field;
+      break;
+    default:
+      break;
+  }
+  return failure;
+}
+
 }  // namespace
 
 std::string ResultFiles::fixedNameOption() const {
@@ -98,9 +120,12 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
     write(asked.csvPrefix + ".nodes.csv", nodesCsv(results));
   }
   if (asked.svg || !asked.htmlPath.empty()) {
-    const std::optional<std::string> side = files.readFile(positionsFileFor(dataFileName));
-    const NodePositions positions =
-        layoutNodes(results, side ? parseNodePositions(*side) : NodePositions{});
+    const SideFile side = readSideFile(files, dataFileName, results.nodes.size());
+    if (side.refused()) {
+      failed.push_back(sideFileFailure(side));
+      return failed;
+    }
+    const NodePositions positions = layoutNodes(results, side.positions);
     const std::string svg = schematicSvg(results, positions);
     if (asked.svg) {
       write(asked.svgPath.empty() ? defaultName(files, reportName, ".svg", dataFileName)

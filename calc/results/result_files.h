@@ -43,16 +43,26 @@ struct ResultFileFailure {
     kIsDataFile,    // the path names the data file itself, which is kept
     kCannotCreate,  // the file cannot be made there
     kCannotWrite,   // it was not written whole; an older file of that name stays
+    // The side file of node positions is refused, so neither the SVG nor the HTML page is
+    // written (an older one stays); path names the side file.
+    kSideFileNotRegular,  // a named pipe, a device or a folder
+    kSideFileTooLarge,    // beyond sideFileLimit
+    kSideFileCannotRead,
+    kBadNodePosition,  // a position that cannot be drawn: line and field
   };
   std::string path;
   Kind kind = Kind::kCannotCreate;
-  std::error_code error;  // the system's reason, for kCannotCreate and kCannotWrite
+  std::error_code error;   // the system's reason, for kCannotCreate, kCannotWrite and
+                           // kSideFileCannotRead
+  int line = 0;            // kBadNodePosition: the side file's line (from 1)
+  std::string field = {};  // and its coordinate that cannot be drawn
 };
 
 // Writes every file asked for, each under a temporary name put in place when complete.
 // reportName: the report file's name, or for the printer the data file's; dataFileName: the
 // data file as the run used it (the node positions of the schematic are read from the file
-// beside it). The data file itself is never written over: a name derived from the report's
+// beside it; when that side file is refused, the SVG and HTML are not written and the
+// failure names it). The data file itself is never written over: a name derived from the report's
 // that would be it gets the extension appended to the report's whole name, and an explicit
 // path naming it is not written. Returns the files that were not written; the others are
 // written all the same.
