@@ -26,6 +26,9 @@ inline constexpr char kInitialFlowsProgress[] =
     "Начальный подбор диаметров: итерация %ld, поправка %.3g";
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
 
+// Progress of the schematic's layout of a large network (the node count), wiped when done.
+inline constexpr char kLayoutProgress[] = "Схема сети: размещение %zu узлов ...";
+
 // Console: a result beside the precise steady state of its sizes (--verify).
 inline constexpr char kSteadyStateSolve[] =
     "Точный расчет потоков: итераций %d, невязка %.2e м3/ч\n\r";

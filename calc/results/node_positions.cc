@@ -7,7 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "calc/host/console.h"
+#include "calc/model/messages.h"
+#include "calc/model/sweep_guard.h"
 #include "calc/results/node_layout.h"
+#include "calc/results/node_placement.h"
 #include "calc/results/result_files.h"
 
 namespace netcalc {
@@ -53,6 +57,35 @@ NodePositions circle(const NetworkResults& results, const NodePositions& given, 
   }
   return positions;
 }
+
+bool allFinite(const NodePositions& positions) {
+  return std::all_of(positions.begin(), positions.end(), [](const auto& entry) {
+    return std::isfinite(entry.second.x) && std::isfinite(entry.second.y);
+  });
+}
+
+// The console line of a layout that may take long, wiped when it ends.
+class LayoutProgress {
+ public:
+  explicit LayoutProgress(std::size_t nodes) {
+    watch_ = nodes > kLeastNodesForProgress ? sweepWatch() : nullptr;
+    if (watch_ == nullptr) return;
+    const std::string line = formatText(msg::kLayoutProgress, nodes);
+    for (char c : line) width_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    watch_->show("\r" + line);
+  }
+  ~LayoutProgress() {
+    if (watch_ != nullptr) watch_->show("\r" + std::string(width_, ' ') + "\r");
+  }
+  LayoutProgress(const LayoutProgress&) = delete;
+  LayoutProgress& operator=(const LayoutProgress&) = delete;
+
+ private:
+  // A layout of fewer nodes takes about a second at most (sfdp on 6261 nodes: 1.2 s).
+  static constexpr std::size_t kLeastNodesForProgress = 5000;
+  SweepWatch* watch_ = nullptr;
+  std::size_t width_ = 0;
+};
 
 }  // namespace
 
@@ -129,13 +162,24 @@ NodePositions layoutNodes(const NetworkResults& results, const NodePositions& si
   for (const NodeResult& n : results.nodes) {
     if (const auto it = sideFile.find(n.node); it != sideFile.end()) given.insert(*it);
   }
+  if (given.size() == results.nodes.size()) return given;
+  const std::size_t nodes = results.nodes.size();
+  if (!given.empty() && nodes > kMostNodesForPinnedLayout) {
+    return placeFromNeighbours(results, given);
+  }
+  if (nodes > kMostNodesForGraphLayout) {
+    return placeFromNeighbours(results, {{results.nodes.front().node, Point{}}});
+  }
   double totalLength = 0;
   for (const SectionResult& s : results.sections) totalLength += s.length;
-  // Layout unit: the mean section length, so that neato works on lengths near 1 inch.
+  // Layout unit: the mean section length, so that the layout works on lengths near 1 inch.
   const double unit = results.sections.empty() ? 1 : totalLength / results.sections.size();
-  if (given.size() == results.nodes.size()) return given;
-
-  if (std::optional<NodePositions> laid = graphLayout(results, given, unit)) return *laid;
+  const LayoutProgress progress(nodes);
+  if (std::optional<NodePositions> laid = graphLayout(results, given, unit);
+      laid && allFinite(*laid)) {
+    return *laid;
+  }
+  if (!given.empty()) return placeFromNeighbours(results, given);
   return circle(results, given, unit);
 }
 

@@ -68,10 +68,21 @@ std::size_t sideFileLimit(std::size_t nodeCount);
 // sideFileLimit(nodeCount).
 SideFile readSideFile(FileSystem& files, const std::string& dataFileName, std::size_t nodeCount);
 
-// Positions of every node of results and of no other: those of sideFile as they stand, the
-// others laid out by neato around them (Kamada-Kawai with the given ones pinned). Without
+// Kamada-Kawai, which lays out the nodes around those a side file gives, needs n^2 memory
+// and time beyond n^2 (1799 nodes: 6 s and 190 MB; 6261 nodes: 62 s and 2.2 GB): beyond
+// this many nodes the others are placed from their neighbours (placeFromNeighbours).
+constexpr std::size_t kMostNodesForPinnedLayout = 1200;
+// sfdp lays out 62000 nodes (10^5 sections) in some 25 s and 230 MB; beyond this many
+// nodes without a side file, placeFromNeighbours places them all from the first node.
+constexpr std::size_t kMostNodesForGraphLayout = 100000;
+
+// Positions of every node of results and of no other, all finite: those of sideFile as
+// they stand, the others laid out by neato around them (Kamada-Kawai with the given ones
+// pinned) or, beyond kMostNodesForPinnedLayout or when that layout fails, placed from
+// their neighbours. Without
 // side-file positions stress majorization alone decides (sfdp beyond 600 nodes), at the
-// scale of the section lengths.
+// scale of the section lengths. A layout of many nodes shows a progress line on the
+// sweep watch (sweep_guard.h), wiped when it ends.
 NodePositions layoutNodes(const NetworkResults& results, const NodePositions& sideFile);
 
 }  // namespace netcalc

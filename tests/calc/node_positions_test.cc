@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "calc/model/sweep_guard.h"
 #include "tests/calc/fakes.h"
 
 namespace netcalc {
@@ -145,6 +146,35 @@ TEST(NodePositionsTest, ALargeNetworkIsLaidOutToo) {
     const double d = distance(p.at(s.start), p.at(s.end));
     EXPECT_TRUE(std::isfinite(d) && d > 0) << s.start << "-" << s.end;
   }
+}
+
+// A layout of many nodes says so on the sweep watch, and wipes its line when done.
+TEST(NodePositionsTest, ALongLayoutShowsItsProgressLine) {
+  struct Watch : SweepWatch {
+    std::vector<std::string> shown;
+    double seconds() override { return 0; }
+    void show(std::string_view utf8) override { shown.emplace_back(utf8); }
+  } watch;
+  constexpr int kNodes = 6000;
+  NetworkResults r;
+  for (int n = 1; n <= kNodes; ++n) {
+    r.nodes.push_back({n, 0});
+    if (n == 1) continue;
+    SectionResult s;
+    s.start = n - 1;
+    s.end = n;
+    s.length = 100;
+    r.sections.push_back(s);
+  }
+  setSweepWatch(&watch);
+  const NodePositions p = layoutNodes(r, {});
+  setSweepWatch(nullptr);
+  EXPECT_EQ(p.size(), static_cast<std::size_t>(kNodes));
+  const std::string line = "Схема сети: размещение 6000 узлов ...";
+  ASSERT_EQ(watch.shown.size(), 2u);
+  EXPECT_EQ(watch.shown[0], "\r" + line);
+  // As many blanks as the line has characters (37), between two carriage returns.
+  EXPECT_EQ(watch.shown[1], "\r" + std::string(37, ' ') + "\r");
 }
 
 }  // namespace
