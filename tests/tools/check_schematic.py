@@ -202,10 +202,14 @@ def check_refused_side_files(work):
             for n in doc['nodes']:
                 f.write('%d %g %g\n' % (n['node'], sign * 1e308, -sign * 1e308))
                 sign = -sign
-    run = run_with_side_file(work, far)
-    check(run is not None and run.returncode == 0, 'side file at 1e308: status')
-    text = strict_text(os.path.join(work, 'quarter.svg')) or 'nan'
-    check('nan' not in text and 'inf' not in text, 'side file at 1e308: nan in the SVG')
+    def three_far(path):  # the others laid out around them
+        open(path, 'w').write('1 -1e308 -1e308\n2 1e308 1e308\n3 1.7976931348623157e308 0\n')
+    for what, make in [('every node', far), ('three nodes', three_far)]:
+        run = run_with_side_file(work, make)
+        check(run is not None and run.returncode == 0, 'side file at 1e308, %s: status' % what)
+        text = strict_text(os.path.join(work, 'quarter.svg')) or 'nan'
+        check('nan' not in text and 'inf' not in text,
+              'side file at 1e308, %s: nan in the SVG' % what)
 
 
 def check_large_partial_side_file(work):
