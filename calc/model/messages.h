@@ -27,7 +27,7 @@ inline constexpr char kInitialFlowsProgress[] =
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
 
 // Progress of the schematic's layout of a large network (the node count), wiped when done.
-inline constexpr char kLayoutProgress[] = "Схема сети: размещение %zu узлов ...";
+inline constexpr char kLayoutProgress[] = "Схема сети: размещение %ld узлов ...";
 
 // Console: a result beside the precise steady state of its sizes (--verify).
 inline constexpr char kSteadyStateSolve[] =

@@ -70,7 +70,7 @@ class LayoutProgress {
   explicit LayoutProgress(std::size_t nodes) {
     watch_ = nodes > kLeastNodesForProgress ? sweepWatch() : nullptr;
     if (watch_ == nullptr) return;
-    const std::string line = formatText(msg::kLayoutProgress, nodes);
+    const std::string line = formatText(msg::kLayoutProgress, static_cast<long>(nodes));
     for (char c : line) width_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     watch_->show("\r" + line);
   }
