@@ -119,12 +119,12 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
     write(asked.csvPrefix + ".sections.csv", sectionsCsv(results));
     write(asked.csvPrefix + ".nodes.csv", nodesCsv(results));
   }
-  if (asked.svg || !asked.htmlPath.empty()) {
-    const SideFile side = readSideFile(files, dataFileName, results.nodes.size());
-    if (side.refused()) {
-      failed.push_back(sideFileFailure(side));
-      return failed;
-    }
+  // A refused side file leaves the schematic out.
+  const bool schematic = asked.svg || !asked.htmlPath.empty();
+  const SideFile side =
+      schematic ? readSideFile(files, dataFileName, results.nodes.size()) : SideFile{};
+  if (side.refused()) failed.push_back(sideFileFailure(side));
+  if (schematic && !side.refused()) {
     const NodePositions positions = layoutNodes(results, side.positions);
     const std::string svg = schematicSvg(results, positions);
     if (asked.svg) {
