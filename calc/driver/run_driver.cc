@@ -11,6 +11,7 @@
 #include "calc/model/swap_store.h"
 #include "calc/model/sweep_guard.h"
 #include "calc/report/export_file.h"
+#include "calc/results/markup_text.h"
 
 namespace netcalc {
 namespace {
@@ -416,6 +417,21 @@ void RunDriver::writeResultFiles(const NetworkResults& results, const std::strin
       case ResultFileFailure::Kind::kCannotWrite:
         host_.errors << formatText(msg::kCannotWriteFile, path)
                      << formatText(msg::kSystemReason, path, failure.error.message().c_str());
+        break;
+      case ResultFileFailure::Kind::kSideFileNotRegular:
+        host_.errors << formatText(msg::kSideFileNotRegular, path);
+        break;
+      case ResultFileFailure::Kind::kSideFileTooLarge:
+        host_.errors << formatText(msg::kSideFileTooLarge, path);
+        break;
+      case ResultFileFailure::Kind::kSideFileCannotRead:
+        host_.errors << formatText(msg::kSideFileCannotRead, path)
+                     << formatText(msg::kSystemReason, path, failure.error.message().c_str());
+        break;
+      case ResultFileFailure::Kind::kBadNodePosition:
+        host_.errors << formatText(msg::kBadNodePosition, path)
+                     << formatText(msg::kFieldLocation, path, failure.line,
+                                   markupText(failure.field).c_str());
         break;
     }
     status_ = kStatusResultFileFailed;

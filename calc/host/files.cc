@@ -52,4 +52,18 @@ std::string temporaryNameFor(const std::string& lastPart, unsigned long long pro
   return "." + lastPart.substr(0, keep) + "~" + hash + tail;
 }
 
+FileSystem::RegularRead FileSystem::readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                    std::string& bytes, std::error_code& error) {
+  error.clear();
+  switch (readFileUpTo(path, maxBytes, bytes)) {
+    case ReadStatus::kRead:
+      return RegularRead::kRead;
+    case ReadStatus::kTooLarge:
+      return RegularRead::kTooLarge;
+    case ReadStatus::kCannotRead:
+      break;
+  }
+  return RegularRead::kMissing;
+}
+
 }  // namespace netcalc

@@ -88,6 +88,17 @@ class FileSystem {
   // form reads the whole file through readFile.
   virtual ReadStatus readFileUpTo(const std::string& path, std::size_t maxBytes,
                                   std::string& bytes);
+
+  enum class RegularRead { kRead, kMissing, kNotRegular, kTooLarge, kCannotRead };
+  // The bytes of the regular file at path when it holds at most maxBytes. It is opened
+  // without blocking, so that a named pipe with no writer cannot hold the run, and read only
+  // when it is a regular file: a named pipe, a device or a folder, also through a link, is
+  // kNotRegular; a file whose size is beyond maxBytes is kTooLarge without being read (one
+  // that grows is read up to one byte beyond). kMissing when there is nothing at path;
+  // error: the system's reason for kNotRegular and kCannotRead. This default form, for
+  // hosts without such files, reads through readFileUpTo.
+  virtual RegularRead readRegularFile(const std::string& path, std::size_t maxBytes,
+                                      std::string& bytes, std::error_code& error);
 };
 
 // The open swap file: positioned whole-block transfers.

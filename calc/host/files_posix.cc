@@ -246,19 +246,15 @@ std::optional<std::string> PosixFileSystem::readFile(const std::string& path) {
   return bytes;
 }
 
-FileSystem::ReadStatus PosixFileSystem::readFileUpTo(const std::string& path, std::size_t maxBytes,
-                                                     std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ReadStatus::kCannotRead;
-  struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<unsigned long long>(status.st_size) > maxBytes) {
-    close(fd);
-    return ReadStatus::kTooLarge;
-  }
-  // Whatever the size says (a device, a pipe, a file that grows), at most one byte more
-  // than the limit is read. The buffer starts at the size the file gives (one byte more, to
-  // see its end) and grows by doubling, so a small file does not cost the whole limit.
+namespace {
+
+// Reads the open file at most maxBytes + 1 bytes far and closes it: kRead with the bytes,
+// kTooLarge when there are more than maxBytes, kCannotRead (errno set) on a read error. The
+// buffer starts at the size the file gives (one byte more, to see its end) or 64 KB, and
+// grows by doubling, so a small file does not cost the whole limit.
+FileSystem::ReadStatus readOpenFile(int fd, const struct stat& status, std::size_t maxBytes,
+                                    std::string& bytes) {
+  using ReadStatus = FileSystem::ReadStatus;
   const std::size_t most = maxBytes + 1;
   std::size_t room =
       S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : std::size_t{1} << 16;
@@ -272,8 +268,10 @@ FileSystem::ReadStatus PosixFileSystem::readFileUpTo(const std::string& path, st
     const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int failure = errno;
       close(fd);
       bytes.clear();
+      errno = failure;
       return ReadStatus::kCannotRead;
     }
     if (n == 0) break;
@@ -287,6 +285,61 @@ FileSystem::ReadStatus PosixFileSystem::readFileUpTo(const std::string& path, st
   bytes.resize(filled);
   bytes.shrink_to_fit();
   return ReadStatus::kRead;
+}
+
+}  // namespace
+
+FileSystem::ReadStatus PosixFileSystem::readFileUpTo(const std::string& path, std::size_t maxBytes,
+                                                     std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ReadStatus::kCannotRead;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<unsigned long long>(status.st_size) > maxBytes) {
+    close(fd);
+    return ReadStatus::kTooLarge;
+  }
+  // Whatever the size says (a device, a pipe, a file that grows), at most one byte more
+  // than the limit is read.
+  return readOpenFile(fd, status, maxBytes, bytes);
+}
+
+FileSystem::RegularRead PosixFileSystem::readRegularFile(const std::string& path,
+                                                         std::size_t maxBytes, std::string& bytes,
+                                                         std::error_code& error) {
+  error.clear();
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = lastError();
+    return errno == ENOENT ? RegularRead::kMissing : RegularRead::kCannotRead;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    error = lastError();
+    close(fd);
+    return RegularRead::kCannotRead;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
+                                                         : std::errc::invalid_argument);
+    close(fd);
+    return RegularRead::kNotRegular;
+  }
+  if (static_cast<unsigned long long>(status.st_size) > maxBytes) {
+    close(fd);
+    return RegularRead::kTooLarge;
+  }
+  switch (readOpenFile(fd, status, maxBytes, bytes)) {
+    case ReadStatus::kRead:
+      return RegularRead::kRead;
+    case ReadStatus::kTooLarge:
+      return RegularRead::kTooLarge;
+    case ReadStatus::kCannotRead:
+      break;
+  }
+  error = lastError();
+  return RegularRead::kCannotRead;
 }
 
 std::unique_ptr<std::ostream> PosixFileSystem::createFile(const std::string& path) {

@@ -378,6 +378,50 @@ FileSystem::ReadStatus Win32FileSystem::readFileUpTo(const std::string& path, st
   return ReadStatus::kRead;
 }
 
+// A named pipe does not hold CreateFile (no instance free is ERROR_PIPE_BUSY), so the
+// type is asked of the open handle before anything is read.
+FileSystem::RegularRead Win32FileSystem::readRegularFile(const std::string& path,
+                                                         std::size_t maxBytes, std::string& bytes,
+                                                         std::error_code& error) {
+  error.clear();
+  bytes.clear();
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+      error = win32ErrorCode(failure);
+      return RegularRead::kMissing;
+    }
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = std::make_error_code(std::errc::is_a_directory);
+    return RegularRead::kNotRegular;
+  }
+  HANDLE file = openForReading(path);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = win32ErrorCode(GetLastError());
+    return RegularRead::kCannotRead;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    error = std::make_error_code(std::errc::invalid_argument);
+    return RegularRead::kNotRegular;
+  }
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
+    CloseHandle(file);
+    return RegularRead::kTooLarge;
+  }
+  if (!readOpenFile(file, maxBytes + 1, bytes)) {
+    error = std::make_error_code(std::errc::io_error);
+    return RegularRead::kCannotRead;
+  }
+  if (bytes.size() > maxBytes) {
+    bytes.clear();
+    return RegularRead::kTooLarge;
+  }
+  return RegularRead::kRead;
+}
+
 // Open for deletion too, so that an interrupt can remove the file (the print spool) while it
 // is being written.
 std::unique_ptr<std::ostream> Win32FileSystem::createFile(const std::string& path) {

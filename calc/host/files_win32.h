@@ -22,6 +22,8 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::string> readFile(const std::string& path) override;
   ReadStatus readFileUpTo(const std::string& path, std::size_t maxBytes,
                           std::string& bytes) override;
+  RegularRead readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                              std::error_code& error) override;
   std::unique_ptr<std::ostream> createFile(const std::string& path) override;
   void removeFile(const std::string& path) override;
   std::error_code checkReadable(const std::string& path) override;

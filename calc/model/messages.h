@@ -26,6 +26,9 @@ inline constexpr char kInitialFlowsProgress[] =
     "Начальный подбор диаметров: итерация %ld, поправка %.3g";
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
 
+// Progress of the schematic's layout of a large network (the node count), wiped when done.
+inline constexpr char kLayoutProgress[] = "Схема сети: размещение %ld узлов ...";
+
 // Console: a result beside the precise steady state of its sizes (--verify).
 inline constexpr char kSteadyStateSolve[] =
     "Точный расчет потоков: итераций %d, невязка %.2e м3/ч\n\r";
@@ -81,6 +84,16 @@ inline constexpr char kSpoolKept[] = "Отчет для печати остал�
 inline constexpr char kPrintShort[] = "Печать не закончена: на принтер '%s' передано %lld байт\n";
 // A data file larger than any network can need (kDataFileLimit), refused before it is read.
 inline constexpr char kDataFileTooLarge[] = "Файл '%s' слишком велик для данных сети\n";
+// The side file of node positions (NAME.xy) refused: the SVG and HTML are not written.
+// After a file that cannot be read, the line with the system's reason; after a position,
+// the line with the file, the line number and the coordinate.
+inline constexpr char kSideFileNotRegular[] = "Схема сети не записана: '%s' - не обычный файл\n";
+inline constexpr char kSideFileTooLarge[] =
+    "Схема сети не записана: файл '%s' слишком велик для сети\n";
+inline constexpr char kSideFileCannotRead[] =
+    "Схема сети не записана: не могу прочесть файл '%s'\n";
+inline constexpr char kBadNodePosition[] =
+    "Схема сети не записана: неверное положение узла в файле '%s'\n";
 // The line after a host failure: the file and the system's reason.
 inline constexpr char kSystemReason[] = "%s: %s\n";
 // The line after a record's message: the file, the line and the text of the failed field.

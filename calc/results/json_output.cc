@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calc/host/dos_text.h"
+#include "calc/results/markup_text.h"
 
 namespace netcalc {
 namespace {
@@ -18,18 +19,18 @@ constexpr const char* kMetalColumns[kMetalValues] = {
     "designed_km", "designed_t",  "first_stage_km", "first_stage_t",    "kept_km",
     "kept_t",      "annulled_km", "annulled_t",     "designed_kept_km", "designed_kept_t"};
 
-// A header line in UTF-8 without its line end.
+// A header line in UTF-8 without its line end, fit for markup.
 std::string headerText(const std::string& cp866) {
   std::string line = cp866;
   if (!line.empty() && line.back() == '\n') line.pop_back();
-  return cp866ToUtf8(line);
+  return markupText(cp866ToUtf8(line));
 }
 
 Json network(const NetworkResults& r, const std::string& dataFileName) {
   Json header = Json::array();
   for (const std::string& line : r.headerLines) header.push_back(headerText(line));
   Json n;
-  n["data_file"] = dataFileName;
+  n["data_file"] = markupText(dataFileName);
   n["header"] = header;
   n["calculation"] = r.design() ? "design" : "check";
   n["code"] = r.calcCode;

@@ -31,6 +31,10 @@ constexpr std::size_t kMostNodesForStress = 600;
 constexpr double kIterationBudget = 1.0e7;  // iterations x nodes^2
 constexpr double kFewestIterations = 30;
 constexpr double kMostIterations = 200;
+// Kamada-Kawai (the layout around pinned nodes) moves one node per iteration at a cost of
+// about n: its iterations are capped at this many node visits (Graphviz's own default
+// is 100 n iterations, 1.4 x 10^8 visits at 1200 nodes).
+constexpr double kPinnedVisitBudget = 1.0e8;
 constexpr double kPointsPerInch = 72;
 
 struct GraphDeleter {
@@ -64,9 +68,10 @@ std::optional<NodePositions> graphLayout(const NetworkResults& results, const No
   const double nodeCount = static_cast<double>(std::max<std::size_t>(1, results.nodes.size()));
   const std::string iterations = number(std::floor(
       std::clamp(kIterationBudget / (nodeCount * nodeCount), kFewestIterations, kMostIterations)));
-  if (!pinned) {
-    agattr(g.get(), AGRAPH, const_cast<char*>("maxiter"), const_cast<char*>(iterations.c_str()));
-  }
+  const std::string pinnedIterations =
+      number(std::floor(std::min(kPinnedVisitBudget / nodeCount, 100 * nodeCount)));
+  agattr(g.get(), AGRAPH, const_cast<char*>("maxiter"),
+         const_cast<char*>((pinned ? pinnedIterations : iterations).c_str()));
   agattr(g.get(), AGRAPH, const_cast<char*>("overlap"), const_cast<char*>("true"));
   agattr(g.get(), AGRAPH, const_cast<char*>("splines"), const_cast<char*>("false"));
   // Pinned nodes keep their coordinates: the layout is not moved to the origin.

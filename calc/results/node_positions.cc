@@ -7,7 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "calc/host/console.h"
+#include "calc/model/messages.h"
+#include "calc/model/sweep_guard.h"
 #include "calc/results/node_layout.h"
+#include "calc/results/node_placement.h"
 #include "calc/results/result_files.h"
 
 namespace netcalc {
@@ -30,6 +34,17 @@ bool parseField(std::string_view field, T& value) {
   return result.ec == std::errc() && result.ptr == field.data() + field.size();
 }
 
+// A coordinate: nothing when the field is no number at all; false in drawable when it is
+// one that is not a finite double (NaN, an infinity, beyond the range of a double).
+std::optional<double> parseCoordinate(std::string_view field, bool& drawable) {
+  double value = 0;
+  const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (field.empty() || result.ptr != field.data() + field.size()) return std::nullopt;
+  if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) return std::nullopt;
+  drawable = result.ec == std::errc() && std::isfinite(value);
+  return value;
+}
+
 // Every node on a circle in file-number order: the stand-in when the layout fails.
 NodePositions circle(const NetworkResults& results, const NodePositions& given, double radius) {
   NodePositions positions = given;
@@ -43,28 +58,102 @@ NodePositions circle(const NetworkResults& results, const NodePositions& given, 
   return positions;
 }
 
+bool allFinite(const NodePositions& positions) {
+  return std::all_of(positions.begin(), positions.end(), [](const auto& entry) {
+    return std::isfinite(entry.second.x) && std::isfinite(entry.second.y);
+  });
+}
+
+// The console line of a layout that may take long, wiped when it ends.
+class LayoutProgress {
+ public:
+  explicit LayoutProgress(std::size_t nodes) {
+    watch_ = nodes > kLeastNodesForProgress ? sweepWatch() : nullptr;
+    if (watch_ == nullptr) return;
+    const std::string line = formatText(msg::kLayoutProgress, static_cast<long>(nodes));
+    for (char c : line) width_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    watch_->show("\r" + line);
+  }
+  ~LayoutProgress() {
+    if (watch_ != nullptr) watch_->show("\r" + std::string(width_, ' ') + "\r");
+  }
+  LayoutProgress(const LayoutProgress&) = delete;
+  LayoutProgress& operator=(const LayoutProgress&) = delete;
+
+ private:
+  // A layout of fewer nodes takes about a second at most (sfdp on 6261 nodes: 1.2 s).
+  static constexpr std::size_t kLeastNodesForProgress = 5000;
+  SweepWatch* watch_ = nullptr;
+  std::size_t width_ = 0;
+};
+
 }  // namespace
 
 std::string positionsFileFor(const std::string& dataFileName) {
   return withExtension(dataFileName, ".xy");
 }
 
-NodePositions parseNodePositions(std::string_view text) {
-  NodePositions positions;
-  while (!text.empty()) {
+PositionsText parseNodePositions(std::string_view text) {
+  PositionsText parsed;
+  for (int lineNumber = 1; !text.empty(); ++lineNumber) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     int node = 0;
-    Point p;
-    if (parseField(nextField(line), node) && parseField(nextField(line), p.x) &&
-        parseField(nextField(line), p.y) && nextField(line).empty() && node >= 1 &&
-        std::isfinite(p.x) && std::isfinite(p.y)) {
-      positions[node] = p;
+    if (!parseField(nextField(line), node) || node < 1) continue;
+    const std::string_view xField = nextField(line), yField = nextField(line);
+    bool xDrawable = false, yDrawable = false;
+    const std::optional<double> x = parseCoordinate(xField, xDrawable);
+    const std::optional<double> y = parseCoordinate(yField, yDrawable);
+    if (!x || !y || !nextField(line).empty()) continue;
+    if (!xDrawable || !yDrawable) {
+      parsed.badLine = lineNumber;
+      parsed.badField = std::string(xDrawable ? yField : xField);
+      return parsed;
     }
+    parsed.positions[node] = Point{*x, *y};
   }
-  return positions;
+  return parsed;
+}
+
+std::size_t sideFileLimit(std::size_t nodeCount) {
+  constexpr std::size_t kBytesPerNode = 64;
+  constexpr std::size_t kBaseBytes = std::size_t{1} << 20;
+  return kBytesPerNode * nodeCount + kBaseBytes;
+}
+
+SideFile readSideFile(FileSystem& files, const std::string& dataFileName, std::size_t nodeCount) {
+  SideFile side;
+  side.path = positionsFileFor(dataFileName);
+  std::string bytes;
+  using Read = FileSystem::RegularRead;
+  switch (files.readRegularFile(side.path, sideFileLimit(nodeCount), bytes, side.error)) {
+    case Read::kMissing:
+      side.status = SideFile::Status::kNone;
+      return side;
+    case Read::kNotRegular:
+      side.status = SideFile::Status::kNotRegular;
+      return side;
+    case Read::kTooLarge:
+      side.status = SideFile::Status::kTooLarge;
+      return side;
+    case Read::kCannotRead:
+      side.status = SideFile::Status::kCannotRead;
+      return side;
+    case Read::kRead:
+      break;
+  }
+  PositionsText parsed = parseNodePositions(bytes);
+  if (parsed.badLine != 0) {
+    side.status = SideFile::Status::kBadPosition;
+    side.line = parsed.badLine;
+    side.field = std::move(parsed.badField);
+    return side;
+  }
+  side.status = SideFile::Status::kRead;
+  side.positions = std::move(parsed.positions);
+  return side;
 }
 
 NodePositions layoutNodes(const NetworkResults& results, const NodePositions& sideFile) {
@@ -73,13 +162,24 @@ NodePositions layoutNodes(const NetworkResults& results, const NodePositions& si
   for (const NodeResult& n : results.nodes) {
     if (const auto it = sideFile.find(n.node); it != sideFile.end()) given.insert(*it);
   }
+  if (given.size() == results.nodes.size()) return given;
+  const std::size_t nodes = results.nodes.size();
+  if (!given.empty() && nodes > kMostNodesForPinnedLayout) {
+    return placeFromNeighbours(results, given);
+  }
+  if (nodes > kMostNodesForGraphLayout) {
+    return placeFromNeighbours(results, {{results.nodes.front().node, Point{}}});
+  }
   double totalLength = 0;
   for (const SectionResult& s : results.sections) totalLength += s.length;
-  // Layout unit: the mean section length, so that neato works on lengths near 1 inch.
+  // Layout unit: the mean section length, so that the layout works on lengths near 1 inch.
   const double unit = results.sections.empty() ? 1 : totalLength / results.sections.size();
-  if (given.size() == results.nodes.size()) return given;
-
-  if (std::optional<NodePositions> laid = graphLayout(results, given, unit)) return *laid;
+  const LayoutProgress progress(nodes);
+  if (std::optional<NodePositions> laid = graphLayout(results, given, unit);
+      laid && allFinite(*laid)) {
+    return *laid;
+  }
+  if (!given.empty()) return placeFromNeighbours(results, given);
   return circle(results, given, unit);
 }
 

@@ -31,6 +31,28 @@ std::string defaultName(FileSystem& files, const std::string& reportName,
   return name == dataFileName || files.sameFile(name, dataFileName) ? reportName + extension : name;
 }
 
+// Why the schematic is not written, for a side file that is refused.
+ResultFileFailure sideFileFailure(const SideFile& side) {
+  using Kind = ResultFileFailure::Kind;
+  ResultFileFailure failure{side.path, Kind::kSideFileCannotRead, side.error};
+  switch (side.status) {
+    case SideFile::Status::kNotRegular:
+      failure.kind = Kind::kSideFileNotRegular;
+      break;
+    case SideFile::Status::kTooLarge:
+      failure.kind = Kind::kSideFileTooLarge;
+      break;
+    case SideFile::Status::kBadPosition:
+      failure.kind = Kind::kBadNodePosition;
+      failure.line = side.line;
+      failure.field = side.field;
+      break;
+    default:
+      break;
+  }
+  return failure;
+}
+
 }  // namespace
 
 std::string ResultFiles::fixedNameOption() const {
@@ -101,10 +123,13 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
     write(names.sectionsCsv, sectionsCsv(results));
     write(names.nodesCsv, nodesCsv(results));
   }
-  if (asked.svg || !asked.htmlPath.empty()) {
-    const std::optional<std::string> side = files.readFile(positionsFileFor(dataFileName));
-    const NodePositions positions =
-        layoutNodes(results, side ? parseNodePositions(*side) : NodePositions{});
+  // A refused side file leaves the schematic out.
+  const bool schematic = asked.svg || !asked.htmlPath.empty();
+  const SideFile side =
+      schematic ? readSideFile(files, dataFileName, results.nodes.size()) : SideFile{};
+  if (side.refused()) failed.push_back(sideFileFailure(side));
+  if (schematic && !side.refused()) {
+    const NodePositions positions = layoutNodes(results, side.positions);
     const std::string svg = schematicSvg(results, positions);
     if (asked.svg) write(names.svg, svg);
     if (!asked.htmlPath.empty()) write(names.html, schematicHtml(results, svg, dataFileName));

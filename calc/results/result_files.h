@@ -39,10 +39,19 @@ struct ResultFileFailure {
     kIsDataFile,    // the path names the data file itself, which is kept
     kCannotCreate,  // the file cannot be made there
     kCannotWrite,   // it was not written whole; an older file of that name stays
+    // The side file of node positions is refused, so neither the SVG nor the HTML page is
+    // written (an older one stays); path names the side file.
+    kSideFileNotRegular,  // a named pipe, a device or a folder
+    kSideFileTooLarge,    // beyond sideFileLimit
+    kSideFileCannotRead,
+    kBadNodePosition,  // a position that cannot be drawn: line and field
   };
   std::string path;
   Kind kind = Kind::kCannotCreate;
-  std::error_code error;  // the system's reason, for kCannotCreate and kCannotWrite
+  std::error_code error;   // the system's reason, for kCannotCreate, kCannotWrite and
+                           // kSideFileCannotRead
+  int line = 0;            // kBadNodePosition: the side file's line (from 1)
+  std::string field = {};  // and its coordinate that cannot be drawn
 };
 
 // The names of the result files asked for; empty for a file not asked for.
@@ -66,7 +75,8 @@ bool sameDestination(FileSystem& files, const std::string& a, const std::string&
 // given, each finished file waits there, to be put in place with the report and the export
 // copy (PendingFiles::commitAll); without it, each takes its name when complete.
 // dataFileName: the data file as the run used it (the node positions of the schematic are
-// read from the file beside it). An explicit path naming the data file is not written.
+// read from the file beside it; when that side file is refused, the SVG and HTML are not
+// written and the failure names it). An explicit path naming the data file is not written.
 // Returns the files that were not written; the others are written all the same.
 std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const NetworkResults& results,
                                                 const ResultFiles& asked,

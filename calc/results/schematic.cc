@@ -6,25 +6,18 @@
 
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
+#include "calc/results/markup_text.h"
+#include "calc/results/schematic_frame.h"
 
 namespace netcalc {
 namespace {
 
-constexpr double kMargin = 40;        // px around the network
-constexpr double kLegendWidth = 260;  // px to the right of it
-// The longer side of the network's frame: about 60 px per node along a side of a square
-// grid, so that node numbers stay readable from a few sections to 1798.
-constexpr double kPxPerNodeRoot = 60;
-constexpr double kMinFrame = 640;
-constexpr double kMaxFrame = 2400;
+constexpr double kLegendWidth = 260;  // px to the right of the network
 
-// Low pressure red, high pressure blue (ColorBrewer RdYlBu).
-constexpr unsigned kPressureColours[] = {0xd7191c, 0xfdae61, 0xffffbf, 0xabd9e9, 0x2c7bb6};
-constexpr int kColourStops = sizeof kPressureColours / sizeof kPressureColours[0];
-
+// Outside text for XML and HTML, made fit for markup and escaped.
 std::string escapeXml(std::string_view text) {
   std::string out;
-  for (char c : text) {
+  for (char c : markupText(text)) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -46,97 +39,6 @@ std::string escapeXml(std::string_view text) {
 }
 
 const char* unitText(const NetworkResults& r) { return r.mediumHigh ? "кгс/см²" : "кгс/м²"; }
-
-std::string colourHex(unsigned rgb) { return formatText("#%06x", rgb); }
-
-// The colour of pressure t in 0..1 of the network's range, blended between the stops.
-std::string pressureColour(double t) {
-  t = std::clamp(t, 0.0, 1.0) * (kColourStops - 1);
-  const int i = std::min(static_cast<int>(t), kColourStops - 2);
-  const double f = t - i;
-  unsigned rgb = 0;
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    const double a = (kPressureColours[i] >> shift) & 0xff;
-    const double b = (kPressureColours[i + 1] >> shift) & 0xff;
-    rgb |= static_cast<unsigned>(std::lround(a + (b - a) * f)) << shift;
-  }
-  return colourHex(rgb);
-}
-
-// Where the network's coordinates land in the picture (y turned downwards) and the sizes
-// of what is drawn, from the typical section length on the picture.
-struct Frame {
-  double minX = 0, maxY = 0, scale = 1;
-  double width = 0, height = 0;  // of the network's part, margins included
-  double nodeRadius = 3, fontSize = 10, minStroke = 1, maxStroke = 6, arrow = 8;
-  double pMin = 0, pMax = 0;  // pressure range of the colour scale
-
-  double x(const Point& p) const { return kMargin + (p.x - minX) * scale; }
-  double y(const Point& p) const { return kMargin + (maxY - p.y) * scale; }
-  double colourShare(float pressure) const {
-    return pMax > pMin ? (pressure - pMin) / (pMax - pMin) : 1.0;
-  }
-};
-
-Frame frameFor(const NetworkResults& r, const NodePositions& positions) {
-  Frame f;
-  double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-  for (const auto& [node, p] : positions) {
-    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-  }
-  if (positions.empty()) minX = maxX = minY = maxY = 0;
-  const double side = std::clamp(kPxPerNodeRoot * std::sqrt(static_cast<double>(r.nodes.size())),
-                                 kMinFrame, kMaxFrame);
-  const double extent = std::max({maxX - minX, maxY - minY, 1e-9});
-  f.minX = minX;
-  f.maxY = maxY;
-  f.scale = side / extent;
-  f.width = (maxX - minX) * f.scale + 2 * kMargin;
-  f.height = (maxY - minY) * f.scale + 2 * kMargin;
-
-  std::vector<double> lengths;
-  for (const SectionResult& s : r.sections) {
-    const Point &a = positions.at(s.start), &b = positions.at(s.end);
-    lengths.push_back(std::hypot(a.x - b.x, a.y - b.y) * f.scale);
-  }
-  double typical = 60;
-  if (!lengths.empty()) {
-    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
-    typical = std::max(lengths[lengths.size() / 2], 8.0);
-  }
-  f.nodeRadius = std::clamp(0.08 * typical, 2.0, 6.0);
-  f.fontSize = std::clamp(0.25 * typical, 6.0, 13.0);
-  f.maxStroke = std::clamp(0.15 * typical, 2.5, 10.0);
-  f.minStroke = f.maxStroke / 4;
-  f.arrow = std::clamp(0.18 * typical, 5.0, 12.0);
-  f.pMin = INFINITY, f.pMax = -INFINITY;
-  for (const NodeResult& n : r.nodes) {
-    f.pMin = std::min<double>(f.pMin, n.pressure), f.pMax = std::max<double>(f.pMax, n.pressure);
-  }
-  if (r.nodes.empty()) f.pMin = f.pMax = 0;
-  return f;
-}
-
-// Stroke width of a pipe: by its outer diameter between the smallest and largest in use.
-struct PipeWidths {
-  float smallest = 0, largest = 0;
-  double width(const Frame& f, float outer) const {
-    if (largest <= smallest) return (f.minStroke + f.maxStroke) / 2;
-    return f.minStroke + (f.maxStroke - f.minStroke) * (outer - smallest) / (largest - smallest);
-  }
-};
-
-PipeWidths pipeWidths(const NetworkResults& r) {
-  PipeWidths w;
-  bool first = true;
-  for (const SectionResult& s : r.sections) {
-    if (first || s.outerDiameter < w.smallest) w.smallest = s.outerDiameter;
-    if (first || s.outerDiameter > w.largest) w.largest = s.outerDiameter;
-    first = false;
-  }
-  return w;
-}
 
 void drawSections(const NetworkResults& r, const NodePositions& positions, const Frame& f,
                   std::string& out) {

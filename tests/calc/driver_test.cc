@@ -276,6 +276,50 @@ TEST_F(DriverTest, ResultFilesFollowTheReportAndAFailureEndsTheRunWithStatus1) {
   EXPECT_TRUE(files.files.count("net.json"));
 }
 
+// A side file that is refused: the schematic is not written (an older one stays), the
+// message names the file (and the line of a bad position), the other results are written
+// and the run ends with status 1.
+TEST(DriverSideFileTest, ARefusedSideFileLeavesTheSchematicOutAndEndsWithStatus1) {
+  const struct {
+    const char* what;
+    std::function<void(DriverRig&)> arrange;
+    std::string errors;
+  } cases[] = {
+      {"a device", [](DriverRig& t) { t.files.devices.insert("net.xy"); },
+       "Схема сети не записана: 'net.xy' - не обычный файл\n"},
+      {"a folder", [](DriverRig& t) { t.files.folders.insert("net.xy"); },
+       "Схема сети не записана: 'net.xy' - не обычный файл\n"},
+      {"beyond 1 MB and 64 bytes a node",
+       [](DriverRig& t) { t.files.files["net.xy"] = std::string((1 << 20) + 1, ' '); },
+       "Схема сети не записана: файл 'net.xy' слишком велик для сети\n"},
+      {"unreadable",
+       [](DriverRig& t) {
+         t.files.files["net.xy"] = "1 0 0\n";
+         t.files.unreadable.insert("net.xy");
+       },
+       "Схема сети не записана: не могу прочесть файл 'net.xy'\nnet.xy: Permission denied\n"},
+      {"a position at infinity",
+       [](DriverRig& t) { t.files.files["net.xy"] = "# x y\r\n1 0 0\r\n2 5 -1e309\r\n"; },
+       "Схема сети не записана: неверное положение узла в файле 'net.xy'\n"
+       "net.xy:3: '-1e309'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriverRig t;
+    t.giveData({"net.dat"});
+    t.files.files["net.svg"] = "older picture";
+    c.arrange(t);
+    RunOptions options;
+    options.results.json = options.results.svg = true;
+    options.results.htmlPath = "page.html";
+    EXPECT_EQ(t.run({"net"}, options), 1);
+    EXPECT_EQ(t.errors.str(), c.errors);
+    EXPECT_EQ(t.files.files["net.svg"], "older picture");
+    EXPECT_FALSE(t.files.files.count("page.html"));
+    EXPECT_TRUE(t.files.files.count("net.json") && t.files.files.count("net.out"));
+  }
+}
+
 TEST_F(DriverTest, InteractiveOutputAnswers) {
   struct Case {
     std::string answer;

@@ -98,6 +98,26 @@ class MemoryFileSystem : public FileSystem {
     if (it == files.end() || unreadable.count(path)) return std::nullopt;
     return it->second;
   }
+  // Devices and folders are not regular; a file in `unreadable` fails with no permission.
+  RegularRead readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                              std::error_code& error) override {
+    error.clear();
+    bytes.clear();
+    if (folders.count(path) || devices.count(resolve(path))) {
+      error = std::make_error_code(folders.count(path) ? std::errc::is_a_directory
+                                                       : std::errc::invalid_argument);
+      return RegularRead::kNotRegular;
+    }
+    const auto it = files.find(resolve(path));
+    if (it == files.end()) return RegularRead::kMissing;
+    if (unreadable.count(path)) {
+      error = std::make_error_code(std::errc::permission_denied);
+      return RegularRead::kCannotRead;
+    }
+    if (it->second.size() > maxBytes) return RegularRead::kTooLarge;
+    bytes = it->second;
+    return RegularRead::kRead;
+  }
   std::unique_ptr<std::ostream> createFile(const std::string& path) override {
     if (unwritable.count(path)) return nullptr;
     std::string& target = files[path];

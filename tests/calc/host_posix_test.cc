@@ -204,6 +204,56 @@ TEST(FileSystemTest, ReadUpToALimitFromFilesAndPipes) {
   }
 }
 
+// Only a regular file is read, up to its limit: a named pipe with no writer, a device (also
+// through a link) and a folder are refused at once, a huge sparse file by its size. The
+// reads run on a thread watched for 10 s; should one block, a writer opened on the pipe
+// releases it, so that the test fails instead of hanging.
+TEST(FileSystemTest, ReadRegularFileRefusesPipesDevicesFoldersAndHugeFiles) {
+  using R = FileSystem::RegularRead;
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+  const std::string dir = scratch.path();
+  std::ofstream(dir + "/net.xy", std::ios::binary) << "1 0 0\n2 1 1\n";  // 12 bytes
+  ASSERT_EQ(mkfifo((dir + "/pipe.xy").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.xy").c_str()), 0);
+  { std::ofstream sparse(dir + "/sparse.xy", std::ios::binary); }
+  ASSERT_EQ(truncate((dir + "/sparse.xy").c_str(), off_t{1} << 30), 0);  // 1 GB of holes
+  const struct {
+    std::string path;
+    std::size_t limit;
+    R status;
+    std::errc error;
+  } cases[] = {
+      {dir + "/net.xy", 12, R::kRead, {}},
+      {dir + "/net.xy", 11, R::kTooLarge, {}},
+      {dir + "/missing.xy", 100, R::kMissing, std::errc::no_such_file_or_directory},
+      {dir, 100, R::kNotRegular, std::errc::is_a_directory},
+      {dir + "/pipe.xy", 100, R::kNotRegular, std::errc::invalid_argument},
+      {dir + "/zero.xy", 100, R::kNotRegular, std::errc::invalid_argument},
+      {"/dev/null", 100, R::kNotRegular, std::errc::invalid_argument},
+      {dir + "/sparse.xy", 1 << 20, R::kTooLarge, {}},
+  };
+  std::atomic<bool> done{false};
+  std::thread reads([&] {
+    for (const auto& c : cases) {
+      std::string bytes = "old";
+      std::error_code error;
+      EXPECT_EQ(files.readRegularFile(c.path, c.limit, bytes, error), c.status) << c.path;
+      EXPECT_EQ(error.value(), static_cast<int>(c.error)) << c.path << ": " << error.message();
+      EXPECT_EQ(bytes, c.status == R::kRead ? "1 0 0\n2 1 1\n" : "") << c.path;
+    }
+    done = true;
+  });
+  for (int k = 0; k < 1000 && !done; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!done) {
+    ADD_FAILURE() << "a read blocked";
+    close(open((dir + "/pipe.xy").c_str(), O_WRONLY | O_NONBLOCK));
+    close(open((dir + "/pipe.xy").c_str(), O_RDWR));
+  }
+  reads.join();
+}
+
 // A directory given as a data file opens but cannot be read: it is a file that cannot be
 // opened, never a crash of the run.
 TEST(FileSystemTest, DirectoryCannotBeRead) {

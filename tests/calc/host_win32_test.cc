@@ -300,6 +300,31 @@ TEST(Win32FileSystemTest, ReadUpToALimit) {
             FileSystem::ReadStatus::kCannotRead);
 }
 
+// Only a regular file is read, within its limit: a device and a folder are refused.
+TEST(Win32FileSystemTest, ReadRegularFileRefusesDevicesAndFolders) {
+  using R = FileSystem::RegularRead;
+  ScratchFolder scratch;
+  Win32FileSystem files;
+  std::ofstream(scratch.path() / "net.xy", std::ios::binary) << "1 0 0\r\n";  // 7 bytes
+  const struct {
+    std::string path;
+    std::size_t limit;
+    R status;
+  } cases[] = {
+      {utf8(scratch.path() / "net.xy"), 7, R::kRead},
+      {utf8(scratch.path() / "net.xy"), 6, R::kTooLarge},
+      {utf8(scratch.path() / "none.xy"), 100, R::kMissing},
+      {utf8(scratch.path()), 100, R::kNotRegular},
+      {"NUL", 100, R::kNotRegular},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    std::error_code error;
+    EXPECT_EQ(files.readRegularFile(c.path, c.limit, bytes, error), c.status) << c.path;
+    EXPECT_EQ(bytes, c.status == R::kRead ? "1 0 0\r\n" : "") << c.path;
+  }
+}
+
 TEST(Win32FileSystemTest, ReadableFilesAndTheSameFile) {
   ScratchFolder scratch;
   Win32FileSystem files;

@@ -4,11 +4,14 @@
 
 #include <cmath>
 
+#include "calc/model/sweep_guard.h"
+#include "tests/calc/fakes.h"
+
 namespace netcalc {
 namespace {
 
 TEST(NodePositionsTest, SideFileLinesAsAGisExportGivesThem) {
-  const NodePositions p = parseNodePositions(
+  const PositionsText parsed = parseNodePositions(
       "# node x y\r\n"
       "10 100.5 -20\r\n"
       "20\t3e2\t4.25\n"
@@ -17,8 +20,10 @@ TEST(NodePositionsTest, SideFileLinesAsAGisExportGivesThem) {
       "50 1 2 3\n"        // a fourth field: not a position line
       "0 1 2\n"           // not a node number
       "9999999999 1 2\n"  // beyond any node number
-      "60 nan 2\n"        // not finite
+      "60 1 2e\n"         // not a number
       "10 7 8");          // given twice, no line end: the last one holds
+  EXPECT_EQ(parsed.badLine, 0);
+  const NodePositions& p = parsed.positions;
   ASSERT_EQ(p.size(), 3u);
   EXPECT_EQ(p.at(10).x, 7);
   EXPECT_EQ(p.at(10).y, 8);
@@ -27,6 +32,53 @@ TEST(NodePositionsTest, SideFileLinesAsAGisExportGivesThem) {
   EXPECT_EQ(p.at(30).x, 1);
   EXPECT_EQ(positionsFileFor("dir/net.dat"), "dir/net.xy");
   EXPECT_EQ(positionsFileFor("v1.2/net"), "v1.2/net.xy");
+}
+
+// A line that reads as "node x y" with a coordinate that is no finite double is refused,
+// by its number; the ends of the double range are positions like any other.
+TEST(NodePositionsTest, APositionThatCannotBeDrawnIsRefusedByItsLine) {
+  const struct {
+    std::string_view text;
+    int line;
+    std::string field;
+  } cases[] = {
+      {"5 nan 2", 1, "nan"},
+      {"node x y\n5 1 inf\n", 2, "inf"},
+      {"5 -INF 0", 1, "-INF"},
+      {"1 0 0\r\n5 1e400 0\r\n7 nan 0", 2, "1e400"},
+      {"5 -1e309 -1e309", 1, "-1e309"},
+      {"5 -1e308 1e308\n6 1.7976931348623157e308 -4.9e-324", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const PositionsText parsed = parseNodePositions(c.text);
+    EXPECT_EQ(parsed.badLine, c.line) << c.text;
+    EXPECT_EQ(parsed.badField, c.field) << c.text;
+  }
+  EXPECT_EQ(parseNodePositions("5 -1e308 1e308").positions.at(5).y, 1e308);
+}
+
+// Read as a regular file within 64 bytes a node and 1 MB; none is no refusal.
+TEST(NodePositionsTest, TheSideFileIsBoundedByTheNetwork) {
+  using Status = SideFile::Status;
+  testing::MemoryFileSystem files;
+  EXPECT_EQ(readSideFile(files, "d/net.dat", 10).status, Status::kNone);
+  EXPECT_FALSE(readSideFile(files, "d/net.dat", 10).refused());
+  const std::size_t limit = 64 * 10 + (1 << 20);
+  EXPECT_EQ(sideFileLimit(10), limit);
+  std::string text = "3 1.5 2\n";
+  text.resize(limit, ' ');
+  files.files["d/net.xy"] = text;
+  const SideFile read = readSideFile(files, "d/net.dat", 10);
+  EXPECT_EQ(read.status, Status::kRead);
+  EXPECT_EQ(read.path, "d/net.xy");
+  EXPECT_EQ(read.positions.at(3).x, 1.5);
+  EXPECT_EQ(readSideFile(files, "d/net.dat", 9).status, Status::kTooLarge);
+  files.files["d/net.xy"] = "3 1.5 nan\n";
+  const SideFile bad = readSideFile(files, "d/net.dat", 10);
+  EXPECT_TRUE(bad.refused());
+  EXPECT_EQ(bad.status, Status::kBadPosition);
+  EXPECT_EQ(bad.line, 1);
+  EXPECT_EQ(bad.field, "nan");
 }
 
 // A chain 1-2-3-4 of sections 100, 100, 300 m.
@@ -94,6 +146,35 @@ TEST(NodePositionsTest, ALargeNetworkIsLaidOutToo) {
     const double d = distance(p.at(s.start), p.at(s.end));
     EXPECT_TRUE(std::isfinite(d) && d > 0) << s.start << "-" << s.end;
   }
+}
+
+// A layout of many nodes says so on the sweep watch, and wipes its line when done.
+TEST(NodePositionsTest, ALongLayoutShowsItsProgressLine) {
+  struct Watch : SweepWatch {
+    std::vector<std::string> shown;
+    double seconds() override { return 0; }
+    void show(std::string_view utf8) override { shown.emplace_back(utf8); }
+  } watch;
+  constexpr int kNodes = 6000;
+  NetworkResults r;
+  for (int n = 1; n <= kNodes; ++n) {
+    r.nodes.push_back({n, 0});
+    if (n == 1) continue;
+    SectionResult s;
+    s.start = n - 1;
+    s.end = n;
+    s.length = 100;
+    r.sections.push_back(s);
+  }
+  setSweepWatch(&watch);
+  const NodePositions p = layoutNodes(r, {});
+  setSweepWatch(nullptr);
+  EXPECT_EQ(p.size(), static_cast<std::size_t>(kNodes));
+  const std::string line = "Схема сети: размещение 6000 узлов ...";
+  ASSERT_EQ(watch.shown.size(), 2u);
+  EXPECT_EQ(watch.shown[0], "\r" + line);
+  // As many blanks as the line has characters (37), between two carriage returns.
+  EXPECT_EQ(watch.shown[1], "\r" + std::string(37, ' ') + "\r");
 }
 
 }  // namespace

@@ -114,6 +114,16 @@ TEST(ResultFilesTest, ANameThatIsNotUtf8IsWrittenWithItsBadBytesReplaced) {
   EXPECT_TRUE(FloatJson::accept(text));
 }
 
+// Control bytes of a header line reach the JSON as U+FFFD, like those of the HTML.
+TEST(ResultFilesTest, ControlBytesInAHeaderLineBecomeReplacementCharacters) {
+  NetworkResults r = awkwardResults();
+  r.headerLines[2] = "D-17\x1b[2J\x07\n";
+  const std::string text = resultsJson(r, "n\x01.dat");
+  EXPECT_NE(text.find("\"D-17\uFFFD[2J\uFFFD\""), std::string::npos) << text.substr(0, 400);
+  EXPECT_NE(text.find("\"data_file\": \"n\uFFFD.dat\""), std::string::npos);
+  EXPECT_EQ(text.find("\\u00"), std::string::npos);
+}
+
 TEST(ResultFilesTest, CsvHoldsTheSameShortestValues) {
   const NetworkResults r = awkwardResults();
   for (float value : kAwkward) {

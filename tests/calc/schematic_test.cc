@@ -54,5 +54,34 @@ TEST(SchematicTest, OneSectionAtEqualPressuresAndMarkupInTheTexts) {
   EXPECT_EQ(html.find("http:"), html.find("http://www.w3.org/2000/svg"));  // nothing outside
 }
 
+TEST(SchematicTest, CoordinatesAtTheEndsOfTheDoubleRangeAreDrawn) {
+  const NetworkResults r = oneSection();
+  const std::string svg = schematicSvg(r, {{3, {-1e308, -1e308}}, {7, {1e308, 1e308}}});
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
+  // Frame 640 px with 40 px margins, 10 px gap and 260 px legend: 990 px wide.
+  EXPECT_NE(svg.find("width=\"990\""), std::string::npos) << svg.substr(0, 200);
+  EXPECT_NE(svg.find("<circle id=\"n3\" class=\"node\" cx=\"40.0\" cy=\"680.0\""),
+            std::string::npos);
+  EXPECT_NE(svg.find("<circle id=\"n7\" class=\"node\" cx=\"680.0\" cy=\"40.0\""),
+            std::string::npos);
+}
+
+// Control bytes and bytes that are not UTF-8 in the header lines and the data file's name.
+TEST(SchematicTest, ControlBytesAndInvalidUtf8NeverReachThePage) {
+  NetworkResults r = oneSection();
+  r.headerLines[0] = "Bell\x07 esc\x1b[2J one\x01\ttab\n";
+  const std::string svg = schematicSvg(r, {{3, {0, 0}}, {7, {120, 0}}});
+  const std::string html = schematicHtml(r, svg, "n\xff\x1b.dat");
+  EXPECT_NE(html.find("<title>Схема сети n\uFFFD\uFFFD.dat</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>Схема сети n\uFFFD\uFFFD.dat</h1>"), std::string::npos);
+  EXPECT_NE(html.find("<td>Bell\uFFFD esc\uFFFD[2J one\uFFFD\ttab</td>"), std::string::npos);
+  for (char c : html) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 || byte == '\t' || byte == '\n') << int{byte};
+    EXPECT_NE(byte, 0xFF);
+  }
+}
+
 }  // namespace
 }  // namespace netcalc
