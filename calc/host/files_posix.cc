@@ -106,14 +106,14 @@ std::string lastPartOf(const std::string& path) {
 // commit(). For a device there is no temporary file and commit() closes the device.
 class PosixReplacementFile : public ReplacementFile {
  public:
-  PosixReplacementFile(int fd, std::string name, std::string temporary, std::string target)
+  // handle: the temporary path's registration (registerTemporaryPath), -1 for a device.
+  PosixReplacementFile(int fd, std::string name, std::string temporary, std::string target,
+                       int handle)
       : stream_(fd),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
-        // A signal that ends the run removes the half-written file.
-        handle_(temporary_.empty() ? -1 : registerTemporaryPath(temporary_, TemporaryKind::kFile)) {
-  }
+        handle_(handle) {}
   ~PosixReplacementFile() override {
     if (committed_) return;
     if (!finished_) stream_.close();
@@ -394,7 +394,7 @@ std::unique_ptr<ReplacementFile> PosixFileSystem::replaceFile(const std::string&
       error = lastError();
       return nullptr;
     }
-    return std::make_unique<PosixReplacementFile>(fd, path, "", path);
+    return std::make_unique<PosixReplacementFile>(fd, path, "", path, -1);
   }
   // A file that may not be written is not replaced behind its owner's back.
   if (exists && access(path.c_str(), W_OK) != 0) {
@@ -416,7 +416,11 @@ std::unique_ptr<ReplacementFile> PosixFileSystem::replaceFile(const std::string&
     std::string temporary =
         base + temporaryNameFor(lastPartOf(target), static_cast<unsigned long long>(getpid()),
                                 attempt, longest);
+    // A signal that ends the run removes the half-written file: the path is known to the
+    // handler before the file exists, so that no moment leaves it behind.
+    const int handle = registerTemporaryPath(temporary, TemporaryKind::kFile);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) unregisterTemporaryPath(handle);
     if (fd >= 0) {
       // The old file's permissions, or those a new file gets (the umask applies).
       if (exists) {
@@ -426,7 +430,7 @@ std::unique_ptr<ReplacementFile> PosixFileSystem::replaceFile(const std::string&
         umask(mask);
         fchmod(fd, mode & ~mask);
       }
-      return std::make_unique<PosixReplacementFile>(fd, path, std::move(temporary), target);
+      return std::make_unique<PosixReplacementFile>(fd, path, std::move(temporary), target, handle);
     }
     if (errno != EEXIST || attempt >= 100) {
       error = lastError();
@@ -472,9 +476,11 @@ std::unique_ptr<BlockFile> PosixSwapFileHost::openSwapFile() {
     std::string pattern = directory_ + "/" + kFolderPattern;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // A signal that ends the run removes the file, then the folder; none comes between the
+    // folder's making and its registration.
+    const InterruptsHeld held;
     if (mkdtemp(name.data()) == nullptr) return nullptr;  // mkdtemp makes it with mode 0700
     folder_ = name.data();
-    // A signal that ends the run removes the file, then the folder.
     folderHandle_ = registerTemporaryPath(folder_, TemporaryKind::kFolder);
     fileHandle_ = registerTemporaryPath(swapPath(), TemporaryKind::kFile);
   }

@@ -165,13 +165,14 @@ bool namesStream(const std::string& path) {
 // there is no temporary file and commit() closes the device.
 class Win32ReplacementFile : public ReplacementFile {
  public:
-  Win32ReplacementFile(HANDLE file, std::string name, std::string temporary, bool replaces)
+  // handle: the temporary path's registration (registerTemporaryPath), -1 for a device.
+  Win32ReplacementFile(HANDLE file, std::string name, std::string temporary, bool replaces,
+                       int handle)
       : stream_(file),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
         replaces_(replaces),
-        handle_(temporary_.empty() ? -1 : registerTemporaryPath(temporary_, TemporaryKind::kFile)) {
-  }
+        handle_(handle) {}
   ~Win32ReplacementFile() override {
     if (committed_) return;
     if (!finished_) stream_.close();
@@ -503,7 +504,7 @@ std::unique_ptr<ReplacementFile> Win32FileSystem::replaceFile(const std::string&
       error = win32ErrorCode(GetLastError());
       return nullptr;
     }
-    return std::make_unique<Win32ReplacementFile>(device, path, "", false);
+    return std::make_unique<Win32ReplacementFile>(device, path, "", false, -1);
   }
   if (namesStream(path)) {
     error = std::make_error_code(std::errc::invalid_argument);
@@ -530,12 +531,17 @@ std::unique_ptr<ReplacementFile> Win32FileSystem::replaceFile(const std::string&
     std::string temporary =
         path.substr(0, cut) +
         temporaryNameFor(path.substr(cut), GetCurrentProcessId(), attempt, kLongestName);
+    // An interrupt removes the half-written file: the path is known to the handler before
+    // the file exists.
+    const int handle = registerTemporaryPath(temporary, TemporaryKind::kFile);
     HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<Win32ReplacementFile>(file, path, std::move(temporary), exists);
+      return std::make_unique<Win32ReplacementFile>(file, path, std::move(temporary), exists,
+                                                    handle);
     }
     const DWORD failure = GetLastError();
+    unregisterTemporaryPath(handle);
     if ((failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) || attempt >= 100) {
       error = win32ErrorCode(failure);
       return nullptr;
