@@ -212,6 +212,7 @@ ImportedNetwork buildNetwork(const std::vector<PipeFeature>& pipes,
 
   // Node indices become node numbers.
   std::vector<int32_t> numbers;
+  const std::size_t faultsBefore = network.faults.size();
   if (nodeNumbers.empty()) {
     for (std::size_t n = 0; n < nodes.positions().size(); ++n) {
       numbers.push_back(static_cast<int32_t>(n + 1));
@@ -230,7 +231,8 @@ ImportedNetwork buildNetwork(const std::vector<PipeFeature>& pipes,
     network.nodes.push_back({numbers[n], nodes.positions()[n]});
     if (degree[n] == 1) ++network.deadEnds;
   }
-  checkSections(network, drawn);
+  // Sections between unnumbered nodes (0) would be faulted again for what is one fault.
+  if (network.faults.size() == faultsBefore || nodeNumbers.empty()) checkSections(network, drawn);
   return network;
 }
 

@@ -4,6 +4,7 @@
 
 #include "calc/host/console.h"
 #include "calc/model/messages.h"
+#include "calc/results/map_crs.h"
 
 namespace netcalc {
 namespace {
@@ -33,6 +34,12 @@ constexpr char kHelp[] =
     "  --html=ПУТЬ      страница HTML со схемой сети и итогами расчета\n"
     "                   (положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
     "                   иначе %s)\n"
+    "  --geojson[=ПУТЬ] слои карты в GeoJSON: участки - линии, узлы - точки (без пути -\n"
+    "                   имя отчета с .geojson); в WGS 84, если в ИМЯ.xy указана система\n"
+    "                   координат\n"
+    "  --gpkg=ПУТЬ      те же слои в GeoPackage, в координатах ИМЯ.xy\n"
+    "                   (без файла ИМЯ.xy слои карты не пишутся)\n"
+    "%s"
     "  --verify         после расчета проверить результат точным расчетом потоков\n"
     "                   (установившийся режим методом Ньютона), итог - на консоль\n"
     "  --precise        весь расчет с точным расчетом потоков вместо увязки колец\n"
@@ -113,7 +120,7 @@ int answerCommandLine(const CommandLine& line, std::ostream& out, std::ostream& 
   switch (line.action) {
     case CommandLine::Action::kHelp:
       out << formatText(kHelp, places.otherDrive.c_str(), places.defaultPrinter.c_str(),
-                        places.layout.c_str());
+                        places.layout.c_str(), mapLayersHelpNote());
       return 0;
     case CommandLine::Action::kVersion:
       out << kVersion;

@@ -14,6 +14,8 @@ namespace {
 
 // Exit status of a run that could not write a result file it was asked for.
 constexpr int kStatusResultFileFailed = 1;
+// A map layer asked for without the side file of node positions, like a usage fault.
+constexpr int kStatusMapWithoutPositions = 2;
 
 // Where the last part of a path begins.
 std::size_t baseNameStart(const std::string& path) {
@@ -354,8 +356,17 @@ void RunDriver::writeResultFiles(const NetworkResults& results, const std::strin
         host_.errors << formatText(msg::kCannotWriteFile, path)
                      << formatText(msg::kSystemReason, path, failure.error.message().c_str());
         break;
+      case ResultFileFailure::Kind::kNoPositions:
+        host_.errors << formatText(msg::kNoPositionsFile, path);
+        break;
+      case ResultFileFailure::Kind::kMapLayer:
+        host_.errors << formatText(msg::kMapLayerFailed, path, failure.reason.c_str());
+        break;
     }
-    status_ = kStatusResultFileFailed;
+    const bool noPositions = failure.kind == ResultFileFailure::Kind::kNoPositions;
+    if (noPositions || status_ != kStatusMapWithoutPositions) {
+      status_ = noPositions ? kStatusMapWithoutPositions : kStatusResultFileFailed;
+    }
   }
   host_.errors.flush();
 }

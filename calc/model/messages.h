@@ -68,6 +68,9 @@ inline constexpr char kSwapTransfer[] = "Ошибка при работе с в�
 inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
 inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
+inline constexpr char kNoPositionsFile[] =
+    "Нет файла '%s' с положением узлов: слои карты (--geojson, --gpkg) не записаны\n";
+inline constexpr char kMapLayerFailed[] = "Слой карты '%s' не записан: %s\n";
 inline constexpr char kReportIsDataFile[] = "Файл результатов '%s' - это файл с данными\n";
 inline constexpr char kSpoolKept[] = "Отчет для печати остался в файле '%s'\n";
 // Not all of a report reached the printer: the printer and the bytes that did (then the

@@ -4,6 +4,7 @@
 
 #include "calc/results/csv_output.h"
 #include "calc/results/json_output.h"
+#include "calc/results/map_layers.h"
 #include "calc/results/node_positions.h"
 #include "calc/results/schematic.h"
 
@@ -33,10 +34,10 @@ std::optional<ResultFileFailure> writeWhole(FileSystem& files, const std::string
                                             const std::string& bytes) {
   std::error_code error;
   std::unique_ptr<ReplacementFile> out = files.replaceFile(path, error);
-  if (!out) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotCreate, error};
+  if (!out) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotCreate, error, {}};
   out->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   error = out->commit();
-  if (error) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotWrite, error};
+  if (error) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotWrite, error, {}};
   return std::nullopt;
 }
 
@@ -49,6 +50,38 @@ std::string defaultName(FileSystem& files, const std::string& reportName,
   return name == dataFileName || files.sameFile(name, dataFileName) ? reportName + extension : name;
 }
 
+// --geojson and --gpkg: only at the positions of the side file, never at invented ones.
+void writeMapLayers(FileSystem& files, const NetworkResults& results, const ResultFiles& asked,
+                    const std::string& dataFileName, const std::string& reportName,
+                    std::vector<ResultFileFailure>& failed) {
+  const std::string sideFile = positionsFileFor(dataFileName);
+  const std::optional<std::string> side = files.readFile(sideFile);
+  if (!side) {
+    failed.push_back({sideFile, ResultFileFailure::Kind::kNoPositions, {}, {}});
+    return;
+  }
+  const NodePositions positions = parseNodePositions(*side);
+  const std::string crs = positionsCrs(*side);
+  if (asked.geojson) {
+    const std::string path = asked.geojsonPath.empty()
+                                 ? defaultName(files, reportName, ".geojson", dataFileName)
+                                 : asked.geojsonPath;
+    if (path == dataFileName || files.sameFile(path, dataFileName)) {
+      failed.push_back({path, ResultFileFailure::Kind::kIsDataFile, {}, {}});
+    } else if (const auto failure =
+                   writeWhole(files, path, mapGeoJson(results, positions, crs))) {
+      failed.push_back(*failure);
+    }
+  }
+  if (!asked.gpkgPath.empty()) {
+    if (asked.gpkgPath == dataFileName || files.sameFile(asked.gpkgPath, dataFileName)) {
+      failed.push_back({asked.gpkgPath, ResultFileFailure::Kind::kIsDataFile, {}, {}});
+    } else if (auto why = writeGeoPackage(asked.gpkgPath, results, positions, crs)) {
+      failed.push_back({asked.gpkgPath, ResultFileFailure::Kind::kMapLayer, {}, *why});
+    }
+  }
+}
+
 }  // namespace
 
 std::string ResultFiles::fixedNameOption() const {
@@ -56,6 +89,8 @@ std::string ResultFiles::fixedNameOption() const {
   if (!csvPrefix.empty()) return "--csv=" + csvPrefix;
   if (!svgPath.empty()) return "--svg=" + svgPath;
   if (!htmlPath.empty()) return "--html=" + htmlPath;
+  if (!geojsonPath.empty()) return "--geojson=" + geojsonPath;
+  if (!gpkgPath.empty()) return "--gpkg=" + gpkgPath;
   return "";
 }
 
@@ -64,7 +99,9 @@ bool parseResultOption(const std::string& arg, ResultFiles& files) {
   return optionWithName(arg, "--json", true, files.json, files.jsonPath) ||
          optionWithName(arg, "--csv", false, given, files.csvPrefix) ||
          optionWithName(arg, "--svg", true, files.svg, files.svgPath) ||
-         optionWithName(arg, "--html", false, given, files.htmlPath);
+         optionWithName(arg, "--html", false, given, files.htmlPath) ||
+         optionWithName(arg, "--geojson", true, files.geojson, files.geojsonPath) ||
+         optionWithName(arg, "--gpkg", false, given, files.gpkgPath);
 }
 
 std::string withExtension(const std::string& name, const std::string& extension) {
@@ -83,7 +120,7 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
   // The data file is never written over.
   const auto write = [&](const std::string& path, const std::string& bytes) {
     if (path == dataFileName || files.sameFile(path, dataFileName)) {
-      failed.push_back({path, ResultFileFailure::Kind::kIsDataFile, {}});
+      failed.push_back({path, ResultFileFailure::Kind::kIsDataFile, {}, {}});
     } else if (const auto failure = writeWhole(files, path, bytes)) {
       failed.push_back(*failure);
     }
@@ -109,6 +146,7 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
     }
     if (!asked.htmlPath.empty()) write(asked.htmlPath, schematicHtml(results, svg, dataFileName));
   }
+  if (asked.geojson || !asked.gpkgPath.empty()) writeMapLayers(files, results, asked, dataFileName, reportName, failed);
   return failed;
 }
 

@@ -1,0 +1,34 @@
+#include <ogr_spatialref.h>
+
+#include <memory>
+
+#include "calc/results/map_crs.h"
+
+namespace netcalc {
+
+std::optional<std::vector<Point>> toLonLat(const std::string& crs, const std::vector<Point>& points) {
+  if (crs.empty()) return std::nullopt;
+  OGRSpatialReference source;
+  OGRSpatialReference wgs84;
+  if (source.SetFromUserInput(crs.c_str()) != OGRERR_NONE ||
+      wgs84.SetWellKnownGeogCS("WGS84") != OGRERR_NONE) {
+    return std::nullopt;
+  }
+  // Longitude first on both sides, whatever axis order the authority gives.
+  source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  const std::unique_ptr<OGRCoordinateTransformation> transform(
+      OGRCreateCoordinateTransformation(&source, &wgs84));
+  if (!transform) return std::nullopt;
+  std::vector<Point> out = points;
+  for (Point& p : out) {
+    if (!transform->Transform(1, &p.x, &p.y)) return std::nullopt;
+  }
+  return out;
+}
+
+const char* mapLayersHelpNote() {
+  return "";
+}
+
+}  // namespace netcalc

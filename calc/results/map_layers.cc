@@ -1,0 +1,109 @@
+#include "calc/results/map_layers.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "calc/results/map_crs.h"
+#include "calc/results/map_rows.h"
+
+namespace netcalc {
+namespace {
+
+// Keys in the order written; reals as float (the JSON results' form), coordinates as double.
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                  std::int64_t, std::uint64_t, double>;
+
+// The double whose shortest text is the float's shortest text, as the JSON results write it
+// (69.9, not 69.9000015258789).
+double asWritten(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
+
+Json properties(const std::vector<MapValue>& values) {
+  Json p = Json::object();
+  for (const MapValue& v : values) {
+    switch (v.type) {
+      case MapValue::Type::kInteger:
+        p[v.name] = static_cast<std::int64_t>(v.value);
+        break;
+      case MapValue::Type::kReal:
+        p[v.name] = asWritten(static_cast<float>(v.value));
+        break;
+      case MapValue::Type::kBoolean:
+        p[v.name] = v.value != 0;
+        break;
+    }
+  }
+  return p;
+}
+
+Json position(const Point& p) { return Json::array({p.x, p.y}); }
+
+}  // namespace
+
+std::string positionsCrs(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (!line.starts_with("crs ") && !line.starts_with("crs\t")) continue;
+    line.remove_prefix(4);
+    const std::size_t from = line.find_first_not_of(" \t");
+    const std::size_t to = line.find_last_not_of(" \t\r");
+    if (from == std::string_view::npos) return "";
+    return std::string(line.substr(from, to - from + 1));
+  }
+  return "";
+}
+
+std::string mapGeoJson(const NetworkResults& results, const NodePositions& positions,
+                       const std::string& crs) {
+  std::vector<MapRow> rows = sectionRows(results, positions);
+  const std::size_t sectionCount = rows.size();
+  for (MapRow& row : nodeRows(results, positions)) rows.push_back(std::move(row));
+
+  // Every point at once: one transformation for the whole collection.
+  std::vector<Point> points;
+  for (const MapRow& row : rows) points.insert(points.end(), row.line.begin(), row.line.end());
+  const std::optional<std::vector<Point>> lonLat = toLonLat(crs, points);
+  if (lonLat) points = *lonLat;
+
+  Json features = Json::array();
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    Json geometry;
+    if (k < sectionCount) {
+      geometry = {{"type", "LineString"},
+                  {"coordinates", Json::array({position(points[next]), position(points[next + 1])})}};
+      next += 2;
+    } else {
+      geometry = {{"type", "Point"}, {"coordinates", position(points[next++])}};
+    }
+    Json feature;
+    feature["type"] = "Feature";
+    feature["properties"] = properties(rows[k].values);
+    feature["properties"]["layer"] = k < sectionCount ? "sections" : "nodes";
+    feature["geometry"] = std::move(geometry);
+    features.push_back(std::move(feature));
+  }
+  Json doc;
+  doc["type"] = "FeatureCollection";
+  if (!lonLat) {
+    doc["coordinates"] = crs.empty()
+                             ? "the network's own coordinates (NAME.xy names no coordinate system)"
+                             : "the network's own coordinates in " + crs +
+                                   " (not transformed to WGS 84 in this build)";
+  }
+  doc["features"] = std::move(features);
+  return doc.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace netcalc
