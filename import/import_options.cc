@@ -97,9 +97,8 @@ ImportCommandLine parseImportCommandLine(const std::vector<std::string>& args) {
       {"--pipes", &o.pipes},
   };
   const std::map<std::string, double*> numbers = {
-      {"--snap", &o.snapMetres},         {"--min-pressure", &o.minPressure},
-      {"--density", &o.density},         {"--viscosity", &o.viscosity},
-      {"--local-loss", &o.localLoss},
+      {"--snap", &o.snapMetres},     {"--min-pressure", &o.minPressure}, {"--density", &o.density},
+      {"--viscosity", &o.viscosity}, {"--local-loss", &o.localLoss},
   };
   bool optionsEnded = false;
   for (std::size_t k = 0; k < args.size(); ++k) {

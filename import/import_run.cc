@@ -66,8 +66,9 @@ std::optional<Failure> baseRecords(const ImportOptions& o, DataFileRecords& r) {
     std::ifstream in(o.like, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    if (!in) return Failure{kStatusFault, {formatText(msg::kCannotReadLike, o.like.c_str(),
-                                                      std::strerror(errno))}};
+    if (!in)
+      return Failure{kStatusFault,
+                     {formatText(msg::kCannotReadLike, o.like.c_str(), std::strerror(errno))}};
     if (auto fault = readBaseFile(bytes.str(), r)) {
       return Failure{kStatusFault, {formatText(msg::kBadLike, o.like.c_str(), fault->c_str())}};
     }
@@ -127,8 +128,9 @@ void sectionRecords(const ImportOptions& o, const ImportedNetwork& network, Data
     const bool sized = !design || s.existing;
     if (sized) {
       if (!s.diameter) {
-        faults.push_back(formatText(msg::kMissingValue, ll(s.feature),
-                                    o.diameterField.empty() ? "--diameter" : o.diameterField.c_str()));
+        faults.push_back(
+            formatText(msg::kMissingValue, ll(s.feature),
+                       o.diameterField.empty() ? "--diameter" : o.diameterField.c_str()));
       } else if (const int size = sizeNumber(r.pipes, *s.diameter); size == 0) {
         faults.push_back(formatText(msg::kNoDiameter, ll(s.feature), *s.diameter));
       } else {
@@ -147,14 +149,13 @@ void checkBaseNodes(const ImportedNetwork& network, const DataFileRecords& r,
   for (const Node& n : network.nodes) nodes.insert(n.number);
   for (const auto& s : r.sources) {
     if (!nodes.count(static_cast<int32_t>(s.node))) {
-      faults.push_back(formatText(msg::kLikeNodeMissing, "Источник питания", like.c_str(),
-                                  ll(s.node)));
+      faults.push_back(
+          formatText(msg::kLikeNodeMissing, "Источник питания", like.c_str(), ll(s.node)));
     }
   }
   for (const auto& c : r.consumers) {
     if (!nodes.count(static_cast<int32_t>(c.node))) {
-      faults.push_back(
-          formatText(msg::kLikeNodeMissing, "Потребитель", like.c_str(), ll(c.node)));
+      faults.push_back(formatText(msg::kLikeNodeMissing, "Потребитель", like.c_str(), ll(c.node)));
     }
   }
 }
@@ -219,11 +220,10 @@ void showSummary(std::ostream& out, const Layers& layers, const ImportedNetwork&
     load += s.loadValue;
   }
   for (const auto& c : r.consumers) load += c.flow;
-  out << formatText("Прочитано объектов: %d, пропущено (не линии): %d\n",
-                    layers.pipes.features, layers.pipes.skipped)
+  out << formatText("Прочитано объектов: %d, пропущено (не линии): %d\n", layers.pipes.features,
+                    layers.pipes.skipped)
       << formatText("Узлов: %zu, участков: %zu, концов притянуто: %d, тупиков: %d\n",
-                    network.nodes.size(), r.sections.size(), network.snappedEnds,
-                    network.deadEnds);
+                    network.nodes.size(), r.sections.size(), network.snappedEnds, network.deadEnds);
   if (network.splits) out << formatText("Разделено линий в примыканиях: %d\n", network.splits);
   out << formatText("Источников питания: %zu, потребителей: %zu\n", r.sources.size(),
                     r.consumers.size())

@@ -15,9 +15,9 @@ constexpr int kStatusFault = 1;  // the data: nothing written
 constexpr int kStatusUsage = 2;  // the command line
 
 struct ImportOptions {
-  std::string source;    // the pipe layer's data source (PATH or PATH:LAYER)
-  std::string layer;     // --layer
-  std::string output;    // -o: the data file (".dat" added unless it ends so)
+  std::string source;  // the pipe layer's data source (PATH or PATH:LAYER)
+  std::string layer;   // --layer
+  std::string output;  // -o: the data file (".dat" added unless it ends so)
   double snapMetres = 0.1;
   std::string toCrs;
   bool splitAtJunctions = false;
@@ -47,8 +47,7 @@ struct ImportCommandLine {
 ImportCommandLine parseImportCommandLine(const std::vector<std::string>& args);
 
 // Answers --help, --version or a usage error on out or errors; returns the status.
-int answerImportCommandLine(const ImportCommandLine& line, std::ostream& out,
-                            std::ostream& errors);
+int answerImportCommandLine(const ImportCommandLine& line, std::ostream& out, std::ostream& errors);
 
 // The import: returns 0 when the data file was written whole (the positions file beside it
 // first), kStatusFault when a layer or a check refuses the network (every fault named on

@@ -296,8 +296,8 @@ std::optional<std::string> readPointLayer(const LayerRef& ref, const std::string
   const int second = fieldIndex(*layer, secondField, failure);
   if (!failure.empty()) return failure;
   Transform transform;
-  if (auto fault = transformInto(layer->GetSpatialRef(), crs.known ? crs.wkt : "",
-                                 layer->GetName(), transform)) {
+  if (auto fault = transformInto(layer->GetSpatialRef(), crs.known ? crs.wkt : "", layer->GetName(),
+                                 transform)) {
     return fault;
   }
   layer->ResetReading();

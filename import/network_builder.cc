@@ -236,7 +236,8 @@ ImportedNetwork buildNetwork(const std::vector<PipeFeature>& pipes,
   return network;
 }
 
-std::vector<NodePoint> attachPoints(ImportedNetwork& network, const std::vector<PointFeature>& points,
+std::vector<NodePoint> attachPoints(ImportedNetwork& network,
+                                    const std::vector<PointFeature>& points,
                                     const BuildOptions& options, bool supply) {
   NodeGrid grid(options.snapUnits);
   for (std::size_t n = 0; n < network.nodes.size(); ++n) {

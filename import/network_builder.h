@@ -22,11 +22,11 @@ using Polyline = std::vector<XY>;
 
 // One line feature of the pipe layer with the attributes the command line asked for.
 struct PipeFeature {
-  int64_t id = 0;                   // the feature ID in its layer
-  std::vector<Polyline> parts;      // a LineString has one part
-  std::optional<double> length;     // m, from the length field; else the geometry's
-  std::optional<double> diameter;   // mm, outer
-  std::optional<double> load;       // m3/h, path load
+  int64_t id = 0;                  // the feature ID in its layer
+  std::vector<Polyline> parts;     // a LineString has one part
+  std::optional<double> length;    // m, from the length field; else the geometry's
+  std::optional<double> diameter;  // mm, outer
+  std::optional<double> load;      // m3/h, path load
   bool existing = false;
 };
 
@@ -40,8 +40,8 @@ struct PointFeature {
 };
 
 struct BuildOptions {
-  double snapUnits = 0.1;      // ends closer than this are one node, in layer units
-  double metresPerUnit = 1;    // the layer unit in metres (lengths in the data file are m)
+  double snapUnits = 0.1;    // ends closer than this are one node, in layer units
+  double metresPerUnit = 1;  // the layer unit in metres (lengths in the data file are m)
   bool splitAtJunctions = false;
 };
 
@@ -49,8 +49,8 @@ struct Section {
   int64_t feature = 0;  // the feature it comes from (a split feature gives several sections)
   int32_t start = 0;    // node numbers
   int32_t end = 0;
-  double length = 0;    // m, before rounding
-  double load = 0;      // m3/h
+  double length = 0;  // m, before rounding
+  double load = 0;    // m3/h
   std::optional<double> diameter;
   bool existing = false;
 };
@@ -70,9 +70,9 @@ struct ImportedNetwork {
   std::vector<Section> sections;  // in feature order
   std::vector<Node> nodes;        // in the order the ends were met
   std::vector<NodePoint> sources, consumers;
-  int snappedEnds = 0;   // ends joined to a node that stood elsewhere (within the tolerance)
-  int deadEnds = 0;      // nodes with one section
-  int splits = 0;        // pipes split at a junction
+  int snappedEnds = 0;  // ends joined to a node that stood elsewhere (within the tolerance)
+  int deadEnds = 0;     // nodes with one section
+  int splits = 0;       // pipes split at a junction
   std::vector<std::string> faults;  // UTF-8 messages; the network must not be written if any
 };
 
@@ -91,7 +91,8 @@ ImportedNetwork buildNetwork(const std::vector<PipeFeature>& pipes,
 // Points snapped to the nearest node of network within the tolerance, as supply points
 // (kind "supply") or consumers; a point farther from every node is a fault naming its ID.
 // Returns the attached points in the points' order.
-std::vector<NodePoint> attachPoints(ImportedNetwork& network, const std::vector<PointFeature>& points,
+std::vector<NodePoint> attachPoints(ImportedNetwork& network,
+                                    const std::vector<PointFeature>& points,
                                     const BuildOptions& options, bool supply);
 
 // Faults for every part of the network that reaches no node of supplyNodes, naming one

@@ -14,7 +14,8 @@ namespace netcalc {
 // The points (in the system crs: "EPSG:N", WKT, anything OGR's SetFromUserInput takes) as
 // WGS 84 longitude (x) and latitude (y), in degrees. Nothing when crs is empty or unknown,
 // a point cannot be transformed, or the build has no transformation.
-std::optional<std::vector<Point>> toLonLat(const std::string& crs, const std::vector<Point>& points);
+std::optional<std::vector<Point>> toLonLat(const std::string& crs,
+                                           const std::vector<Point>& points);
 
 // What --help adds on the map layers of this build: nothing, or (without GDAL) a line
 // saying that --geojson keeps the side file's coordinates and that --gpkg is not there.

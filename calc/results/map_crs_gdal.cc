@@ -6,7 +6,8 @@
 
 namespace netcalc {
 
-std::optional<std::vector<Point>> toLonLat(const std::string& crs, const std::vector<Point>& points) {
+std::optional<std::vector<Point>> toLonLat(const std::string& crs,
+                                           const std::vector<Point>& points) {
   if (crs.empty()) return std::nullopt;
   OGRSpatialReference source;
   OGRSpatialReference wgs84;
@@ -27,8 +28,6 @@ std::optional<std::vector<Point>> toLonLat(const std::string& crs, const std::ve
   return out;
 }
 
-const char* mapLayersHelpNote() {
-  return "";
-}
+const char* mapLayersHelpNote() { return ""; }
 
 }  // namespace netcalc

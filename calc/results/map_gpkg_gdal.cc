@@ -85,8 +85,7 @@ bool writeAll(const std::string& path, const NetworkResults& results,
               const NodePositions& positions, const std::string& crs) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
   if (!driver) return false;
-  std::unique_ptr<GDALDataset> data(
-      driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  std::unique_ptr<GDALDataset> data(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   if (!data) return false;
   OGRSpatialReference srs;
   const bool known = !crs.empty() && srs.SetFromUserInput(crs.c_str()) == OGRERR_NONE;
@@ -111,8 +110,7 @@ std::optional<std::string> writeGeoPackage(const std::string& path, const Networ
   QuietGdal quiet;
   const std::size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string temporary =
-      folder + ".netcalc-" + std::to_string(::getpid()) + "-map.tmp.gpkg";
+  const std::string temporary = folder + ".netcalc-" + std::to_string(::getpid()) + "-map.tmp.gpkg";
   std::remove(temporary.c_str());
   if (!writeAll(temporary, results, positions, crs)) {
     const std::string why = QuietGdal::reason("GeoPackage не записан");

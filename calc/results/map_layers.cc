@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
 #include "calc/results/map_crs.h"
@@ -81,8 +80,9 @@ std::string mapGeoJson(const NetworkResults& results, const NodePositions& posit
   for (std::size_t k = 0; k < rows.size(); ++k) {
     Json geometry;
     if (k < sectionCount) {
-      geometry = {{"type", "LineString"},
-                  {"coordinates", Json::array({position(points[next]), position(points[next + 1])})}};
+      geometry = {
+          {"type", "LineString"},
+          {"coordinates", Json::array({position(points[next]), position(points[next + 1])})}};
       next += 2;
     } else {
       geometry = {{"type", "Point"}, {"coordinates", position(points[next++])}};

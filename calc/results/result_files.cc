@@ -68,8 +68,7 @@ void writeMapLayers(FileSystem& files, const NetworkResults& results, const Resu
                                  : asked.geojsonPath;
     if (path == dataFileName || files.sameFile(path, dataFileName)) {
       failed.push_back({path, ResultFileFailure::Kind::kIsDataFile, {}, {}});
-    } else if (const auto failure =
-                   writeWhole(files, path, mapGeoJson(results, positions, crs))) {
+    } else if (const auto failure = writeWhole(files, path, mapGeoJson(results, positions, crs))) {
       failed.push_back(*failure);
     }
   }
@@ -146,7 +145,8 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
     }
     if (!asked.htmlPath.empty()) write(asked.htmlPath, schematicHtml(results, svg, dataFileName));
   }
-  if (asked.geojson || !asked.gpkgPath.empty()) writeMapLayers(files, results, asked, dataFileName, reportName, failed);
+  if (asked.geojson || !asked.gpkgPath.empty())
+    writeMapLayers(files, results, asked, dataFileName, reportName, failed);
   return failed;
 }
 

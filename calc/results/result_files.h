@@ -34,8 +34,8 @@ struct ResultFiles {
 };
 
 // Takes one command-line argument if it is one of --json, --json=PATH, --csv=PREFIX, --svg,
-// --svg=PATH, --html=PATH, --geojson, --geojson=PATH, --gpkg=PATH; returns false for any other argument and for one of these
-// whose name after "=" is empty.
+// --svg=PATH, --html=PATH, --geojson, --geojson=PATH, --gpkg=PATH; returns false for any other
+// argument and for one of these whose name after "=" is empty.
 bool parseResultOption(const std::string& arg, ResultFiles& files);
 
 // name with its extension (what follows the last '.' of its last part) replaced by
@@ -60,10 +60,10 @@ struct ResultFileFailure {
 // Writes every file asked for, each under a temporary name put in place when complete.
 // reportName: the report file's name, or for the printer the data file's; dataFileName: the
 // data file as the run used it (the node positions of the schematic and the map layers are
-// read from the file beside it; the map layers are not written without it). The data file itself is never written over: a name derived from the report's
-// that would be it gets the extension appended to the report's whole name, and an explicit
-// path naming it is not written. Returns the files that were not written; the others are
-// written all the same.
+// read from the file beside it; the map layers are not written without it). The data file itself is
+// never written over: a name derived from the report's that would be it gets the extension appended
+// to the report's whole name, and an explicit path naming it is not written. Returns the files that
+// were not written; the others are written all the same.
 std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const NetworkResults& results,
                                                 const ResultFiles& asked,
                                                 const std::string& dataFileName,

@@ -67,9 +67,9 @@ std::string dataFileBytes(const DataFileRecords& r) {
   file.writeNumber(r.districtCount, Ending::kLine);
   file.writeText(r.date, Ending::kLine);
 
-  writeRecord(file, {r.sectionCount, r.calcVariant, r.gasDensity, r.gasViscosity,
-                     r.localLossFactor, r.minPressure, r.sourceCount, r.consumerCount,
-                     r.districtCount, r.pipeSizeCount});
+  writeRecord(file,
+              {r.sectionCount, r.calcVariant, r.gasDensity, r.gasViscosity, r.localLossFactor,
+               r.minPressure, r.sourceCount, r.consumerCount, r.districtCount, r.pipeSizeCount});
   for (const DataFileRecords::Section& s : r.sections) {
     writeRecord(file, {s.start, s.end, s.loadValue, s.length, s.givenPipe, s.diameterFlag});
   }

@@ -21,9 +21,8 @@ struct DataFileRecords {
   std::string networkKindText;
   float districtCount = 1;
 
-  float sectionCount = 0, calcVariant = 0, gasDensity = 0, gasViscosity = 0,
-        localLossFactor = 0, minPressure = 0, sourceCount = 0, consumerCount = 0,
-        pipeSizeCount = 0;
+  float sectionCount = 0, calcVariant = 0, gasDensity = 0, gasViscosity = 0, localLossFactor = 0,
+        minPressure = 0, sourceCount = 0, consumerCount = 0, pipeSizeCount = 0;
   float districtLoad = 0;  // m3/h; written for variants 1 and 2 only
 
   struct Section {

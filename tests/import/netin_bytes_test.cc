@@ -86,7 +86,8 @@ netin::NetworkEntry typedEntry() {
   e.sourceCount = 1;
   e.consumerCount = 1;
   e.pipeSizeCount = 3;
-  const float sections[3][6] = {{1, 2, 12.5f, 120, 2, 2}, {2, 3, 0, 80, 1, 1}, {2, 4, .5f, 45, 1, 1}};
+  const float sections[3][6] = {
+      {1, 2, 12.5f, 120, 2, 2}, {2, 3, 0, 80, 1, 1}, {2, 4, .5f, 45, 1, 1}};
   for (int s = 1; s <= 3; ++s) {
     e.sectionStart[s] = sections[s - 1][0];
     e.sectionEnd[s] = sections[s - 1][1];
@@ -163,7 +164,8 @@ TEST(DataFileRecordsTest, TablesBeyondNetinsCapacitiesAreWrittenWhole) {
   r.pipes.resize(40);
   const std::string bytes = netin::dataFileBytes(r);
   std::size_t lines = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) {
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2)) {
     ++lines;
   }
   // 7 header lines, the parameters, then every record of every table.

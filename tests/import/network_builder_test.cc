@@ -27,8 +27,8 @@ std::vector<std::pair<int32_t, int32_t>> ends(const ImportedNetwork& n) {
 TEST(NetworkBuilderTest, EndsWithinTheToleranceAreOneNodeNumberedInTheOrderMet) {
   // A 3-4-5 triangle: the third pipe's ends miss the first two by 0.06 and 0.08 (snapped at
   // 0.1), so three nodes and lengths 3, 4 and 5 m.
-  const std::vector<PipeFeature> pipes = {
-      line(7, {{0, 0}, {3, 0}}), line(8, {{3, 0}, {3, 4}}), line(9, {{3.06, 4}, {0, 0.08}})};
+  const std::vector<PipeFeature> pipes = {line(7, {{0, 0}, {3, 0}}), line(8, {{3, 0}, {3, 4}}),
+                                          line(9, {{3.06, 4}, {0, 0.08}})};
   const ImportedNetwork n = buildNetwork(pipes, {}, BuildOptions{});
   EXPECT_TRUE(n.faults.empty());
   EXPECT_THAT(ends(n), ElementsAre(std::pair(1, 2), std::pair(2, 3), std::pair(3, 1)));
@@ -114,10 +114,10 @@ TEST(NetworkBuilderTest, FaultsNameTheFeatures) {
 }
 
 TEST(NetworkBuilderTest, PartsWithoutASupplyPointAreNamedOncePerPart) {
-  ImportedNetwork n = buildNetwork({line(1, {{0, 0}, {10, 0}}), line(2, {{10, 0}, {20, 0}}),
-                                    line(3, {{50, 0}, {60, 0}}), line(4, {{60, 0}, {60, 9}}),
-                                    line(5, {{90, 0}, {95, 0}})},
-                                   {}, {});
+  ImportedNetwork n = buildNetwork(
+      {line(1, {{0, 0}, {10, 0}}), line(2, {{10, 0}, {20, 0}}), line(3, {{50, 0}, {60, 0}}),
+       line(4, {{60, 0}, {60, 9}}), line(5, {{90, 0}, {95, 0}})},
+      {}, {});
   checkSupplied(n, {1});
   EXPECT_THAT(n.faults, ElementsAre("Часть сети не связана с источником питания: объект 3",
                                     "Часть сети не связана с источником питания: объект 5"));
@@ -143,10 +143,10 @@ TEST(NetworkBuilderTest, NodeNumbersFromAPointLayer) {
 
   const ImportedNetwork bad =
       buildNetwork(pipes, {{1, {0, 0}, 101, 0}, {2, {10, 0}, 101, 0}, {3, {40, 0}, 9, 0}}, {});
-  EXPECT_THAT(bad.faults,
-              ElementsAre("Номер узла 101 дан двум узлам", "Номер узла 3: нет узла сети ближе 0.1 м",
-                          "Узел у конца объекта 1 без номера в слое узлов",
-                          "Узел у конца объекта 2 без номера в слое узлов"));
+  EXPECT_THAT(bad.faults, ElementsAre("Номер узла 101 дан двум узлам",
+                                      "Номер узла 3: нет узла сети ближе 0.1 м",
+                                      "Узел у конца объекта 1 без номера в слое узлов",
+                                      "Узел у конца объекта 2 без номера в слое узлов"));
 }
 
 }  // namespace
