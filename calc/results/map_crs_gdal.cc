@@ -1,3 +1,4 @@
+#include <cpl_error.h>
 #include <ogr_spatialref.h>
 
 #include <memory>
@@ -5,10 +6,21 @@
 #include "calc/results/map_crs.h"
 
 namespace netcalc {
+namespace {
+
+// GDAL's messages kept off netcalc's console while the object lives: an unknown system is
+// answered by keeping the side file's coordinates, which the GeoJSON says itself.
+struct QuietGdal {
+  QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+  ~QuietGdal() { CPLPopErrorHandler(); }
+};
+
+}  // namespace
 
 std::optional<std::vector<Point>> toLonLat(const std::string& crs,
                                            const std::vector<Point>& points) {
   if (crs.empty()) return std::nullopt;
+  const QuietGdal quiet;
   OGRSpatialReference source;
   OGRSpatialReference wgs84;
   if (source.SetFromUserInput(crs.c_str()) != OGRERR_NONE ||

@@ -143,6 +143,20 @@ TEST_F(NetinBytesTest, ACheckDrawnAsLayersIsTheFileNetinWrites) {
   ASSERT_EQ(runImport(like, out, errors, files), 0) << errors.str();
   EXPECT_EQ(files.files["again.dat"], netin);
 
+  // A supply point of the base file at a node the layer lacks is refused.
+  std::string elsewhere = netin;
+  const std::size_t source = elsewhere.find("\r\n 1  300  600 \r\n");
+  ASSERT_NE(source, std::string::npos);
+  elsewhere.replace(source, 17, "\r\n 9  300  600 \r\n");
+  like.like = write("elsewhere.dat", elsewhere);
+  like.output = "elsewhere.dat.out";
+  errors.str("");
+  EXPECT_EQ(runImport(like, out, errors, files), kStatusFault);
+  EXPECT_NE(errors.str().find("Источник питания '" + like.like + "': узла 9 нет в слое"),
+            std::string::npos)
+      << errors.str();
+  EXPECT_EQ(files.files.count("elsewhere.dat.out.dat"), 0u);
+
   // Without node numbers a base file's supply points could stand anywhere: refused.
   like.nodesLayer.clear();
   like.nodeIdField.clear();
