@@ -1,5 +1,7 @@
 #include "import/base_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -33,7 +35,12 @@ class Numbers {
   std::size_t pos_ = 0;
 };
 
-bool wholeCount(float value) { return value >= 0 && value == std::floor(value); }
+// A count of records: whole, and small enough for any file netcalc reads (--large stops at
+// 10^6 sections), so that it converts to an integer safely.
+constexpr float kLargestCount = 1e7f;
+bool wholeCount(float value) {
+  return value >= 0 && value <= kLargestCount && value == std::floor(value);
+}
 
 }  // namespace
 
