@@ -97,13 +97,27 @@ std::string mapGeoJson(const NetworkResults& results, const NodePositions& posit
   Json doc;
   doc["type"] = "FeatureCollection";
   if (!lonLat) {
-    doc["coordinates"] = crs.empty()
-                             ? "the network's own coordinates (NAME.xy names no coordinate system)"
-                             : "the network's own coordinates in " + crs +
-                                   " (not transformed to WGS 84 in this build)";
+    doc["note"] = crs.empty() ? "the network's own coordinates: NAME.xy names no coordinate system"
+                              : "the network's own coordinates in " + crs +
+                                    ", not transformed to WGS 84 in this build";
+    // The named form of GeoJSON's first edition, which GDAL and QGIS still read.
+    const std::size_t colon = crs.find(':');
+    if (colon != std::string::npos && crs.find_first_of(" [") == std::string::npos) {
+      doc["crs"] = {
+          {"type", "name"},
+          {"properties",
+           {{"name", "urn:ogc:def:crs:" + crs.substr(0, colon) + "::" + crs.substr(colon + 1)}}}};
+    }
   }
-  doc["features"] = std::move(features);
-  return doc.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+  // One feature a line: a town of 10^5 sections stays a file of tens of megabytes that a
+  // text tool can still page through.
+  std::string text = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.pop_back();  // the closing brace
+  text += ",\"features\":[";
+  for (std::size_t k = 0; k < features.size(); ++k) {
+    text += (k ? ",\n" : "\n") + features[k].dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  return text + "\n]}\n";
 }
 
 }  // namespace netcalc

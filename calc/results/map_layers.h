@@ -23,7 +23,8 @@ std::string positionsCrs(std::string_view sideFileText);
 // pressure_from, pressure_to, pipe_number, outer_mm, wall_mm, flag); every placed node as a
 // Point with node, pressure, lowest and source. When crs is known and the build can
 // transform, the coordinates are WGS 84 longitude and latitude (RFC 7946); else they are the
-// side file's own, and the collection says so in its "coordinates" member.
+// side file's own, and the collection says so in its member "note" (with GeoJSON's old
+// named "crs" member when crs is an authority code such as "EPSG:32637").
 std::string mapGeoJson(const NetworkResults& results, const NodePositions& positions,
                        const std::string& crs);
 

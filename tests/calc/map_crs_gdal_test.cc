@@ -30,7 +30,8 @@ TEST(MapCrsTest, GeoJsonOfANamedSystemIsInWgs84) {
   NetworkResults r;
   r.nodes = {{1, 300}};
   const nlohmann::json doc = nlohmann::json::parse(mapGeoJson(r, {{1, {500000, 0}}}, "EPSG:32637"));
-  EXPECT_FALSE(doc.contains("coordinates"));
+  EXPECT_FALSE(doc.contains("note"));
+  EXPECT_FALSE(doc.contains("crs"));
   EXPECT_NEAR(doc["features"][0]["geometry"]["coordinates"][0].get<double>(), 39, 1e-9);
   EXPECT_NEAR(doc["features"][0]["geometry"]["coordinates"][1].get<double>(), 0, 1e-9);
 }

@@ -55,7 +55,8 @@ TEST(MapLayersTest, GeoJsonInTheSideFilesOwnCoordinates) {
   const NodePositions at = {{1, {10.5, 20}}, {2, {130.5, 20}}};
   const nlohmann::json doc = nlohmann::json::parse(mapGeoJson(twoSections(), at, ""));
   EXPECT_EQ(doc["type"], "FeatureCollection");
-  EXPECT_TRUE(doc["coordinates"].is_string());
+  EXPECT_TRUE(doc["note"].is_string());
+  EXPECT_FALSE(doc.contains("crs"));
   ASSERT_EQ(doc["features"].size(), 3u);
   const nlohmann::json& s = doc["features"][0];
   EXPECT_EQ(s["geometry"]["type"], "LineString");

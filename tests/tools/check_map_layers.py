@@ -163,6 +163,30 @@ def formats_give_one_file(work):
               "%s: summary totals %r" % (source, result.stdout))
 
 
+def skipped_and_usage(work):
+    # A point among the lines is skipped and counted; the data file stays the same.
+    write_json(os.path.join(work, "mixed.geojson"),
+               collection([feature(k + 1, g) for k, g in enumerate(PIPES)] +
+                          [feature(9, point(50, 50))]))
+    result = netimport(work, "mixed.geojson", "mixed")
+    check(result.returncode == 0 and "Прочитано объектов: 9, пропущено (не линии): 1" in
+          result.stdout, "a point among the lines: %d %r" % (result.returncode, result.stdout))
+    if result.returncode == 0:
+        with open(os.path.join(work, "mixed.dat"), "rb") as f:
+            check(f.read() == expected_data_file(), "a point among the lines changed the file")
+    version = run([NETIMPORT, "-V"], work)
+    check(version.returncode == 0 and version.stdout == "netimport 1.3\n", "netimport -V")
+    help_text = run([NETIMPORT, "--help"], work)
+    check(help_text.returncode == 0 and "--split-at-junctions" in help_text.stdout and
+          "Windows" in help_text.stdout, "netimport --help")
+    for args in ([], ["pipes.geojson"], ["pipes.geojson", "-o"], ["--colour", "a", "-o", "b"],
+                 ["a.geojson", "b.geojson", "-o", "c"], ["pipes.geojson", "-o", "x", "--snap",
+                                                          "near"]):
+        result = run([NETIMPORT] + args, work)
+        check(result.returncode == 2 and "Вызов: netimport" in result.stderr,
+              "usage %r: %d %r" % (args, result.returncode, result.stderr))
+
+
 def fixed(v):
     text = "%.6f" % v
     return text.rstrip("0").rstrip(".")
@@ -302,6 +326,7 @@ def main():
         if not failures:
             round_trip(work)
         bad_layers(work)
+        skipped_and_usage(work)
     if failures:
         print("%d check(s) failed" % len(failures), file=sys.stderr)
         return 1
