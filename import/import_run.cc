@@ -253,6 +253,9 @@ int runImport(const ImportOptions& o, std::ostream& out, std::ostream& errors,
   };
   DataFileRecords r;
   if (auto failure = baseRecords(o, r)) return fail(*failure);
+  if (r.minPressure == 0 && o.diameterField.empty()) {
+    return fail({kStatusUsage, {msg::kCheckNeedsDiameter}});
+  }
   Layers layers;
   std::vector<std::string> faults;
   if (auto failure = readLayers(o, layers, faults)) return fail(*failure);

@@ -55,6 +55,8 @@ inline constexpr char kLikeVariant[] =
 inline constexpr char kLikeNeedsNodeIds[] =
     "С --like номера узлов должны быть номерами слоя: укажите --nodes и --node-id";
 inline constexpr char kLongText[] = "Текст '%s' длиннее 37 знаков строки заголовка";
+inline constexpr char kCheckNeedsDiameter[] =
+    "Проверка (минимальное давление 0) без диаметров труб: укажите --diameter";
 inline constexpr char kNoPipes[] = "Нет сортамента труб: --pipes или --like";
 inline constexpr char kBadOption[] = "Неверный параметр: %s";
 inline constexpr char kUsage[] =

@@ -179,11 +179,12 @@ def skipped_and_usage(work):
     help_text = run([NETIMPORT, "--help"], work)
     check(help_text.returncode == 0 and "--split-at-junctions" in help_text.stdout and
           "Windows" in help_text.stdout, "netimport --help")
-    for args in ([], ["pipes.geojson"], ["pipes.geojson", "-o"], ["--colour", "a", "-o", "b"],
+    for args in ([], ["pipes.geojson"], ["pipes.geojson", "-o", "x", "--pipes", "57x3"], ["pipes.geojson", "-o"], ["--colour", "a", "-o", "b"],
                  ["a.geojson", "b.geojson", "-o", "c"], ["pipes.geojson", "-o", "x", "--snap",
                                                           "near"]):
         result = run([NETIMPORT] + args, work)
-        check(result.returncode == 2 and "Вызов: netimport" in result.stderr,
+        expected = "укажите --diameter" if "--pipes" in args else "Вызов: netimport"
+        check(result.returncode == 2 and expected in result.stderr,
               "usage %r: %d %r" % (args, result.returncode, result.stderr))
 
 
