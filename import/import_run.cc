@@ -212,6 +212,33 @@ std::optional<Failure> readLayers(const ImportOptions& o, Layers& layers,
   return std::nullopt;
 }
 
+// The supply points and consumers: those of the point layers (replacing a base file's),
+// each at its nearest node; a base file's must stand at nodes of the layer. Then every part
+// of the network must reach a supply point.
+void pointRecords(const ImportOptions& o, const Layers& layers, const BuildOptions& build,
+                  ImportedNetwork& network, DataFileRecords& r) {
+  if (!o.sourcesLayer.empty()) {
+    r.sources.clear();
+    for (const NodePoint& p : attachPoints(network, layers.sources, build, true)) {
+      r.sources.push_back({float(p.node), float(p.value), float(p.second)});
+    }
+  }
+  if (!o.consumersLayer.empty()) {
+    r.consumers.clear();
+    for (const NodePoint& p : attachPoints(network, layers.consumers, build, false)) {
+      r.consumers.push_back({float(p.node), float(p.value)});
+    }
+  }
+  if (!o.like.empty()) checkBaseNodes(network, r, network.faults, o.like);
+  if (r.sources.empty()) {
+    network.faults.push_back(msg::kNoSources);
+  } else {
+    std::vector<int32_t> supply;
+    for (const auto& s : r.sources) supply.push_back(static_cast<int32_t>(s.node));
+    checkSupplied(network, supply);
+  }
+}
+
 void showSummary(std::ostream& out, const Layers& layers, const ImportedNetwork& network,
                  const DataFileRecords& r) {
   double length = 0, load = 0;
@@ -265,26 +292,7 @@ int runImport(const ImportOptions& o, std::ostream& out, std::ostream& errors,
   build.snapUnits = o.snapMetres / build.metresPerUnit;
   build.splitAtJunctions = o.splitAtJunctions;
   ImportedNetwork network = buildNetwork(layers.pipes.pipes, layers.nodes, build);
-  if (!o.sourcesLayer.empty()) {
-    r.sources.clear();
-    for (const NodePoint& p : attachPoints(network, layers.sources, build, true)) {
-      r.sources.push_back({float(p.node), float(p.value), float(p.second)});
-    }
-  }
-  if (!o.consumersLayer.empty()) {
-    r.consumers.clear();
-    for (const NodePoint& p : attachPoints(network, layers.consumers, build, false)) {
-      r.consumers.push_back({float(p.node), float(p.value)});
-    }
-  }
-  if (!o.like.empty()) checkBaseNodes(network, r, network.faults, o.like);
-  if (r.sources.empty()) {
-    network.faults.push_back(msg::kNoSources);
-  } else {
-    std::vector<int32_t> supply;
-    for (const auto& s : r.sources) supply.push_back(static_cast<int32_t>(s.node));
-    checkSupplied(network, supply);
-  }
+  pointRecords(o, layers, build, network, r);
   sectionRecords(o, network, r, network.faults);
   faults.insert(faults.end(), network.faults.begin(), network.faults.end());
   if (!faults.empty()) return fail({kStatusFault, faults});
