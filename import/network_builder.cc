@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <queue>
 #include <utility>
@@ -12,15 +10,6 @@
 #include "import/node_grid.h"
 
 namespace netimport {
-
-std::string formatText(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char buffer[1024];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
 namespace {
 
