@@ -165,6 +165,35 @@ TEST_F(NetinBytesTest, ACheckDrawnAsLayersIsTheFileNetinWrites) {
   EXPECT_EQ(files.files.count("third.dat"), 0u);
 }
 
+TEST_F(NetinBytesTest, ADesignHoldsTheExistingPipesAndSizesTheNewOnes) {
+  ImportOptions o;
+  o.source = write("pipes.geojson", kPipes);
+  o.sourcesLayer = write("sources.geojson", kSources);
+  o.output = "design.dat";
+  o.diameterField = "d";
+  o.existingField = "old";
+  o.lengthField = "len";
+  o.pipes = "57x3,76x3,89x3";
+  o.minPressure = 150;
+  MemoryFiles files;
+  std::ostringstream out, errors;
+  // The length field is not in the layer.
+  EXPECT_EQ(runImport(o, out, errors, files), kStatusFault);
+  EXPECT_NE(errors.str().find("нет поля 'len'"), std::string::npos) << errors.str();
+  o.lengthField.clear();
+  ASSERT_EQ(runImport(o, out, errors, files), 0) << errors.str();
+  const std::string sections =
+      " 3  0  .73  .0000145  1.1  150  1  0  1  3 \r\n"
+      " 1  2  0  120  2  2 \r\n"
+      " 2  3  0  80  0  0 \r\n"
+      " 2  4  0  45  0  0 \r\n"
+      " 1  300  600 \r\n"
+      " 57  3 \r\n 76  3 \r\n 89  3 \r\n";
+  const std::string& bytes = files.files["design.dat"];
+  ASSERT_GE(bytes.size(), sections.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - sections.size()), sections);
+}
+
 TEST(DataFileRecordsTest, TablesBeyondNetinsCapacitiesAreWrittenWhole) {
   netin::DataFileRecords r;
   r.networkKindText = "x";
