@@ -5,7 +5,8 @@
 # independent check), mandoc (the man page check), dpkg-dev (dpkg-shlibdeps: the Debian
 # package's dependencies), clang's sanitizer and libFuzzer runtimes, nlohmann-json (netcalc's
 # JSON results), python3-jsonschema (their schema test), Graphviz's libraries and pkg-config
-# (the schematic's layout), chromium (the test that renders the HTML page). With --windows
+# (the schematic's layout), GDAL (libgdal-dev, gdal-bin, python3-gdal: netimport and the map
+# layers), chromium (the test that renders the HTML page). With --windows
 # also the MinGW-w64 cross compiler and Wine (the Windows programs and their tests), with
 # --bench Google Benchmark. Prints what it installs; installs nothing when all is there.
 set -euo pipefail
@@ -25,6 +26,11 @@ command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/graphviz/gvc.h ] || need+=(libgraphviz-dev)
 command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+# GDAL/OGR: netimport's layers, netcalc's map layers; ogr2ogr and the Python bindings for
+# their tests
+[ -f /usr/include/gdal/ogrsf_frmts.h ] || need+=(libgdal-dev)
+command -v ogr2ogr >/dev/null 2>&1 || need+=(gdal-bin)
+[ -d /usr/lib/python3/dist-packages/osgeo ] || need+=(python3-gdal)
 command -v chromium >/dev/null 2>&1 || need+=(chromium)
 # netcalc's result files: the JSON Schema check
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)

@@ -22,7 +22,7 @@ cmake --build build-sanitize -j "$jobs"
 
 echo "== clang, libFuzzer under both sanitizers: build-fuzz/ (30 s a target)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DGASNET_WERROR=ON -DGASNET_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target reader_fuzz netcalc_fuzz large_reader_fuzz
+cmake --build build-fuzz -j "$jobs" --target reader_fuzz netcalc_fuzz large_reader_fuzz base_file_fuzz
 tests/fuzz/run.sh build-fuzz 30
 
 # The Windows programs under Wine, when the cross compiler and Wine are installed

@@ -4,6 +4,7 @@
 
 #include "calc/host/console.h"
 #include "calc/model/messages.h"
+#include "calc/results/map_crs.h"
 
 namespace netcalc {
 namespace {
@@ -42,14 +43,26 @@ const OptionSpec kOptions[] = {
      "(положение узлов - из файла ИМЯ.xy рядом с файлом данных,\n"
      "иначе %s)",
      [](CommandLine& line, const std::string& path) { line.results.htmlPath = path; }},
-    {"--verify", 0, Value::kNone, "", 9, false,
+    {"--geojson", 0, Value::kOptional, "ПУТЬ", 9, false,
+     "слои карты в GeoJSON: участки - линии, узлы - точки (без пути -\n"
+     "имя отчета с .geojson); в WGS 84, если в ИМЯ.xy указана система\n"
+     "координат",
+     [](CommandLine& line, const std::string& path) {
+       line.results.geojson = true;
+       line.results.geojsonPath = path;
+     }},
+    {"--gpkg", 0, Value::kRequired, "ПУТЬ", 10, false,
+     "те же слои в GeoPackage, в координатах ИМЯ.xy\n"
+     "(без файла ИМЯ.xy слои карты не пишутся)",
+     [](CommandLine& line, const std::string& path) { line.results.gpkgPath = path; }},
+    {"--verify", 0, Value::kNone, "", 11, false,
      "после расчета проверить результат точным расчетом потоков\n"
      "(установившийся режим методом Ньютона), итог - на консоль",
      [](CommandLine& line, const std::string&) { line.calculation.verify = true; }},
-    {"--precise", 0, Value::kNone, "", 10, false,
+    {"--precise", 0, Value::kNone, "", 12, false,
      "весь расчет с точным расчетом потоков вместо увязки колец",
      [](CommandLine& line, const std::string&) { line.calculation.precise = true; }},
-    {"--large", 0, Value::kNone, "", 11, false,
+    {"--large", 0, Value::kNone, "", 13, false,
      "сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
      "проверка и проектирование - точным расчетом потоков",
      [](CommandLine& line, const std::string&) { line.calculation.large = true; }},
@@ -166,6 +179,8 @@ std::string helpText() {
       help.remove_prefix(end + 1);
     }
     text += std::string(help) + "\n";
+    // What the map layers can do in this build (nothing more where it has GDAL).
+    if (o.name == "--gpkg") text += mapLayersHelpNote();
   }
   return text + kHelpEnd;
 }

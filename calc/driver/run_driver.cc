@@ -12,12 +12,15 @@
 #include "calc/model/sweep_guard.h"
 #include "calc/report/export_file.h"
 #include "calc/results/markup_text.h"
+#include "calc/results/node_positions.h"
 
 namespace netcalc {
 namespace {
 
 // Exit status of a run that could not write a result file it was asked for.
 constexpr int kStatusResultFileFailed = 1;
+// A map layer asked for without the side file of node positions, like a usage fault.
+constexpr int kStatusMapWithoutPositions = 2;
 
 // Where the last part of a path begins.
 std::size_t baseNameStart(const std::string& path) {
@@ -264,6 +267,14 @@ bool RunDriver::refuseClash(const std::string& dataFileName, const std::string* 
       return true;
     }
   }
+  // Map layers go only where the side file places the nodes: without it they are refused
+  // before anything is written.
+  const bool maps = !names.geojson.empty() || !names.gpkg.empty();
+  if (maps && host_.files.checkReadable(positionsFileFor(dataFileName)) ==
+                  std::errc::no_such_file_or_directory) {
+    complain(formatText(msg::kNoPositionsFile, positionsFileFor(dataFileName).c_str()));
+    return true;
+  }
   std::vector<std::string> dataFiles{dataFileName};
   for (std::size_t k = nextArgument_; k < args_.size() && !interactive_; ++k) {
     dataFiles.push_back(dataFileNameFor(args_[k]));
@@ -433,8 +444,18 @@ void RunDriver::writeResultFiles(const NetworkResults& results, const std::strin
                      << formatText(msg::kFieldLocation, path, failure.line,
                                    markupText(failure.field).c_str());
         break;
+      case ResultFileFailure::Kind::kNoPositions:
+        host_.errors << formatText(msg::kNoPositionsFile, path);
+        break;
+      case ResultFileFailure::Kind::kMapLayer:
+        host_.errors << formatText(msg::kMapLayerFailed, path, failure.reason.c_str());
+        break;
     }
-    status_ = kStatusResultFileFailed;
+    // A map layer without node positions is a fault of the command line: status 2 stands.
+    const bool noPositions = failure.kind == ResultFileFailure::Kind::kNoPositions;
+    if (noPositions || status_ != kStatusMapWithoutPositions) {
+      status_ = noPositions ? kStatusMapWithoutPositions : kStatusResultFileFailed;
+    }
   }
   host_.errors.flush();
 }

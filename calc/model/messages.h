@@ -72,6 +72,9 @@ inline constexpr char kSwapTransfer[] = "Ошибка при работе с в�
 inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
 inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
+inline constexpr char kNoPositionsFile[] =
+    "Нет файла '%s' с положением узлов: слои карты (--geojson, --gpkg) не записаны\n";
+inline constexpr char kMapLayerFailed[] = "Слой карты '%s' не записан: %s\n";
 inline constexpr char kReportIsDataFile[] = "Файл результатов '%s' - это файл с данными\n";
 // Two files of one network's results that would replace one another (status 2, nothing
 // written), and a result file that would replace a data file of the run.

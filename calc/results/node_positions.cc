@@ -123,6 +123,24 @@ std::size_t sideFileLimit(std::size_t nodeCount) {
   return kBytesPerNode * nodeCount + kBaseBytes;
 }
 
+std::string positionsCrs(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (!line.starts_with("crs ") && !line.starts_with("crs\t")) continue;
+    line.remove_prefix(4);
+    const std::size_t from = line.find_first_not_of(" \t");
+    const std::size_t to = line.find_last_not_of(" \t\r");
+    if (from == std::string_view::npos) return "";
+    return std::string(line.substr(from, to - from + 1));
+  }
+  return "";
+}
+
 SideFile readSideFile(FileSystem& files, const std::string& dataFileName, std::size_t nodeCount) {
   SideFile side;
   side.path = positionsFileFor(dataFileName);
@@ -153,6 +171,7 @@ SideFile readSideFile(FileSystem& files, const std::string& dataFileName, std::s
   }
   side.status = SideFile::Status::kRead;
   side.positions = std::move(parsed.positions);
+  side.crs = positionsCrs(bytes);
   return side;
 }
 

@@ -56,9 +56,14 @@ struct SideFile {
   std::error_code error;  // the system's reason, for kNotRegular and kCannotRead
   int line = 0;           // kBadPosition
   std::string field;      // kBadPosition
+  std::string crs;        // kRead: the coordinate system it names (positionsCrs), or empty
   // Whether the schematic is refused for it.
   bool refused() const { return status != Status::kNone && status != Status::kRead; }
 };
+
+// The coordinate system a side file names: what follows "crs " on its first such line
+// (blanks around it dropped), e.g. "EPSG:32637" or a WKT text; empty when it names none.
+std::string positionsCrs(std::string_view sideFileText);
 
 // The most bytes a side file of a network of nodeCount nodes may hold: 64 per node (a
 // line "node x y" with coordinates to the millimetre and room for comments) and 1 MB.

@@ -2,6 +2,7 @@
 
 #include "calc/results/csv_output.h"
 #include "calc/results/json_output.h"
+#include "calc/results/map_layers.h"
 #include "calc/results/node_positions.h"
 #include "calc/results/schematic.h"
 
@@ -14,10 +15,10 @@ std::optional<ResultFileFailure> writeWhole(FileSystem& files, const std::string
                                             const std::string& bytes, PendingFiles* pending) {
   std::error_code error;
   std::unique_ptr<ReplacementFile> out = files.replaceFile(path, error);
-  if (!out) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotCreate, error};
+  if (!out) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotCreate, error, {}};
   out->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   error = pending ? out->finish() : out->commit();
-  if (error) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotWrite, error};
+  if (error) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotWrite, error, {}};
   if (pending) pending->add(std::move(out), PendingFiles::Role::kResult);
   return std::nullopt;
 }
@@ -53,6 +54,28 @@ ResultFileFailure sideFileFailure(const SideFile& side) {
   return failure;
 }
 
+// --geojson and --gpkg: only at the positions of the side file, never at invented ones.
+// write: as writeResultFiles' own (the data file is never written over).
+template <typename Write>
+void writeMapLayers(const NetworkResults& results, const ResultNames& names, const SideFile& side,
+                    std::vector<ResultFileFailure>& failed, const Write& write) {
+  if (side.status == SideFile::Status::kNone) {
+    failed.push_back({side.path, ResultFileFailure::Kind::kNoPositions, {}});
+    return;
+  }
+  if (!names.geojson.empty()) write(names.geojson, mapGeoJson(results, side.positions, side.crs));
+  if (!names.gpkg.empty()) {
+    std::string bytes;
+    if (auto why = geoPackageBytes(results, side.positions, side.crs, bytes)) {
+      ResultFileFailure failure{names.gpkg, ResultFileFailure::Kind::kMapLayer, {}};
+      failure.reason = *why;
+      failed.push_back(failure);
+    } else {
+      write(names.gpkg, bytes);
+    }
+  }
+}
+
 }  // namespace
 
 std::string ResultFiles::fixedNameOption() const {
@@ -60,6 +83,8 @@ std::string ResultFiles::fixedNameOption() const {
   if (!csvPrefix.empty()) return "--csv=" + csvPrefix;
   if (!svgPath.empty()) return "--svg=" + svgPath;
   if (!htmlPath.empty()) return "--html=" + htmlPath;
+  if (!geojsonPath.empty()) return "--geojson=" + geojsonPath;
+  if (!gpkgPath.empty()) return "--gpkg=" + gpkgPath;
   return "";
 }
 
@@ -87,12 +112,18 @@ ResultNames resultNames(FileSystem& files, const ResultFiles& asked,
                                       : asked.svgPath;
   }
   names.html = asked.htmlPath;
+  if (asked.geojson) {
+    names.geojson = asked.geojsonPath.empty()
+                        ? defaultName(files, reportName, ".geojson", dataFileName)
+                        : asked.geojsonPath;
+  }
+  names.gpkg = asked.gpkgPath;
   return names;
 }
 
 std::vector<std::string> ResultNames::all() const {
   std::vector<std::string> paths;
-  for (const std::string* name : {&json, &sectionsCsv, &nodesCsv, &svg, &html}) {
+  for (const std::string* name : {&json, &sectionsCsv, &nodesCsv, &svg, &html, &geojson, &gpkg}) {
     if (!name->empty()) paths.push_back(*name);
   }
   return paths;
@@ -123,10 +154,11 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
     write(names.sectionsCsv, sectionsCsv(results));
     write(names.nodesCsv, nodesCsv(results));
   }
-  // A refused side file leaves the schematic out.
+  // A refused side file leaves the schematic and the map layers out.
   const bool schematic = asked.svg || !asked.htmlPath.empty();
+  const bool maps = !names.geojson.empty() || !names.gpkg.empty();
   const SideFile side =
-      schematic ? readSideFile(files, dataFileName, results.nodes.size()) : SideFile{};
+      schematic || maps ? readSideFile(files, dataFileName, results.nodes.size()) : SideFile{};
   if (side.refused()) failed.push_back(sideFileFailure(side));
   if (schematic && !side.refused()) {
     const NodePositions positions = layoutNodes(results, side.positions);
@@ -134,6 +166,7 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
     if (asked.svg) write(names.svg, svg);
     if (!asked.htmlPath.empty()) write(names.html, schematicHtml(results, svg, dataFileName));
   }
+  if (maps && !side.refused()) writeMapLayers(results, names, side, failed, write);
   return failed;
 }
 

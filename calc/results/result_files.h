@@ -22,11 +22,17 @@ struct ResultFiles {
   bool svg = false;
   std::string svgPath;   // --svg=PATH
   std::string htmlPath;  // --html=PATH
+  bool geojson = false;
+  std::string geojsonPath;  // --geojson=PATH
+  std::string gpkgPath;     // --gpkg=PATH
 
-  bool any() const { return json || !csvPrefix.empty() || svg || !htmlPath.empty(); }
+  bool any() const {
+    return json || !csvPrefix.empty() || svg || !htmlPath.empty() || geojson || !gpkgPath.empty();
+  }
   // The first option that names one fixed file, which a second data file would overwrite;
   // empty when none does.
   std::string fixedNameOption() const;
+  bool operator==(const ResultFiles&) const = default;
 };
 
 // name with its extension (what follows the last '.' of its last part) replaced by
@@ -45,18 +51,21 @@ struct ResultFileFailure {
     kSideFileTooLarge,    // beyond sideFileLimit
     kSideFileCannotRead,
     kBadNodePosition,  // a position that cannot be drawn: line and field
+    kNoPositions,      // a map layer without the side file of node positions (path names it)
+    kMapLayer,         // the GeoPackage could not be made: reason says why
   };
   std::string path;
   Kind kind = Kind::kCannotCreate;
-  std::error_code error;   // the system's reason, for kCannotCreate, kCannotWrite and
-                           // kSideFileCannotRead
-  int line = 0;            // kBadNodePosition: the side file's line (from 1)
-  std::string field = {};  // and its coordinate that cannot be drawn
+  std::error_code error;    // the system's reason, for kCannotCreate, kCannotWrite and
+                            // kSideFileCannotRead
+  int line = 0;             // kBadNodePosition: the side file's line (from 1)
+  std::string field = {};   // and its coordinate that cannot be drawn
+  std::string reason = {};  // kMapLayer: GDAL's reason
 };
 
 // The names of the result files asked for; empty for a file not asked for.
 struct ResultNames {
-  std::string json, sectionsCsv, nodesCsv, svg, html;
+  std::string json, sectionsCsv, nodesCsv, svg, html, geojson, gpkg;
   // Every name asked for, in the order writeResultFiles writes them.
   std::vector<std::string> all() const;
 };
@@ -76,8 +85,9 @@ bool sameDestination(FileSystem& files, const std::string& a, const std::string&
 // copy (PendingFiles::commitAll); without it, each takes its name when complete.
 // dataFileName: the data file as the run used it (the node positions of the schematic are
 // read from the file beside it; when that side file is refused, the SVG and HTML are not
-// written and the failure names it). An explicit path naming the data file is not written.
-// Returns the files that were not written; the others are written all the same.
+// written and the failure names it; the map layers are not written without it). An explicit path
+// naming the data file is not written. Returns the files that were not written; the others are
+// written all the same.
 std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const NetworkResults& results,
                                                 const ResultFiles& asked,
                                                 const std::string& dataFileName,

@@ -670,8 +670,9 @@ TEST(OptionsTest, PreciseSolverOptions) {
 
 const std::string kUsageLine =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
-    "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
-    "               [--precise] [--large] [--] [X:] [файл ...]\n";
+    "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--geojson[=ПУТЬ]]\n"
+    "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large]\n"
+    "               [--] [X:] [файл ...]\n";
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
   const HelpPlaces places{"каталог /mnt/x", "/dev/lp0", "раскладка Graphviz"};
@@ -710,10 +711,7 @@ TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
   using Action = CommandLine::Action;
   const auto same = [](const CommandLine& a, const CommandLine& b) {
     return a.action == b.action && a.printer == b.printer && a.quiet == b.quiet &&
-           a.utf8Report == b.utf8Report && a.results.json == b.results.json &&
-           a.results.jsonPath == b.results.jsonPath && a.results.csvPrefix == b.results.csvPrefix &&
-           a.results.svg == b.results.svg && a.results.svgPath == b.results.svgPath &&
-           a.results.htmlPath == b.results.htmlPath &&
+           a.utf8Report == b.utf8Report && a.results == b.results &&
            a.calculation.verify == b.calculation.verify &&
            a.calculation.precise == b.calculation.precise &&
            a.calculation.large == b.calculation.large && a.operands == b.operands;

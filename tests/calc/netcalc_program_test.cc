@@ -535,8 +535,9 @@ TEST_F(ProgramTest, Options) {
   // Every option, in three lines of fewer than 80 columns.
   const std::string usage =
       "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
-      "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
-      "               [--precise] [--large] [--] [X:] [файл ...]\n";
+      "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--geojson[=ПУТЬ]]\n"
+      "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large]\n"
+      "               [--] [X:] [файл ...]\n";
   Outcome outcome = run({"--colour", "net"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.error, "Неверный параметр '--colour'\n" + usage);

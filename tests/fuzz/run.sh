@@ -22,7 +22,7 @@ fuzz() {
   grep -E '^(stat::|#[0-9]+.*DONE|Done|INFO: Loaded|INFO: seed corpus)' "$log" | tail -n 12 || true
 }
 
-for target in reader_fuzz large_reader_fuzz netcalc_fuzz; do
+for target in reader_fuzz large_reader_fuzz netcalc_fuzz base_file_fuzz; do
   corpus="$build/fuzz-corpus/$target"
   findings="$build/fuzz-findings/$target/"
   mkdir -p "$corpus" "$findings"

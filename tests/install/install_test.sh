@@ -38,7 +38,8 @@ case $part in
   install)
     prefix=$scratch/prefix
     install_into "$prefix"
-    for file in bin/netcalc bin/netin share/man/man1/netcalc.1.gz share/man/man1/netin.1.gz \
+    for file in bin/netcalc bin/netin bin/netimport share/man/man1/netcalc.1.gz \
+        share/man/man1/netin.1.gz share/man/man1/netimport.1.gz \
         share/doc/gasnet/README.md share/doc/gasnet/LICENSE share/doc/gasnet/copyright \
         share/doc/gasnet/data-format.md share/doc/gasnet/report.md \
         share/doc/gasnet/examples/quarter.dat share/doc/gasnet/examples/README.md; do
@@ -50,7 +51,7 @@ case $part in
   man_pages)
     prefix=$scratch/prefix
     install_into "$prefix"
-    for page in netcalc netin; do
+    for page in netcalc netin netimport; do
       file=$prefix/share/man/man1/$page.1.gz
       if command -v mandoc >/dev/null 2>&1; then
         out=$(mandoc -Tlint -W warning "$file" 2>&1) || fail "mandoc -Tlint $page.1: $out"

@@ -218,6 +218,14 @@ def main():
     jobs.append(('option-dashes', tree, ['--', 'c:', 'tree'], b'', None))
     jobs.append(('option-quiet', bundled, ['-q'] + names, b'', None))
     jobs.append(('results-json-csv', quarter, ['--json', '--csv=q', 'quarter'], b'', None))
+    # Map layers in the side file's own coordinates (no system named) are the same on both;
+    # without the side file both refuse them.
+    quarter_xy = ''.join('%d %d %d\r\n' % (n, 100 * (n % 4), 100 * (n // 4))
+                         for n in range(1, 11)).encode()
+    jobs.append(('results-geojson', dict(quarter, **{'quarter.xy': quarter_xy}),
+                 ['--geojson', 'quarter'], b'', ('', 0)))
+    jobs.append(('results-geojson-no-xy', quarter, ['--geojson=q.geojson', 'quarter'], b'',
+                 ("Нет файла 'quarter.xy' с положением узлов", 2)))
     jobs.append(('option-utf8', bundled, ['--utf8'] + names, b'', None))
     # The steady-state solver: its console lines, its closing report line, its JSON object,
     # and the large reader with its own report rows.
