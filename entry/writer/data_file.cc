@@ -29,7 +29,11 @@ std::string dataFileBytes(const NetworkEntry& entry) {
     file.writeText(entry.formText[field], Ending::kLine);
   }
   file.writeText(entry.networkKindText, Ending::kLine);
-  file.writeNumber(entry.districtCount, Ending::kLine);
+  if (!entry.districtLineText) {
+    file.writeNumber(entry.districtCount, Ending::kLine);
+  } else {
+    file.writeText(*entry.districtLineText, Ending::kLine);
+  }
   file.writeText(entry.formText[kDateField], Ending::kLine);
 
   writeRecord(file, {entry.sectionCount, entry.calcVariant, entry.gasDensity, entry.gasViscosity,

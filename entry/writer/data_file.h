@@ -11,7 +11,8 @@
 namespace netin {
 
 // The whole file: header lines 1 to 4 from form fields 1 to 4, line 5 the network kind text,
-// line 6 the district count as a number, line 7 the date (field 5); the parameter record
+// line 6 the district count as a number (or the
+// line an opened file held there), line 7 the date (field 5); the parameter record
 // (the bare variant as calculation code); one line per section (start, end, load value,
 // length, pipe-size number, diameter flag), per supply point (node, pressure, flow limit),
 // per consumer (node, flow; only when the variant is not 3 and the consumer count not 0);

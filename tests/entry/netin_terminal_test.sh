@@ -135,7 +135,8 @@ if ! command -v python3 >/dev/null 2>&1; then
 fi
 
 # --- The terminal going away without a hang-up signal (it is not netin's controlling
-# terminal): netin ends like after Ctrl+C instead of waiting on a terminal that is gone.
+# terminal): netin ends as after a hang-up (status 129) instead of waiting on a terminal that
+# is gone.
 if [ "$unchecked" = 0 ]; then
   gone=$(python3 - "$netin" <<'PYTHON'
 import fcntl, os, pty, struct, subprocess, sys, termios, time
@@ -155,7 +156,7 @@ except subprocess.TimeoutExpired:
     print("still running")
 PYTHON
   )
-  [ "$gone" = 130 ] || fail "gone: after the terminal went away netin gave '$gone', not status 130"
+  [ "$gone" = 129 ] || fail "gone: after the terminal went away netin gave '$gone', not status 129"
 fi
 
 # --- A pseudo-terminal that reports no size at all (0 x 0) is taken as 80 x 25, not refused.
