@@ -189,9 +189,11 @@ TEST_F(EntryTest, CountsComeFromFields7To12AndTheScreenIsClearedInBlack) {
 }
 
 TEST_F(EntryTest, NonNumericCountsAreZero) {
-  keys.enter(6).line("many").type("x").backspace().down().enter(4).line("n");
+  // A count field asks again for "many"; the field left empty reads as 0.
+  keys.enter(6).line("many").line("").type("x").backspace().down().enter(4).line("n");
   run();
-  EXPECT_EQ(entry->sectionCount, 0);  // "many"
+  EXPECT_EQ(entry->formText[kSectionCountField], " ");
+  EXPECT_EQ(entry->sectionCount, 0);
   EXPECT_EQ(entry->minPressure, 0);   // 18 blanks
   EXPECT_EQ(entry->sourceCount, 0);   // 16 blanks
 }
