@@ -28,8 +28,8 @@ volatile LONG gRunEnded = 0;
 constexpr DWORD kClosingWaitMilliseconds = 4500;
 
 BOOL WINAPI noteInterrupt(DWORD event) {
-  const bool closing = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-                       event == CTRL_SHUTDOWN_EVENT;
+  const bool closing =
+      event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
   const LONG signal = event == CTRL_CLOSE_EVENT ? Interrupted::kHangUpSignal
                       : closing                 ? Interrupted::kTerminateSignal
                                                 : Interrupted::kInterruptSignal;

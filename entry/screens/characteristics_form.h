@@ -50,7 +50,7 @@ class CharacteristicsForm {
   Screen& screen_;
   NetworkEntry& entry_;
   int field_ = 1;
-  std::string typed_;  // the edit text: a blank, then the keys typed since the field started
+  std::string typed_;       // the edit text: a blank, then the keys typed since the field started
   bool keptShown_ = false;  // typed_ is the kept value, not yet replaced
 };
 

@@ -64,7 +64,8 @@ std::string filled(const char* pattern, const std::string& first, const std::str
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The folder part of a host path, with its separator ("" for a bare name).
@@ -258,9 +259,7 @@ std::string offeredName(const std::string& openedPath) {
   return toCp866(stem + kDataExtension);
 }
 
-std::string recoveryBytes(const EntryRun& run) {
-  return dataFileBytes(*entryAsFarAsTyped(run));
-}
+std::string recoveryBytes(const EntryRun& run) { return dataFileBytes(*entryAsFarAsTyped(run)); }
 
 int runEntry(Screen& screen, EntryRun& run, std::string& lastWords) {
   try {

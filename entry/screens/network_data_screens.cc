@@ -29,8 +29,7 @@ constexpr float kHighPressureVariant = 3;
 
 // "Укажите" at the row and column, then a prompted number behind it (the value kept when
 // the entry keeps its values).
-void askNumberAt(Screen& screen, int row, int column, const char* prompt, bool keep,
-                 float& value) {
+void askNumberAt(Screen& screen, int row, int column, const char* prompt, bool keep, float& value) {
   writeAt(screen, row, column, toCp866(texts::kFieldLead), Ending::kStay);
   value = screen.promptNumber(toCp866(prompt), false, keep, value);
 }

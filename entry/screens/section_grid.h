@@ -65,8 +65,8 @@ class SectionGrid {
   int lastSection_;
   int section_ = 1;
   int column_ = 1;
-  int page_ = 0;     // the page on the screen, from 0
-  int reached_ = 0;  // the highest section whose row has been shown
+  int page_ = 0;            // the page on the screen, from 0
+  int reached_ = 0;         // the highest section whose row has been shown
   bool keptShown_ = false;  // the cell shows the text it kept, not yet replaced
 };
 

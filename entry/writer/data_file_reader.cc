@@ -35,9 +35,10 @@ bool looksLikeUtf8(std::string_view raw) {
       ++i;
       continue;
     }
-    const int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                                                     : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                                                    : 0;
+    const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                      : lead >= 0xE0 && lead <= 0xEF ? 2
+                      : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                     : 0;
     if (extra == 0 || raw.size() - i <= static_cast<std::size_t>(extra)) return false;
     for (int k = 1; k <= extra; ++k) {
       if ((static_cast<unsigned char>(raw[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) {
@@ -200,8 +201,8 @@ class FileReading {
       : fields_(text), entry_(entry), strict_(check == ReadCheck::kAsNetcalc) {}
 
   ReadFault run() {
-    if (!header() || !parameters() || !sections() || !sources() || !consumers() ||
-        !districts() || !pipes() || !consumerCountMatches()) {
+    if (!header() || !parameters() || !sections() || !sources() || !consumers() || !districts() ||
+        !pipes() || !consumerCountMatches()) {
       return fault_;
     }
     fillForm();
@@ -232,8 +233,9 @@ class FileReading {
       if (piece.ends_with('\n')) {
         piece.remove_suffix(1);
       } else if (piece.size() == kHeaderPieceBytes) {
-        return fail(FaultPlace::kParameters, line,
-                    formatted("в строке заголовка больше %d знаков", static_cast<int>(kLongestFieldText)));
+        return fail(
+            FaultPlace::kParameters, line,
+            formatted("в строке заголовка больше %d знаков", static_cast<int>(kLongestFieldText)));
       }
       header_[line] = piece;
     }
@@ -243,17 +245,17 @@ class FileReading {
   bool parameters() {
     float code = 0, districts = 0;
     if (!integer(entry_.sectionCount) || !integer(code) || !real(entry_.gasDensity) ||
-        !real(entry_.gasViscosity) || !real(entry_.localLossFactor) ||
-        !real(entry_.minPressure) || !integer(entry_.sourceCount) ||
-        !integer(entry_.consumerCount) || !integer(districts) || !integer(entry_.pipeSizeCount)) {
+        !real(entry_.gasViscosity) || !real(entry_.localLossFactor) || !real(entry_.minPressure) ||
+        !integer(entry_.sourceCount) || !integer(entry_.consumerCount) || !integer(districts) ||
+        !integer(entry_.pipeSizeCount)) {
       return fail(FaultPlace::kParameters, 0, "ошибка в записи параметров");
     }
     entry_.calcVariant = code;
     entry_.districtCount = 1;
     if (strict_ && (code < 0 || (code > 3 && code != 10 && code != 11 && code != 12))) {
-      return fail(FaultPlace::kVariant, 0,
-                  formatted("неверный вариант расчета %d (нужен 0, 1, 2 или 3)",
-                            static_cast<int>(code)));
+      return fail(
+          FaultPlace::kVariant, 0,
+          formatted("неверный вариант расчета %d (нужен 0, 1, 2 или 3)", static_cast<int>(code)));
     }
     if (code >= 10) {
       return fail(FaultPlace::kVariant, 0,
@@ -269,8 +271,7 @@ class FileReading {
     const Capacity capacities[] = {
         {entry_.sectionCount, kSectionCapacity, "участков %d, а netin вводит не больше %d"},
         {entry_.sourceCount, kSourceCapacity, "источников %d, а netin вводит не больше %d"},
-        {entry_.consumerCount, kConsumerCapacity,
-         "потребителей %d, а netin вводит не больше %d"},
+        {entry_.consumerCount, kConsumerCapacity, "потребителей %d, а netin вводит не больше %d"},
         {entry_.pipeSizeCount, kPipeSizeCapacity, "диаметров %d, а netin вводит не больше %d"},
     };
     for (const Capacity& limit : capacities) {
@@ -312,8 +313,8 @@ class FileReading {
       if (!strict_) continue;
       line_ = first;
       if (start <= 0 || end <= 0 || start == end || entry_.loadValue[s] < 0 ||
-          entry_.sectionLength[s] < 1 || pipe < 0 || pipe > entry_.pipeSizeCount ||
-          !isFlag(flag) || (pipe == 0 && flag != 0 && flag != 10)) {
+          entry_.sectionLength[s] < 1 || pipe < 0 || pipe > entry_.pipeSizeCount || !isFlag(flag) ||
+          (pipe == 0 && flag != 0 && flag != 10)) {
         return fail(FaultPlace::kSection, s, bad);
       }
       if (!joined.insert({std::min(start, end), std::max(start, end)}).second) {
@@ -420,9 +421,14 @@ class FileReading {
     form[kDistrictLoadField] = " " + shownNumber(entry_.districtLoad);
     const int count = passCount(entry_.sectionCount, kSectionCapacity);
     for (int s = 1; s <= count; ++s) {
-      const float values[kGridColumns + 1] = {
-          0, 0, entry_.sectionStart[s], entry_.sectionEnd[s], entry_.sectionLength[s],
-          entry_.loadValue[s], entry_.diameterFlag[s], entry_.givenPipe[s]};
+      const float values[kGridColumns + 1] = {0,
+                                              0,
+                                              entry_.sectionStart[s],
+                                              entry_.sectionEnd[s],
+                                              entry_.sectionLength[s],
+                                              entry_.loadValue[s],
+                                              entry_.diameterFlag[s],
+                                              entry_.givenPipe[s]};
       bool typed = false;
       for (int column = 2; column <= kGridColumns; ++column) typed |= values[column] != 0;
       // A section never typed (a recovery file) stays empty in the grid.

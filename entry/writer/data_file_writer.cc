@@ -79,8 +79,7 @@ std::string saveDataFile(Screen& screen, const NetworkEntry& entry, FileStore& f
   std::string name;
   for (;;) {
     const std::string typed =
-        screen.promptLine(toCp866(kFileNamePrompt), false, {ItemKind::kText}, offeredCp866)[0]
-            .text;
+        screen.promptLine(toCp866(kFileNamePrompt), false, {ItemKind::kText}, offeredCp866)[0].text;
     if (typed.empty()) {
       complain(screen, toCp866(kNoName));
       continue;

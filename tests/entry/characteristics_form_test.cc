@@ -194,8 +194,8 @@ TEST_F(EntryTest, NonNumericCountsAreZero) {
   run();
   EXPECT_EQ(entry->formText[kSectionCountField], " ");
   EXPECT_EQ(entry->sectionCount, 0);
-  EXPECT_EQ(entry->minPressure, 0);   // 18 blanks
-  EXPECT_EQ(entry->sourceCount, 0);   // 16 blanks
+  EXPECT_EQ(entry->minPressure, 0);  // 18 blanks
+  EXPECT_EQ(entry->sourceCount, 0);  // 16 blanks
 }
 
 TEST_F(EntryTest, OnlyYOrCapitalYRestartsWithAnEmptyForm) {
@@ -321,12 +321,12 @@ TEST_F(FormTest, KeptValuesStayWithEnterAndGoAtTheFirstTypedKey) {
   for (int field = 1; field <= kFormFields; ++field) {
     entry->formText[field] = field < kSectionCountField ? " Ivanov" : " 25";
   }
-  keys.enter();                      // field 1 kept
+  keys.enter();  // field 1 kept
   keys.type("X").then([&] { EXPECT_EQ(value(2, 8), " X      "); });
-  keys.enter();                      // field 2 replaced
-  keys.backspace().enter();          // field 3 emptied
+  keys.enter();              // field 2 replaced
+  keys.backspace().enter();  // field 3 emptied
   keys.up().then([&] { EXPECT_EQ(value(3, 8), " " + std::string(7, ' ')); });
-  keys.down().enter(9);              // fields 4 to 12 reached and kept
+  keys.down().enter(9);  // fields 4 to 12 reached and kept
   showFormValues(screen, *entry);
   runForm();
   EXPECT_EQ(entry->formText[1], " Ivanov");

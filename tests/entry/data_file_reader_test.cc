@@ -92,8 +92,8 @@ TEST(DataFileReader, LineEndsSpacingAndUtf8ReadTheSame) {
 
 TEST(DataFileReader, RefusalsNameTheLineAndTheReason) {
   struct Refusal {
-    int line;              // of smallFile() replaced, from 1 (0: none)
-    const char* text;      // its new text
+    int line;          // of smallFile() replaced, from 1 (0: none)
+    const char* text;  // its new text
     FaultPlace place;
     int faultLine;
     const char* reason;
@@ -152,10 +152,19 @@ TEST(DataFileReader, AFileCutShortOrWithoutSectionsIsRefused) {
 
 TEST(DataFileReader, Variant3CountsTheSectionsConsumers) {
   // Loads 0 and 40: one consumer, no consumer records.
-  const std::vector<std::string> lines = {
-      " a", " b", " c", " d", toCp866("с/д (в/д)"), " 1 ", " e",
-      " 2  3  .73  .0000145  1.1  2  1  2  1  2 ", " 1  2  0  100  0  0 ",
-      " 2  3  40  120  0  0 ", " 1  3  0 ", " 57  3 ", " 76  3 "};
+  const std::vector<std::string> lines = {" a",
+                                          " b",
+                                          " c",
+                                          " d",
+                                          toCp866("с/д (в/д)"),
+                                          " 1 ",
+                                          " e",
+                                          " 2  3  .73  .0000145  1.1  2  1  2  1  2 ",
+                                          " 1  2  0  100  0  0 ",
+                                          " 2  3  40  120  0  0 ",
+                                          " 1  3  0 ",
+                                          " 57  3 ",
+                                          " 76  3 "};
   const ReadFault fault = read(joined(lines));
   EXPECT_EQ(fault.place, FaultPlace::kConsumerCount);
   EXPECT_EQ(fault.reason, "у участков 1 сосредоточенных потребителей, а указано 2");

@@ -121,12 +121,13 @@ TEST_F(RunTest, Variant1NetworkWithItsDistrictLoad) {
 }
 
 // The small network of three sections that the tests below type, with the values they check.
-constexpr char kThreeSections[] = " 3  0  .73  .0000145  1.1  150  1  0  1  1 \r\n"
-                                  " 1  2  10  100  0  0 \r\n"
-                                  " 2  3  15  120  0  0 \r\n"
-                                  " 3  1  5  80  0  0 \r\n"
-                                  " 1  300  0 \r\n"
-                                  " 57  3 \r\n";
+constexpr char kThreeSections[] =
+    " 3  0  .73  .0000145  1.1  150  1  0  1  1 \r\n"
+    " 1  2  10  100  0  0 \r\n"
+    " 2  3  15  120  0  0 \r\n"
+    " 3  1  5  80  0  0 \r\n"
+    " 1  300  0 \r\n"
+    " 57  3 \r\n";
 
 TEST_F(RunTest, AnInterruptionInTheGridLeavesARecoveryFileThatOpensAndGoesAtTheSave) {
   typeForm("N", "10", "150", "1", "0", "1", "0");
@@ -157,8 +158,8 @@ TEST_F(RunTest, AnInterruptionInTheGridLeavesARecoveryFileThatOpensAndGoesAtTheS
   // netin on the recovery file: the grid shows the five sections; typing the other five and
   // saving removes the recovery file.
   testing::ScriptedScreen again;
-  again.keys.enter(12).line("");                 // the form and its question
-  again.keys.enter().enter().enter(3).enter();   // variant, gas, supply point, pipe size
+  again.keys.enter(12).line("");                // the form and its question
+  again.keys.enter().enter().enter(3).enter();  // variant, gas, supply point, pipe size
   again.keys.enter(6 * 5).then([&] {
     // Row 14: section 5 as the grid shows it, its texts at their columns 8, 18, 26, 36, 57.
     std::string row14(80, ' ');
@@ -173,7 +174,7 @@ TEST_F(RunTest, AnInterruptionInTheGridLeavesARecoveryFileThatOpensAndGoesAtTheS
     again.keys.line(std::to_string(s)).line(std::to_string(s + 1)).line("50").line("1");
     again.keys.line("0").line("0");
   }
-  again.keys.line("");           // the review
+  again.keys.line("");             // the review
   again.keys.line("net").enter();  // a new network's recovery file offers no name
   EntryRun reopened{*opened, files, "netin-recover.dat", RunStage::kForm, ""};
   std::string words;
@@ -195,8 +196,8 @@ TEST_F(RunTest, AnInterruptionAfterTheSaveSaysTheDataWasSavedAndEndsWith0) {
   keys.line("").line("net").then([] { throw Interrupted{Interrupted::kTerminateSignal}; });
   EXPECT_EQ(runOpened(), 0);
   EXPECT_EQ(lastWords, "netin: ввод прерван после записи; данные записаны в файл net.dat\n");
-  EXPECT_EQ(files.files["net.dat"], kHeaderLines + toCp866("н/д") + "\r\n 1 \r\n 30.12.2026\r\n" +
-                                        kThreeSections);
+  EXPECT_EQ(files.files["net.dat"],
+            kHeaderLines + toCp866("н/д") + "\r\n 1 \r\n 30.12.2026\r\n" + kThreeSections);
   EXPECT_EQ(files.files.count("netin-recover.dat"), 0u);
 }
 
@@ -269,8 +270,8 @@ TEST_F(RunTest, ANetworkOfNoSectionsLeadsBackToTheSectionCountWithEveryValueKept
     EXPECT_EQ(text(14, 60, 3), " 0 ");  // field 7, the current field, holds its 0
     EXPECT_EQ(text(8, 60, 8), " Gorgaz ");
   });
-  keys.line("3").enter(5).line("");             // fields 7 to 12, then the question
-  keys.enter().enter().enter(3).enter();        // variant, gas, supply point, pipe size kept
+  keys.line("3").enter(5).line("");       // fields 7 to 12, then the question
+  keys.enter().enter().enter(3).enter();  // variant, gas, supply point, pipe size kept
   typeSection("1", "2", "100", "10");
   typeSection("2", "3", "120", "15");
   typeSection("3", "1", "80", "5");

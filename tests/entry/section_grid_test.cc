@@ -285,11 +285,11 @@ TEST_F(GridTest, KeptTextsStayWithEnterAndGoAtTheFirstTypedKey) {
     EXPECT_EQ(cell(23, 1, 4), " 14 ");
     EXPECT_EQ(cell(23, 4, 3), "150");
   });
-  keys.enter(6);                  // section 1 kept
-  keys.enter(2).type("9");        // section 2, the length: "150" goes at the first key
+  keys.enter(6);            // section 1 kept
+  keys.enter(2).type("9");  // section 2, the length: "150" goes at the first key
   keys.then([&] { EXPECT_EQ(cell(11, 4, 4), "9   "); });
   keys.enter();
-  keys.key(kF1);                  // ends the grid: what was not reached is kept
+  keys.key(kF1);  // ends the grid: what was not reached is kept
   run(16);
   EXPECT_EQ(entry->sectionText[2][4], "9");
   EXPECT_EQ(entry->sectionLength[2], 9);

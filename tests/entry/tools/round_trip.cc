@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::size_t cut = path.find_last_of('/');
-    const std::string saved = folder + "/" + (cut == std::string::npos ? path : path.substr(cut + 1));
+    const std::string saved =
+        folder + "/" + (cut == std::string::npos ? path : path.substr(cut + 1));
     netin::testing::EnterThrough keys(saved);
     netin::CountingDisplay display;
     netin::Screen screen(keys, display);
