@@ -23,6 +23,35 @@ constexpr std::size_t kHeaderPieceBytes = 39;
 constexpr char kEndOfText = 0x1A;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The well-formed UTF-8 sequence at text[i] (shortest form, no surrogates) as its character;
+// advances i past it. False when there is none.
+bool decodeUtf8(std::string_view text, std::size_t& i, char32_t& c) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    c = lead;
+    ++i;
+    return true;
+  }
+  const int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                                                   : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                                                  : 0;
+  if (extra == 0 || text.size() - i <= static_cast<std::size_t>(extra)) return false;
+  char32_t value = lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char next = byte(i + static_cast<std::size_t>(k));
+    if ((next & 0xC0) != 0x80) return false;
+    value = (value << 6) | (next & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return false;
+  }
+  c = value;
+  i += static_cast<std::size_t>(extra) + 1;
+  return true;
+}
+
 // Valid UTF-8 holding a Cyrillic letter (or a byte-order mark): a file saved by a Linux
 // editor. A CP866 text practically never passes, its letters following ASCII bytes where
 // UTF-8 wants continuation bytes.
@@ -30,37 +59,34 @@ bool looksLikeUtf8(std::string_view raw) {
   if (raw.starts_with(kByteOrderMark)) return true;
   bool cyrillic = false;
   for (std::size_t i = 0; i < raw.size();) {
-    const auto lead = static_cast<unsigned char>(raw[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
-                      : lead >= 0xE0 && lead <= 0xEF ? 2
-                      : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                     : 0;
-    if (extra == 0 || raw.size() - i <= static_cast<std::size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(raw[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    if (lead == 0xD0 || lead == 0xD1) cyrillic = true;
-    i += static_cast<std::size_t>(extra) + 1;
+    char32_t c = 0;
+    if (!decodeUtf8(raw, i, c)) return false;
+    cyrillic |= c >= 0x0400 && c <= 0x04FF;
   }
   return cyrillic;
+}
+
+// A UTF-8 file in CP866, as netcalc reads it: every character its byte, one that CP866
+// lacks '?', so that no line changes its number of characters.
+std::string utf8AsCp866(std::string_view raw) {
+  if (raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
+  std::string out;
+  for (std::size_t i = 0; i < raw.size();) {
+    char32_t c = 0;
+    if (!decodeUtf8(raw, i, c)) {
+      out += raw[i++];  // only after a byte-order mark can the rest be malformed
+      continue;
+    }
+    const int byte = unicodeToCp866(c);
+    out += byte >= 0 ? static_cast<char>(byte) : '?';
+  }
+  return out;
 }
 
 // The text as a DOS text stream reads it: CP866, the CR of each CR LF dropped, nothing from
 // the first Ctrl+Z on.
 std::string dosText(std::string_view raw) {
-  std::string cp866;
-  if (looksLikeUtf8(raw)) {
-    if (raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
-    cp866 = toCp866(raw);
-  } else {
-    cp866 = raw;
-  }
+  const std::string cp866 = looksLikeUtf8(raw) ? utf8AsCp866(raw) : std::string(raw);
   std::string text;
   for (std::size_t i = 0; i < cp866.size() && cp866[i] != kEndOfText; ++i) {
     if (cp866[i] == '\r' && i + 1 < cp866.size() && cp866[i + 1] == '\n') continue;

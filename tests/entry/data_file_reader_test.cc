@@ -80,6 +80,12 @@ TEST(DataFileReader, LineEndsSpacingAndUtf8ReadTheSame) {
   const std::vector<std::string> lines = smallFile();
   std::string oneLine = joined(std::vector<std::string>(lines.begin(), lines.begin() + 7));
   for (std::size_t k = 7; k < lines.size(); ++k) oneLine += lines[k] + "\t";
+  // A character that CP866 lacks is one '?', as netcalc reads it.
+  std::vector<std::string> euro = utf8;
+  euro[0] = " Gorgaz €";
+  auto withEuro = std::make_unique<NetworkEntry>();
+  ASSERT_FALSE(readDataFile(joined(euro), *withEuro, ReadCheck::kAsNetcalc).failed());
+  EXPECT_EQ(withEuro->formText[kCustomerField], " Gorgaz ?");
   const std::string variants[] = {joined(smallFile(), "\n"), joined(utf8),
                                   "\xEF\xBB\xBF" + joined(utf8), oneLine,
                                   joined(smallFile()) + "\x1A garbage after the end"};

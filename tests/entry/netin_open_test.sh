@@ -59,17 +59,18 @@ enter() {
   sleep 0.2
 }
 
-# type_network NAME SECTIONS TYPED: the form of a network of SECTIONS sections, one supply
-# point on node 1, one pipe size, variant 0, and the first TYPED sections of a chain
-# (k to k + 1, length 10 k, load k) typed into the grid.
+# type_network NAME SECTIONS TYPED [VARIANT]: the form of a network of SECTIONS sections, one
+# supply point on node 1, one pipe size, variant 0 (or VARIANT), and the first TYPED sections
+# of a chain (k to k + 1, length 10 k, load k) typed into the grid.
 type_network() {
-  local name=$1 sections=$2 typed=$3
+  local name=$1 sections=$2 typed=$3 variant=${4:-0}
   wait_for "$name" "БЛОК   ВВОДА   ДАННЫХ" || return 1
   line "$name" Gorgaz Ivanov 7 Kvartal 30.12.2026 N "$sections" 150 1 0 1 0
   wait_for "$name" "ЕСТЬ ОШИБКИ?-  Y/N  ?" || return 1
   line "$name" n
-  wait_for "$name" "Выбеpите ваpиант pасчета" && line "$name" 0 n 1 0 300 57,3
-  wait_for "$name" "Пеpемещение куpсоpа" || return 1
+  wait_for "$name" "Выбеpите ваpиант pасчета" && line "$name" "$variant" n 1 0 300 57,3
+  # (A grid of no sections passes at once.)
+  [ "$sections" = 0 ] || wait_for "$name" "Пеpемещение куpсоpа" || return 1
   for k in $(seq "$typed"); do line "$name" "$k" $((k + 1)) $((10 * k)) "$k" 0 0; done
   sleep 0.3
 }
@@ -192,6 +193,43 @@ if (cd "$work/correct" && "$netcalc" -q net.dat >/dev/null 2>&1); then
 else
   fail "correct: netcalc refused the corrected file"
 fi
+
+# --- The check before saving: variant 5, then a network of no sections; each is caught
+# before the writer, corrected on its screen, saved and calculated by netcalc.
+chain="$header"' 3  0  .73  .0000145  1.1  150  1  0  1  1 \r\n'
+for k in 1 2 3; do chain+=$(chain_record $k); done
+chain+=' 1  300  0 \r\n 57  3 \r\n'
+start variant
+if type_network variant 3 3 5; then
+  wait_for variant "Пpовеpьте исходные данные" && line variant ""
+  if wait_for variant "netcalc не примет сеть: вариант расчета должен быть 0, 1, 2 или 3"; then
+    ls "$work/variant" | grep -q . && fail "variant: a file was written before the check"
+    line variant 0
+  fi
+  wait_for variant "Укажите имя файла для сохранения данных" && line variant net
+  wait_for variant "нажмите ENTER" && line variant ""
+fi
+start none
+if type_network none 0 0; then
+  wait_for none "Пpовеpьте исходные данные" && line none ""
+  if wait_for none "netcalc не примет сеть: в сети нет ни одного участка"; then
+    line none 3
+    enter none 5
+    line none ""                   # the question after the form
+    wait_for none "Выбеpите ваpиант pасчета" && enter none 6
+    wait_for none "Пеpемещение куpсоpа"
+    for k in 1 2 3; do line none "$k" $((k + 1)) $((10 * k)) "$k" 0 0; done
+    wait_for none "Пpовеpьте исходные данные" && line none ""
+  fi
+  wait_for none "Укажите имя файла для сохранения данных" && line none net
+  wait_for none "нажмите ENTER" && line none ""
+fi
+for name in variant none; do
+  [ "$(wait_status "$name")" = 0 ] || fail "$name: netin did not end with 0"
+  printf "$chain" | cmp -s - "$work/$name/net.dat" || fail "$name: net.dat is not the corrected network"
+  (cd "$work/$name" && "$netcalc" -q net.dat >/dev/null 2>&1) || fail "$name: netcalc refused net.dat"
+  [ -s "$work/$name/net.out" ] || fail "$name: netcalc wrote no report"
+done
 
 # --- Refusals before any screen, with and without a terminal: nothing is written.
 mkdir -p "$work/refuse/folder.dat"
