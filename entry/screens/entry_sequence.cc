@@ -52,6 +52,7 @@ constexpr char kRecovered[] =
     "netin: ввод прерван; введенное записано в файл %s (продолжить: netin --recover %s)\n";
 constexpr char kRecoveryFailed[] =
     "netin: ввод прерван, данные не сохранены: файл %s не записан: %s\n";
+constexpr char kEveryNameTaken[] = "все имена файлов восстановления заняты";
 constexpr char kRefusedBeforeSaving[] = "netcalc не примет сеть: %s - исправьте";
 
 std::string filled(const char* pattern, const std::string& first, const std::string& second = "") {
@@ -119,6 +120,9 @@ std::string saveRecovery(EntryRun& run) {
                ? first.substr(0, first.size() - std::strlen(kRecoveryExtension)) + number +
                      kRecoveryExtension
                : folderOf(first) + "netin" + number + kRecoveryExtension;
+  }
+  if (path != run.openedPath && run.files.kindOf(path) != PathKind::kMissing) {
+    return filled(kRecoveryFailed, path, kEveryNameTaken);
   }
   const std::string failure = run.files.writeWhole(path, bytes);
   if (!failure.empty()) return filled(kRecoveryFailed, path, failure);

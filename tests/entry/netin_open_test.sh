@@ -164,6 +164,9 @@ network="$header"' 3  0  .73  .0000145  1.1  150  1  0  1  2 \r\n'
 network+=' 1  2  10  100  0  0 \r\n 2  3  15  120  0  0 \r\n 3  1  5  80  0  0 \r\n'
 network+=' 1  300  0 \r\n 57  3 \r\n 76  3 \r\n'
 printf "$network" >"$work/correct/net.dat"
+mkdir -p "$work/correct-before"
+cp "$work/correct/net.dat" "$work/correct-before/"
+(cd "$work/correct-before" && "$netcalc" -q net.dat >/dev/null 2>&1) || fail "correct: netcalc refused the original"
 start correct net
 if wait_for correct "БЛОК   ВВОДА   ДАННЫХ"; then
   enter correct 12
@@ -186,10 +189,24 @@ corrected+=' 1  2  10  250  0  0 \r\n 2  3  15  120  2  1 \r\n 3  1  5  80  0  0
 corrected+=' 1  300  0 \r\n 57  3 \r\n 76  3 \r\n'
 printf "$corrected" | cmp -s - "$work/correct/net.dat" ||
   { fail "correct: the saved file is not the corrected one"; od -c "$work/correct/net.dat" | head -20; }
+# section_rows FOLDER: the report's section rows as "number|nodes|length|size".
+section_rows() {
+  iconv -f CP866 -t UTF-8 "$1/net.out" | tr -d '\r' |
+    sed -nE 's/^ +([0-9]+) +([0-9]+ - [0-9]+) +([0-9]+) .* ([0-9]+)$/\1|\2|\3|\4/p'
+}
 if (cd "$work/correct" && "$netcalc" -q net.dat >/dev/null 2>&1); then
-  report=$(iconv -f CP866 -t UTF-8 "$work/correct/net.out" | tr -d '\r')
-  echo "$report" | grep -qE "^ +[0-9]+ +(1 - 2|2 - 1) +250 " ||
-    fail "correct: the report shows no section 1-2 of length 250"
+  # The header is the original's; of the sections, the length of section 1 (250) and the size
+  # of section 2 (76, pipe size 2) are the typed ones, all else as before.
+  cmp -s <(head -7 "$work/correct-before/net.out") <(head -7 "$work/correct/net.out") ||
+    fail "correct: the report's header changed"
+  before=$(section_rows "$work/correct-before")
+  after=$(section_rows "$work/correct")
+  echo "$after" | grep -qE "^1\|(1 - 2|2 - 1)\|250\|" || fail "correct: section 1 is not 250 m: $after"
+  echo "$after" | grep -qE "^2\|(2 - 3|3 - 2)\|120\|76$" || fail "correct: section 2 not size 76: $after"
+  [ "$(echo "$before" | grep "^3|")" = "$(echo "$after" | grep "^3|")" ] ||
+    fail "correct: section 3 changed: $before / $after"
+  echo "$before" | grep -qE "^1\|(1 - 2|2 - 1)\|100\|" || fail "correct: the original's section 1: $before"
+  echo "$before" | grep -qE "^2\|.*\|76$" && fail "correct: the original's section 2 was already 76"
 else
   fail "correct: netcalc refused the corrected file"
 fi
