@@ -41,6 +41,9 @@ extern "C" void noteSignal(int number) { gSignalled = number; }
 void catchEndingSignals() {
   struct sigaction action {};
   action.sa_handler = noteSignal;
+  // A signal while the data file is written does not cut a system call short: the save ends
+  // whole (or fails for a reason of its own), and the key loop notices the signal after it.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(number, &action, nullptr);
 }
