@@ -33,9 +33,10 @@ bool decodeUtf8(std::string_view text, std::size_t& i, char32_t& c) {
     ++i;
     return true;
   }
-  const int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                                                   : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                                                  : 0;
+  const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                    : lead >= 0xE0 && lead <= 0xEF ? 2
+                    : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                   : 0;
   if (extra == 0 || text.size() - i <= static_cast<std::size_t>(extra)) return false;
   char32_t value = lead & (0x3F >> extra);
   for (int k = 1; k <= extra; ++k) {
@@ -182,10 +183,12 @@ class Fields {
     skipWhite();
     return lineAt(at_);
   }
-  int lineAt(std::size_t at) const {
-    int line = 1;
-    for (std::size_t i = 0; i < at && i < text_.size(); ++i) line += text_[i] == '\n';
-    return line;
+  // Counted on from the last position asked for, which only grows: one pass over the text
+  // however much white space stands between the fields.
+  int lineAt(std::size_t at) {
+    if (at < counted_) counted_ = 0, lines_ = 1;
+    for (; counted_ < at && counted_ < text_.size(); ++counted_) lines_ += text_[counted_] == '\n';
+    return lines_;
   }
 
  private:
@@ -206,6 +209,8 @@ class Fields {
 
   std::string_view text_;
   std::size_t at_ = 0;
+  std::size_t counted_ = 0;  // lines_ counts the line ends before this position
+  int lines_ = 1;
 };
 
 std::string formatted(const char* pattern, int first, int second = 0) {
@@ -422,7 +427,7 @@ class FileReading {
     const int count = passCount(entry_.sectionCount, kSectionCapacity);
     for (int s = 1; s <= count; ++s) found += entry_.loadValue[s] > 0;
     if (static_cast<float>(found) == entry_.consumerCount) return true;
-    line_ = fields_.lineAt(0) + kHeaderLines;
+    line_ = kHeaderLines + 1;  // the parameter record's count
     return fail(FaultPlace::kConsumerCount, 0,
                 formatted("у участков %d сосредоточенных потребителей, а указано %d", found,
                           static_cast<int>(entry_.consumerCount)));
