@@ -19,10 +19,26 @@ constexpr DWORD kIdleMilliseconds = 30;
 constexpr DWORD kBeepFrequency = 200;
 constexpr DWORD kBeepMilliseconds = 1099;
 
+// The signal number that stands for the console's event, 0 while none came.
 volatile LONG gInterrupted = 0;
+// Set once the run has saved what it could and given the console back.
+volatile LONG gRunEnded = 0;
+// Windows ends the process when the handler of a closing event returns, at the latest after
+// about five seconds: the handler waits for the run to save the entry, within that time.
+constexpr DWORD kClosingWaitMilliseconds = 4500;
 
-BOOL WINAPI noteInterrupt(DWORD) {
-  InterlockedExchange(&gInterrupted, 1);
+BOOL WINAPI noteInterrupt(DWORD event) {
+  const bool closing =
+      event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  const LONG signal = event == CTRL_CLOSE_EVENT ? Interrupted::kHangUpSignal
+                      : closing                 ? Interrupted::kTerminateSignal
+                                                : Interrupted::kInterruptSignal;
+  InterlockedCompareExchange(&gInterrupted, signal, 0);
+  if (closing) {
+    for (DWORD waited = 0; !gRunEnded && waited < kClosingWaitMilliseconds; waited += 50) {
+      Sleep(50);
+    }
+  }
   return TRUE;  // the key loop ends the run and gives the console back
 }
 
@@ -30,9 +46,9 @@ bool isConsole(HANDLE handle, DWORD* mode) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, mode);
 }
 
-// A message on the standard error stream: UTF-16 to a console window, else UTF-8 bytes.
-void writeError(std::string_view utf8) {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+// A message on a standard stream: UTF-16 to a console window, else UTF-8 bytes.
+void writeTo(DWORD stream, std::string_view utf8) {
+  const HANDLE error = GetStdHandle(stream);
   DWORD mode = 0;
   if (isConsole(error, &mode)) {
     const int size =
@@ -118,7 +134,7 @@ void Win32ConsoleTerminal::close() {
 
 KeyEvent Win32ConsoleTerminal::pollKey() {
   for (;;) {
-    if (gInterrupted) throw Interrupted{};
+    if (gInterrupted != 0) throw Interrupted{static_cast<int>(gInterrupted)};
     if (repeatsLeft_ > 0) {
       --repeatsLeft_;
       return repeated_;
@@ -138,7 +154,7 @@ KeyEvent Win32ConsoleTerminal::pollKey() {
     const ConsoleKey key =
         keyForConsolePress({press.wVirtualKeyCode, static_cast<char16_t>(press.uChar.UnicodeChar),
                             press.dwControlKeyState});
-    if (key.interrupt) throw Interrupted{};
+    if (key.interrupt) throw Interrupted{Interrupted::kInterruptSignal};
     if (key.key.isNone()) continue;
     if (press.wRepeatCount > 1) {
       repeated_ = key.key;
@@ -176,7 +192,11 @@ void Win32ConsoleTerminal::beep() {
   if (open_) Beep(kBeepFrequency, kBeepMilliseconds);
 }
 
-int runInTerminal(int (*run)(Screen&)) {
+void writeOut(std::string_view utf8) { writeTo(STD_OUTPUT_HANDLE, utf8); }
+
+void writeError(std::string_view utf8) { writeTo(STD_ERROR_HANDLE, utf8); }
+
+int runInTerminal(const TerminalRun& run) {
   Win32ConsoleTerminal terminal;
   if (const std::string problem = terminal.open(); !problem.empty()) {
     writeError(problem);
@@ -184,15 +204,20 @@ int runInTerminal(int (*run)(Screen&)) {
   }
   try {
     Screen screen(terminal, terminal);
-    const int status = run(screen);
+    std::string lastWords;
+    const int status = run(screen, lastWords);
     terminal.close();
+    writeError(lastWords);
+    InterlockedExchange(&gRunEnded, 1);
     return status;
-  } catch (const Interrupted&) {
+  } catch (const Interrupted& interrupted) {
     terminal.close();
     writeError(kInterruptedRun);
-    return kInterruptedStatus;
+    InterlockedExchange(&gRunEnded, 1);
+    return kSignalStatusBase + interrupted.signal;
   } catch (const std::exception& error) {
     terminal.close();
+    InterlockedExchange(&gRunEnded, 1);
     char message[600];
     std::snprintf(message, sizeof message, kRunError, error.what());
     writeError(message);

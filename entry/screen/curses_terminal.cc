@@ -32,14 +32,18 @@ constexpr int kSequenceMilliseconds = 50;
 constexpr std::size_t kLongestSequence = 16;
 constexpr wint_t kEscapeCharacter = 27;
 
+// The signal that ends the run, 0 while none came.
 volatile std::sig_atomic_t gSignalled = 0;
 
-extern "C" void noteSignal(int) { gSignalled = 1; }
+extern "C" void noteSignal(int number) { gSignalled = number; }
 
 // Set up before ncurses starts, so that ncurses keeps these handlers instead of its own.
 void catchEndingSignals() {
   struct sigaction action {};
   action.sa_handler = noteSignal;
+  // A signal while the data file is written does not cut a system call short: the save ends
+  // whole (or fails for a reason of its own), and the key loop notices the signal after it.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(number, &action, nullptr);
 }
@@ -146,7 +150,7 @@ void CursesTerminal::close() {
 
 KeyEvent CursesTerminal::pollKey() {
   for (;;) {
-    if (gSignalled) throw Interrupted{};
+    if (gSignalled != 0) throw Interrupted{static_cast<int>(gSignalled)};
     wint_t value = 0;
     const int status = get_wch(&value);
     if (status == ERR) return KeyEvent::none();
@@ -163,7 +167,7 @@ KeyEvent CursesTerminal::pollKey() {
       if (!key.isNone()) return key;
       continue;  // a key that a DOS keyboard does not have
     }
-    if (value == kInterruptCharacter) throw Interrupted{};
+    if (value == kInterruptCharacter) throw Interrupted{Interrupted::kInterruptSignal};
     if (value == kEscapeCharacter) {
       const KeyEvent key = escapeOrSequence();
       if (!key.isNone()) return key;
@@ -217,7 +221,7 @@ void CursesTerminal::idle() {
   // for ever; the run then ends as after Ctrl+C.
   if (::poll(&input, 1, kIdleMilliseconds) > 0 &&
       (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    gSignalled = 1;
+    if (gSignalled == 0) gSignalled = Interrupted::kHangUpSignal;
   }
 }
 
@@ -262,7 +266,14 @@ void CursesTerminal::beep() {
   if (open_) ::beep();
 }
 
-int runInTerminal(int (*run)(Screen&)) {
+void writeOut(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+void writeError(std::string_view utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stderr); }
+
+int runInTerminal(const TerminalRun& run) {
   CursesTerminal terminal;
   if (const std::string problem = terminal.open(); !problem.empty()) {
     std::fputs(problem.c_str(), stderr);
@@ -270,13 +281,15 @@ int runInTerminal(int (*run)(Screen&)) {
   }
   try {
     Screen screen(terminal, terminal);
-    const int status = run(screen);
+    std::string lastWords;
+    const int status = run(screen, lastWords);
     terminal.close();
+    writeError(lastWords);
     return status;
-  } catch (const Interrupted&) {
+  } catch (const Interrupted& interrupted) {
     terminal.close();
     std::fputs(kInterruptedRun, stderr);
-    return kInterruptedStatus;
+    return kSignalStatusBase + interrupted.signal;
   } catch (const std::exception& error) {
     terminal.close();
     std::fprintf(stderr, kRunError, error.what());

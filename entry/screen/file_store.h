@@ -3,6 +3,7 @@
 #ifndef ENTRY_SCREEN_FILE_STORE_H_
 #define ENTRY_SCREEN_FILE_STORE_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 namespace netin {
 
 enum class PathKind { kMissing, kFile, kFolder };
+
+// The largest data file that netin reads: far more than its 300 sections, 300 consumers, 10
+// supply points and 11 pipe sizes can take in any spacing a file may have.
+constexpr std::size_t kLongestDataFile = 1 << 20;
 
 class FileStore {
  public:
@@ -24,6 +29,14 @@ class FileStore {
   // or why the file could not be written (UTF-8, in Russian where the cause is a common one);
   // then the path holds what it held before and no other file is left behind.
   virtual std::string writeWhole(const std::string& path, std::string_view bytes) = 0;
+
+  // The whole content of the file at the host path into bytes. Returns an empty text, or why
+  // it could not be read (as writeWhole).
+  virtual std::string readWhole(const std::string& path, std::string& bytes) = 0;
+
+  // Removes the file at the host path; a file that is not there is no failure. Returns an
+  // empty text, or why it could not be removed.
+  virtual std::string remove(const std::string& path) = 0;
 };
 
 // The real files of the host that the program is built for: a PosixFileStore, or on Windows a
@@ -35,6 +48,8 @@ class PosixFileStore : public FileStore {
  public:
   PathKind kindOf(const std::string& path) override;
   std::string writeWhole(const std::string& path, std::string_view bytes) override;
+  std::string readWhole(const std::string& path, std::string& bytes) override;
+  std::string remove(const std::string& path) override;
 };
 
 // Why a file operation failed with the system's error number: a Russian text for the causes

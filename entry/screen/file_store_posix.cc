@@ -91,6 +91,41 @@ std::string PosixFileStore::writeWhole(const std::string& path, std::string_view
   return "";
 }
 
+std::string PosixFileStore::readWhole(const std::string& path, std::string& bytes) {
+  // Not blocking on a FIFO; a device or a folder is no data file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failureReason(errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(status.st_mode) ? failureReason(EISDIR) : "это не файл";
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return failureReason(error);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > kLongestDataFile) {
+      ::close(fd);
+      return "файл слишком велик для netin";
+    }
+  }
+  ::close(fd);
+  return "";
+}
+
+std::string PosixFileStore::remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failureReason(errno);
+  return "";
+}
+
 std::unique_ptr<FileStore> hostFileStore() { return std::make_unique<PosixFileStore>(); }
 
 }  // namespace netin

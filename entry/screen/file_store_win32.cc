@@ -121,6 +121,45 @@ std::string Win32FileStore::writeWhole(const std::string& path, std::string_view
   return "";
 }
 
+std::string Win32FileStore::readWhole(const std::string& path, std::string& bytes) {
+  if (kindOf(path) == PathKind::kFolder) return win32FailureReason(ERROR_DIRECTORY);
+  const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return win32FailureReason(GetLastError());
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return "это не файл";
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      CloseHandle(file);
+      return win32FailureReason(error);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+    if (bytes.size() > kLongestDataFile) {
+      CloseHandle(file);
+      return "файл слишком велик для netin";
+    }
+  }
+  CloseHandle(file);
+  return "";
+}
+
+std::string Win32FileStore::remove(const std::string& path) {
+  if (!DeleteFileW(wide(path).c_str())) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      return win32FailureReason(error);
+    }
+  }
+  return "";
+}
+
 std::unique_ptr<FileStore> hostFileStore() { return std::make_unique<Win32FileStore>(); }
 
 }  // namespace netin

@@ -16,6 +16,8 @@ class Win32FileStore : public FileStore {
   PathKind kindOf(const std::string& path) override;
   // A file that is there is replaced with its attributes and access list kept (ReplaceFile).
   std::string writeWhole(const std::string& path, std::string_view bytes) override;
+  std::string readWhole(const std::string& path, std::string& bytes) override;
+  std::string remove(const std::string& path) override;
 };
 
 // Why a file operation failed with the system's error code (GetLastError): the same Russian

@@ -42,8 +42,15 @@ constexpr std::uint8_t kF11Scan = 133;
 constexpr std::uint8_t kF12Scan = 134;
 
 // Thrown out of pollKey when the user interrupts the program (Ctrl+C) or the terminal goes
-// away: the run ends at once and nothing of the entered data is saved.
-struct Interrupted {};
+// away: the run ends at once, after saving what it can. The signal is the POSIX number of
+// what ended it (2 Ctrl+C or SIGINT, 1 a hang-up or a terminal gone, 15 SIGTERM, 3 SIGQUIT);
+// the exit status is 128 + signal, as a shell reports a run ended by it.
+struct Interrupted {
+  int signal = kInterruptSignal;
+  static constexpr int kInterruptSignal = 2;
+  static constexpr int kHangUpSignal = 1;
+  static constexpr int kTerminateSignal = 15;
+};
 
 class KeySource {
  public:

@@ -219,6 +219,12 @@ NumberScan scanNumber(std::string_view text, std::size_t start) {
 
 float leadingNumber(std::string_view text) { return scanNumber(text).value; }
 
+std::string shownNumber(float value) {
+  std::string text = numberText(value);
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  return text;
+}
+
 int roundedIndex(float value) { return static_cast<int>(std::nearbyint(value)); }
 
 int passCount(float count, int capacity) {

@@ -18,6 +18,10 @@ namespace netin {
 // REQUIRES: value is finite (a value beyond the range is shown as the largest real).
 std::string numberText(float value);
 
+// numberText without the sign place of a value of zero or more ("25", ".73", "-5"): a number
+// as a field holds it when it was typed.
+std::string shownNumber(float value);
+
 // What reading a number from the start of a text found.
 struct NumberScan {
   float value = 0;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "entry/screen/number_text.h"
+
 namespace netin {
 namespace {
 
@@ -21,6 +23,11 @@ KeyEvent Screen::pollKey() {
 }
 
 KeyEvent Screen::waitKey() {
+  if (!announced_.empty()) {
+    showMessage(announced_);
+    announced_.clear();
+    beep();
+  }
   for (;;) {
     const KeyEvent key = pollKey();
     if (!key.isNone()) return key;
@@ -34,6 +41,8 @@ void Screen::showMessage(std::string_view cp866) {
   messageShown_ = true;
 }
 
+void Screen::announce(std::string_view cp866) { announced_ = cp866; }
+
 void Screen::beep() {
   display_.show(model_);
   display_.beep();
@@ -41,8 +50,9 @@ void Screen::beep() {
 
 // One line typed and echoed at the cursor. Backspace takes back the last character (also
 // across a row end), Escape takes back the whole line, Enter ends it and moves the cursor to
-// the start of the next row. Extended keys and other control codes are not taken.
-std::string Screen::typeLine() {
+// the start of the next row. Extended keys and other control codes are not taken. A kept
+// text stands on the line at the start and goes whole at the first key other than Enter.
+std::string Screen::typeLine(std::string_view kept) {
   struct Place {
     int row, column;
     long scrolls;
@@ -58,20 +68,30 @@ std::string Screen::typeLine() {
     model_.put(' ');
     model_.moveCursor(row, place.column);
   };
+  auto echo = [&](unsigned char byte) {
+    if (model_.cursorColumn() > kScreenColumns) model_.newLine();
+    places.push_back({model_.cursorRow(), model_.cursorColumn(), model_.scrollCount()});
+    line += static_cast<char>(byte);
+    model_.put(byte);
+  };
+  for (unsigned char byte : kept.substr(0, kLongestTypedLine)) echo(byte);
+  bool keptShown = !line.empty();
   model_.setCursorVisible(true);
   for (;;) {
     const KeyEvent key = waitKey();
     if (key.kind != KeyEvent::Kind::kOrdinary) continue;
     if (key.code == kEnterKey) break;
+    if (keptShown) {
+      keptShown = false;
+      while (!line.empty()) takeBack();
+      if (key.code == kBackspaceKey || key.code == kEscapeKey) continue;
+    }
     if (key.code == kBackspaceKey) {
       if (!line.empty()) takeBack();
     } else if (key.code == kEscapeKey) {
       while (!line.empty()) takeBack();
     } else if (key.code >= ' ' && line.size() < kLongestTypedLine) {
-      if (model_.cursorColumn() > kScreenColumns) model_.newLine();
-      places.push_back({model_.cursorRow(), model_.cursorColumn(), model_.scrollCount()});
-      line += static_cast<char>(key.code);
-      model_.put(key.code);
+      echo(key.code);
     }
   }
   model_.setCursorVisible(false);
@@ -80,11 +100,12 @@ std::string Screen::typeLine() {
 }
 
 std::vector<PromptValue> Screen::promptLine(std::string_view promptCp866, bool questionForm,
-                                            const std::vector<ItemKind>& items) {
+                                            const std::vector<ItemKind>& items,
+                                            std::string_view keptCp866) {
   for (;;) {
     writeText(promptCp866, Ending::kStay);
     if (questionForm) writeText("? ", Ending::kStay);
-    const std::string line = typeLine();
+    const std::string line = typeLine(keptCp866);
     if (auto values = splitPromptLine(line, items)) return *values;
     writeText(kRedoFromStart, Ending::kLine);
   }
@@ -92,6 +113,12 @@ std::vector<PromptValue> Screen::promptLine(std::string_view promptCp866, bool q
 
 float Screen::promptNumber(std::string_view promptCp866, bool questionForm) {
   return promptLine(promptCp866, questionForm, {ItemKind::kNumber})[0].number;
+}
+
+float Screen::promptNumber(std::string_view promptCp866, bool questionForm, bool keep,
+                           float value) {
+  const std::string kept = keep ? shownNumber(value) : "";
+  return promptLine(promptCp866, questionForm, {ItemKind::kNumber}, kept)[0].number;
 }
 
 std::string Screen::promptText(std::string_view promptCp866, bool questionForm) {

@@ -40,10 +40,16 @@ class Screen : public TextOutput {
   // Writes the prompt (with "? " behind it in the question form) in the current colours, takes
   // one typed line and returns one value per item. A line that does not fit the items gets
   // "Redo from start" on a line of its own and the prompt again on the next row.
+  //
+  // With a kept text (CP866) the line starts out holding it, shown behind the prompt: Enter
+  // keeps it, the first typed character replaces it, Backspace or Escape takes it back.
   std::vector<PromptValue> promptLine(std::string_view promptCp866, bool questionForm,
-                                      const std::vector<ItemKind>& items);
+                                      const std::vector<ItemKind>& items,
+                                      std::string_view keptCp866 = "");
   float promptNumber(std::string_view promptCp866, bool questionForm);
   std::string promptText(std::string_view promptCp866, bool questionForm);
+  // The same with the value kept (shown as netin shows numbers) when `keep` is true.
+  float promptNumber(std::string_view promptCp866, bool questionForm, bool keep, float value);
 
   void beep();
 
@@ -51,6 +57,9 @@ class Screen : public TextOutput {
   // row blank); the cursor and the current colours stay as they were. The message stands
   // until the next key is taken, which blanks row 25 again.
   void showMessage(std::string_view cp866);
+  // The same message with a beep, shown when the program next waits for a key (so that a
+  // screen cleared before it does not wipe it).
+  void announce(std::string_view cp866);
 
  protected:
   void putByte(unsigned char byte) override { model_.put(byte); }
@@ -58,12 +67,13 @@ class Screen : public TextOutput {
   int column() const override { return model_.cursorColumn(); }
 
  private:
-  std::string typeLine();
+  std::string typeLine(std::string_view kept);
 
   KeySource& keys_;
   Display& display_;
   ScreenModel model_;
   bool messageShown_ = false;
+  std::string announced_;
 };
 
 }  // namespace netin

@@ -4,6 +4,10 @@
 #ifndef ENTRY_SCREEN_TERMINAL_H_
 #define ENTRY_SCREEN_TERMINAL_H_
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "entry/screen/screen.h"
 
 namespace netin {
@@ -15,12 +19,22 @@ constexpr char kTooSmall[] =
     "netin: окно терминала слишком мало (%d x %d), нужно не меньше 80 x 25\n";
 constexpr char kInterruptedRun[] = "netin: ввод прерван, данные не сохранены\n";
 constexpr char kRunError[] = "netin: %s\n";
-constexpr int kInterruptedStatus = 130;  // as a shell reports a run ended by Ctrl+C
+constexpr int kSignalStatusBase = 128;  // a run ended by signal n ends with 128 + n
+
+// A run on the screen: returns the exit status and may leave its last words (UTF-8), which
+// are written to the standard error stream once the terminal is given back.
+using TerminalRun = std::function<int(Screen&, std::string& lastWords)>;
 
 // Runs the program on the real terminal and returns its exit status: 1 with a message on the
-// standard error stream when the terminal cannot be used or an error ends the run, 130 after
-// an interrupt (nothing is saved), otherwise the status that run returns.
-int runInTerminal(int (*run)(Screen&));
+// standard error stream when the terminal cannot be used or an error ends the run; after an
+// interrupt that the run does not handle itself, kInterruptedRun and 128 + the signal;
+// otherwise the status that the run returns.
+int runInTerminal(const TerminalRun& run);
+
+// A text (UTF-8) on the standard output (or error) stream, as the console of the host shows
+// it; usable without a terminal.
+void writeOut(std::string_view utf8);
+void writeError(std::string_view utf8);
 
 }  // namespace netin
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "entry/screen/cp866.h"
+#include "entry/screen/number_text.h"
 #include "entry/screens/entry_texts.h"
 #include "entry/screens/layout.h"
 
@@ -12,8 +13,13 @@ namespace {
 constexpr int kBackspaceBlanks = 18;                  // a field in which Backspace was pressed
 constexpr int kReachedBlanks = 16;                    // a field reached by Up or Down
 constexpr int kUpFromFirstField = kMinPressureField;  // Up on field 1: field 8, not 12
-// Ctrl+Z: the byte that ends a DOS text. In a header line it would cut the data file short.
-constexpr std::uint8_t kEndOfTextByte = 0x1A;
+// Control bytes (Ctrl with a letter, Escape, DEL): Ctrl+Z would even end a DOS text.
+bool isControlByte(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+bool isCountField(int field) {
+  return field == kSectionCountField || field == kSourceCountField ||
+         field == kConsumerCountField || field == kPipeSizeCountField;
+}
 
 // The title, in inverse colours.
 constexpr PlacedText kTitleLayout[] = {
@@ -44,8 +50,10 @@ void CharacteristicsForm::writeValue(int field, const std::string& text, Colours
   writeAt(screen_, kFieldRowOffset + field, kValueColumn, text);
 }
 
-void CharacteristicsForm::startField() {
+void CharacteristicsForm::startField(bool offerKept) {
   typed_ = " ";
+  keptShown_ = offerKept && entry_.keepValues && !entry_.formText[field_].empty();
+  if (keptShown_) typed_ = entry_.formText[field_];
   writeLabel(field_, kInverseColours);
   writeValue(field_, typed_, kInverseColours);
 }
@@ -53,16 +61,37 @@ void CharacteristicsForm::startField() {
 void CharacteristicsForm::moveTo(int field) {
   writeLabel(field_, kNormalColours);
   field_ = field;
-  entry_.formText[field_] = std::string(kReachedBlanks, ' ');
+  if (!entry_.keepValues) entry_.formText[field_] = std::string(kReachedBlanks, ' ');
   writeValue(field_, entry_.formText[field_], kNormalColours);
 }
 
-void CharacteristicsForm::run() {
-  field_ = 1;
+bool isCountText(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return true;
+  const NumberScan scan = scanNumber(text, first);
+  return scan.found && !scan.overflow && scan.end == text.size();
+}
+
+void showFormValues(Screen& screen, const NetworkEntry& entry) {
+  screen.setColours(kNormalColours);
+  for (int field = 1; field <= kFormFields; ++field) {
+    writeAt(screen, kFieldRowOffset + field, kValueColumn, entry.formText[field]);
+  }
+}
+
+void CharacteristicsForm::run(int firstField) {
+  field_ = firstField;
   startField();
   for (;;) {
     const KeyEvent key = screen_.waitKey();
     if (key.isOrdinary(kEnterKey)) {
+      if (isCountField(field_) && !isCountText(typed_)) {
+        screen_.showMessage(toCp866(texts::kCountNotANumber));
+        screen_.beep();
+        writeValue(field_, std::string(typed_.size(), ' '), kNormalColours);
+        startField();
+        continue;
+      }
       entry_.formText[field_] = typed_;
       writeLabel(field_, kNormalColours);
       writeValue(field_, entry_.formText[field_], kNormalColours);
@@ -71,7 +100,7 @@ void CharacteristicsForm::run() {
     } else if (key.isOrdinary(kBackspaceKey)) {
       entry_.formText[field_] = std::string(kBackspaceBlanks, ' ');
       writeValue(field_, entry_.formText[field_], screen_.model().colours());
-      startField();
+      startField(false);
     } else if (key.isExtended(kUpScan)) {
       moveTo(field_ == 1 ? kUpFromFirstField : field_ - 1);
       startField();
@@ -80,11 +109,17 @@ void CharacteristicsForm::run() {
       startField();
     } else if (key.kind == KeyEvent::Kind::kExtended) {
       startField();
-    } else if (typed_.size() >= kLongestFieldText || key.code == kEndOfTextByte) {
-      // The field is full (a longer text would not fit its header line), or the key would end
-      // the data file for its reader.
+    } else if (isControlByte(key.code) || (!keptShown_ && typed_.size() >= kLongestFieldText)) {
+      // A control byte is no text of a header line (Ctrl+Z would even end the data file for
+      // its reader), and a longer text would not fit its header line.
       screen_.beep();
     } else {
+      if (keptShown_) {
+        // The kept value goes whole at the first typed key.
+        writeValue(field_, std::string(typed_.size(), ' '), kInverseColours);
+        typed_ = " ";
+        keptShown_ = false;
+      }
       typed_ += static_cast<char>(key.code);
       writeValue(field_, typed_, kInverseColours);
     }

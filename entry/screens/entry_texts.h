@@ -77,6 +77,8 @@ constexpr char kTooManySources[] =
     "Источников питания не может быть больше 10 - введите данные заново";
 constexpr char kTooManyConsumers[] =
     "Потребителей не может быть больше 300 - введите данные заново";
+// A count field whose text is not a number, shown on row 25 while it is asked again.
+constexpr char kCountNotANumber[] = "Количество должно быть числом - введите его заново";
 constexpr char kTooManyPipeSizes[] = "Диаметров не может быть больше 11 - введите данные заново";
 
 }  // namespace netin::texts

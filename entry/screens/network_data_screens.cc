@@ -27,16 +27,27 @@ constexpr int kConsumerRowOffset = 3;
 constexpr int kConsumersPerScreen = 16;
 constexpr float kHighPressureVariant = 3;
 
-// "Укажите" at the row and column, then a prompted number behind it.
-float askNumberAt(Screen& screen, int row, int column, const char* prompt) {
+// "Укажите" at the row and column, then a prompted number behind it (the value kept when
+// the entry keeps its values).
+void askNumberAt(Screen& screen, int row, int column, const char* prompt, bool keep, float& value) {
   writeAt(screen, row, column, toCp866(texts::kFieldLead), Ending::kStay);
-  return screen.promptNumber(toCp866(prompt), false);
+  value = screen.promptNumber(toCp866(prompt), false, keep, value);
 }
 
 // A label at the row and column, then a prompted number in the question form behind it.
-float askLabelledNumber(Screen& screen, int row, int column, const char* label) {
+void askLabelledNumber(Screen& screen, int row, int column, const char* label, bool keep,
+                       float& value) {
   writeAt(screen, row, column, toCp866(label), Ending::kStay);
-  return screen.promptNumber("", true);
+  value = screen.promptNumber("", true, keep, value);
+}
+
+// Two numbers on one line ("57,3"), kept as the pair's text when the entry keeps its values.
+void askPair(Screen& screen, const char* prompt, bool keep, float& first, float& second) {
+  const std::string kept = keep ? shownNumber(first) + "," + shownNumber(second) : "";
+  const auto values =
+      screen.promptLine(toCp866(prompt), false, {ItemKind::kNumber, ItemKind::kNumber}, kept);
+  first = values[0].number;
+  second = values[1].number;
 }
 
 }  // namespace
@@ -62,15 +73,22 @@ std::string networkKindText(const std::string& field6) {
 
 void enterCalcVariant(Screen& screen, NetworkEntry& entry) {
   drawLayout(screen, kVariantLayout);
-  entry.calcVariant = screen.promptNumber("", true);
-  entry.networkKindText = networkKindText(entry.formText[kNetworkKindField]);
+  entry.calcVariant = screen.promptNumber("", true, entry.keepValues, entry.calcVariant);
+  // An opened file keeps its own kind text while field 6 holds what the file gave it.
+  const std::string& field6 = entry.formText[kNetworkKindField];
+  if (entry.openedKindField.empty() || field6 != entry.openedKindField) {
+    entry.networkKindText = networkKindText(field6);
+  }
 }
 
 void enterGasProperties(Screen& screen, NetworkEntry& entry) {
   screen.clearScreen();
-  entry.gasDensity = kDefaultGasDensity;
-  entry.gasViscosity = kDefaultGasViscosity;
-  entry.localLossFactor = kDefaultLocalLossFactor;
+  const bool keep = entry.keepValues;
+  if (!keep) {
+    entry.gasDensity = kDefaultGasDensity;
+    entry.gasViscosity = kDefaultGasViscosity;
+    entry.localLossFactor = kDefaultLocalLossFactor;
+  }
   writeAt(screen, 3, kGasColumn, toCp866(texts::kGasDiffers));
   writeAt(screen, 4, kGasValueColumn,
           toCp866(texts::kGasDensity) + pictureText(entry.gasDensity, 0, 3));
@@ -79,12 +97,15 @@ void enterGasProperties(Screen& screen, NetworkEntry& entry) {
   writeAt(screen, 6, kGasValueColumn,
           toCp866(texts::kGasLossFactor) + pictureText(entry.localLossFactor, 1, 1));
   screen.moveCursor(8, kGasColumn);
-  const std::string answer = screen.promptText(toCp866(texts::kYesNo), false);
+  // Values kept: the answer N (keep them) stands ready.
+  const std::vector<PromptValue> answers =
+      screen.promptLine(toCp866(texts::kYesNo), false, {ItemKind::kText}, keep ? "N" : "");
+  const std::string& answer = answers[0].text;
   if (answer == "N" || answer == "n") return;
   screen.clearScreen();
-  entry.gasDensity = askNumberAt(screen, 3, kGasColumn, texts::kAskDensity);
-  entry.gasViscosity = askNumberAt(screen, 4, kGasColumn, texts::kAskViscosity);
-  entry.localLossFactor = askNumberAt(screen, 5, kGasColumn, texts::kAskLossFactor);
+  askNumberAt(screen, 3, kGasColumn, texts::kAskDensity, keep, entry.gasDensity);
+  askNumberAt(screen, 4, kGasColumn, texts::kAskViscosity, keep, entry.gasViscosity);
+  askNumberAt(screen, 5, kGasColumn, texts::kAskLossFactor, keep, entry.localLossFactor);
 }
 
 void enterSupplyPoints(Screen& screen, NetworkEntry& entry) {
@@ -96,11 +117,13 @@ void enterSupplyPoints(Screen& screen, NetworkEntry& entry) {
     const int row = i + kSourceRowOffset;
     writeAt(screen, row, kSourceColumn, toCp866(texts::kSourceNumber), Ending::kStay);
     screen.writeNumber(static_cast<float>(i), Ending::kLine);
-    entry.sourceNode[i] = askLabelledNumber(screen, row + 1, kSourceColumn, texts::kSourceNode);
-    entry.sourceFlowLimit[i] =
-        askLabelledNumber(screen, row + 2, kSourceColumn, texts::kSourceFlowLimit);
-    entry.sourcePressure[i] =
-        askLabelledNumber(screen, row + 3, kSourceColumn, texts::kSourcePressure);
+    const bool keep = entry.keepValues;
+    askLabelledNumber(screen, row + 1, kSourceColumn, texts::kSourceNode, keep,
+                      entry.sourceNode[i]);
+    askLabelledNumber(screen, row + 2, kSourceColumn, texts::kSourceFlowLimit, keep,
+                      entry.sourceFlowLimit[i]);
+    askLabelledNumber(screen, row + 3, kSourceColumn, texts::kSourcePressure, keep,
+                      entry.sourcePressure[i]);
   }
 }
 
@@ -111,10 +134,8 @@ void enterPipeAssortment(Screen& screen, NetworkEntry& entry) {
   for (int i = 1; i <= count; ++i) {
     writeAt(screen, i + kPipeRowOffset, kPipeColumn, toCp866(texts::kPipeSize), Ending::kStay);
     screen.writeNumber(static_cast<float>(i), Ending::kStay);
-    const auto values = screen.promptLine(toCp866(texts::kPipePrompt), false,
-                                          {ItemKind::kNumber, ItemKind::kNumber});
-    entry.pipeOuterDiameter[i] = values[0].number;
-    entry.pipeWall[i] = values[1].number;
+    askPair(screen, texts::kPipePrompt, entry.keepValues, entry.pipeOuterDiameter[i],
+            entry.pipeWall[i]);
   }
 }
 
@@ -131,10 +152,8 @@ void enterConsumers(Screen& screen, NetworkEntry& entry) {
     screen.writeNumber(static_cast<float>(i), Ending::kStay);
     screen.writeText(":", Ending::kLine);
     screen.moveCursor(row, kConsumerPromptColumn);
-    const auto values = screen.promptLine(toCp866(texts::kConsumerPrompt), false,
-                                          {ItemKind::kNumber, ItemKind::kNumber});
-    entry.consumerNode[i] = values[0].number;
-    entry.consumerFlow[i] = values[1].number;
+    askPair(screen, texts::kConsumerPrompt, entry.keepValues, entry.consumerNode[i],
+            entry.consumerFlow[i]);
     if (pageRow == kConsumersPerScreen) {
       pageRow = 0;
       screen.clearScreen();

@@ -17,6 +17,9 @@ constexpr float kDefaultGasViscosity = 1.45E-05f;  // m2/s
 constexpr float kDefaultLocalLossFactor = 1.1f;
 
 // REQUIRES (each screen): the screen clear in normal colours, the counts set from the form.
+// When the entry keeps its values (an opened network), every prompt starts holding its value
+// (Enter keeps it, typing replaces it), the gas screen shows the entry's own gas and offers
+// the answer N, and the network kind text of an opened file stays while field 6 is as opened.
 
 // Rows 1 to 6 list the variants; the answer on row 7 is stored as calcVariant, unchecked
 // (an empty answer gives 0). Also sets networkKindText from form field 6.

@@ -5,6 +5,7 @@
 #define ENTRY_SCREENS_NETWORK_ENTRY_H_
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace netin {
@@ -55,6 +56,15 @@ struct NetworkEntry {
   float pipeSizeCount = 0;
   float districtLoad = 0;   // m3/h
   float districtCount = 0;  // 1 after the form
+
+  // A network opened from its file, or led back to a screen by the check before saving:
+  // every field already holds a value, which Enter keeps and typing replaces.
+  bool keepValues = false;
+  // Header line 6 of an opened file as it stood (none: the district count as a number), and
+  // form field 6 as the opened file gave it: while the field holds that text, the file's own
+  // network kind text (header line 5) is kept.
+  std::optional<std::string> districtLineText;
+  std::string openedKindField;
 
   // Variant, network kind and gas.
   float calcVariant = 0;

@@ -56,10 +56,18 @@ void SectionGrid::startSection() {
 }
 
 // A cell entered in the order of the table: its placeholder "_" in normal colours.
+// When the entry keeps its values, a cell that holds a text shows it instead, until the
+// first typed key replaces it.
 void SectionGrid::enterCell() {
   mark() = kUnvisitedMark;
   screen_.setColours(kNormalColours);
+  keptShown_ = false;
   showCell();
+  if (column_ != 1 && entry_.keepValues && !text().empty()) {
+    keptShown_ = true;
+    screen_.moveCursor(row(), startColumn(column_));
+    screen_.writeText(text(), Ending::kLine);
+  }
 }
 
 // Column 1 shows the section number and hands on to column 2 at once; the other columns show
@@ -77,6 +85,7 @@ void SectionGrid::showCell() {
 }
 
 void SectionGrid::emptyCell() {
+  keptShown_ = false;
   text().clear();
   mark() = kClearedMark;
 }
@@ -87,7 +96,14 @@ void SectionGrid::emptyCell() {
 void SectionGrid::typeKey(std::uint8_t byte) {
   const int start = startColumn(column_);
   const std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - start);
-  if (text().size() >= room) {
+  if (keptShown_ && byte >= 0x20 && byte != 0x7F) {
+    screen_.moveCursor(row(), start);
+    screen_.writeText(std::string(text().size(), ' '), Ending::kStay);
+    text().clear();
+    keptShown_ = false;
+  }
+  // A control key (Ctrl with a letter, Escape) is no part of a number.
+  if (text().size() >= room || byte < 0x20 || byte == 0x7F) {
     screen_.beep();
     return;
   }
@@ -134,6 +150,7 @@ bool SectionGrid::extendedKey(std::uint8_t scan) {
 // belongs to one). Every text stays as it was; the cell is shown in inverse colours with its
 // text, and what is typed now is added to that text.
 void SectionGrid::moveToSection(int section) {
+  keptShown_ = false;
   section_ = section;
   if (pageOf(section_) != page_) {
     page_ = pageOf(section_);
@@ -155,6 +172,8 @@ void SectionGrid::run() {
     entry_.columnPosition[column] = static_cast<float>(kGridColumnStart[column]);
   }
   page_ = 0;
+  // The sections of an entry that keeps its values are all shown, page by page.
+  if (entry_.keepValues) reached_ = lastSection_;
   showPage();
   if (lastSection_ >= 1) {
     section_ = 1;

@@ -26,7 +26,12 @@ constexpr int kGridColumnStart[kGridColumns + 1] = {0, 2, 8, 18, 26, 36, 57, 72}
 // the previous or next section, keeping every text (a page left so is shown again with what
 // was typed on it); any other ordinary key is typed into the cell, as far as the row has room
 // (further keys beep). Any other extended key, Right in column 7, Up on section 1 and Down
-// on the last section end the grid at once.
+// on the last section end the grid at once. A control key (Ctrl with a letter, Escape) is
+// never typed into a cell; it beeps.
+//
+// When the entry keeps its values (an opened network), every section of a page is shown
+// with its texts, and a cell that holds a text starts with it: Enter keeps it, the first
+// typed key replaces it; a key that ends the grid keeps every text not yet reached.
 class SectionGrid {
  public:
   SectionGrid(Screen& screen, NetworkEntry& entry);
@@ -60,8 +65,9 @@ class SectionGrid {
   int lastSection_;
   int section_ = 1;
   int column_ = 1;
-  int page_ = 0;     // the page on the screen, from 0
-  int reached_ = 0;  // the highest section whose row has been shown
+  int page_ = 0;            // the page on the screen, from 0
+  int reached_ = 0;         // the highest section whose row has been shown
+  bool keptShown_ = false;  // the cell shows the text it kept, not yet replaced
 };
 
 // The grid, then the texts of columns 2 to 7 of every section turned by leadingNumber into

@@ -32,6 +32,7 @@ DataFileRecords entryRecords(const NetworkEntry& entry) {
   r.date = entry.formText[kDateField];
   r.networkKindText = entry.networkKindText;
   r.districtCount = entry.districtCount;
+  r.districtLineText = entry.districtLineText;
   r.sectionCount = entry.sectionCount;
   r.calcVariant = entry.calcVariant;
   r.gasDensity = entry.gasDensity;
@@ -64,7 +65,11 @@ std::string dataFileBytes(const DataFileRecords& r) {
     file.writeText(*text, Ending::kLine);
   }
   file.writeText(r.networkKindText, Ending::kLine);
-  file.writeNumber(r.districtCount, Ending::kLine);
+  if (!r.districtLineText) {
+    file.writeNumber(r.districtCount, Ending::kLine);
+  } else {
+    file.writeText(*r.districtLineText, Ending::kLine);
+  }
   file.writeText(r.date, Ending::kLine);
 
   writeRecord(file,

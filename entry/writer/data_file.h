@@ -4,6 +4,7 @@
 #ifndef ENTRY_WRITER_DATA_FILE_H_
 #define ENTRY_WRITER_DATA_FILE_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@ namespace netin {
 // put together, which may be far larger. Every number is the 32-bit real netin holds.
 struct DataFileRecords {
   // Header lines 1 to 4 and 7 (CP866, without line end); line 5 the network kind text; line
-  // 6 is the district count written as a number.
+  // 6 is the district count written as a number, or the line an opened file held there.
   std::string customer, representative, objectCode, objectName, date;
   std::string networkKindText;
   float districtCount = 1;
+  std::optional<std::string> districtLineText;
 
   float sectionCount = 0, calcVariant = 0, gasDensity = 0, gasViscosity = 0, localLossFactor = 0,
         minPressure = 0, sourceCount = 0, consumerCount = 0, pipeSizeCount = 0;
@@ -48,12 +50,12 @@ struct DataFileRecords {
 DataFileRecords entryRecords(const NetworkEntry& entry);
 
 // The whole file: header lines 1 to 4, line 5 the network kind text, line 6 the district
-// count as a number, line 7 the date; the parameter record (the calculation code as given);
-// one line per section (start, end, load value, length, pipe-size number, diameter flag), per
-// supply point (node, pressure, flow limit), per consumer (node, flow; only when the variant
-// is not 3 and the consumer count not 0); for variants 1 and 2 one district record holding
-// the district load; one line per pipe size (outer diameter, wall). Every record of the
-// tables is written, whatever the counts say.
+// count as a number (or the line an opened file held there), line 7 the date; the parameter record
+// (the calculation code as given); one line per section (start, end, load value, length, pipe-size
+// number, diameter flag), per supply point (node, pressure, flow limit), per consumer (node, flow;
+// only when the variant is not 3 and the consumer count not 0); for variants 1 and 2 one district
+// record holding the district load; one line per pipe size (outer diameter, wall). Every record of
+// the tables is written, whatever the counts say.
 std::string dataFileBytes(const DataFileRecords& records);
 
 // dataFileBytes(entryRecords(entry)).

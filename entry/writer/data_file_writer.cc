@@ -69,10 +69,17 @@ std::string dataFileName(std::string_view typedName) {
 }
 
 void writeDataFile(Screen& screen, const NetworkEntry& entry, FileStore& files) {
+  saveDataFile(screen, entry, files, "");
+  confirmSaved(screen);
+}
+
+std::string saveDataFile(Screen& screen, const NetworkEntry& entry, FileStore& files,
+                         std::string_view offeredCp866) {
   const std::string bytes = dataFileBytes(entry);
   std::string name;
   for (;;) {
-    const std::string typed = screen.promptText(toCp866(kFileNamePrompt), false);
+    const std::string typed =
+        screen.promptLine(toCp866(kFileNamePrompt), false, {ItemKind::kText}, offeredCp866)[0].text;
     if (typed.empty()) {
       complain(screen, toCp866(kNoName));
       continue;
@@ -86,7 +93,9 @@ void writeDataFile(Screen& screen, const NetworkEntry& entry, FileStore& files) 
   }
   screen.writeText(toCp866(kDataWritten), Ending::kStay);
   screen.writeText(name, Ending::kLine);
-  screen.promptNumber(toCp866(kPressEnter), false);
+  return name;
 }
+
+void confirmSaved(Screen& screen) { screen.promptNumber(toCp866(kPressEnter), false); }
 
 }  // namespace netin

@@ -25,6 +25,14 @@ std::string dataFileName(std::string_view typedName);
 // REQUIRES: the screen cleared, normal colours.
 void writeDataFile(Screen& screen, const NetworkEntry& entry, FileStore& files);
 
+// The same in two steps. saveDataFile asks for the name, the offered one (CP866, when not
+// empty) standing ready to be kept with Enter, writes the file and shows "Данные записаны в
+// файл " with the name; it returns the name written (CP866). confirmSaved asks "нажмите
+// ENTER".
+std::string saveDataFile(Screen& screen, const NetworkEntry& entry, FileStore& files,
+                         std::string_view offeredCp866);
+void confirmSaved(Screen& screen);
+
 }  // namespace netin
 
 #endif  // ENTRY_WRITER_DATA_FILE_WRITER_H_

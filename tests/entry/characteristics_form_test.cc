@@ -189,11 +189,13 @@ TEST_F(EntryTest, CountsComeFromFields7To12AndTheScreenIsClearedInBlack) {
 }
 
 TEST_F(EntryTest, NonNumericCountsAreZero) {
-  keys.enter(6).line("many").type("x").backspace().down().enter(4).line("n");
+  // A count field asks again for "many"; the field left empty reads as 0.
+  keys.enter(6).line("many").line("").type("x").backspace().down().enter(4).line("n");
   run();
-  EXPECT_EQ(entry->sectionCount, 0);  // "many"
-  EXPECT_EQ(entry->minPressure, 0);   // 18 blanks
-  EXPECT_EQ(entry->sourceCount, 0);   // 16 blanks
+  EXPECT_EQ(entry->formText[kSectionCountField], " ");
+  EXPECT_EQ(entry->sectionCount, 0);
+  EXPECT_EQ(entry->minPressure, 0);  // 18 blanks
+  EXPECT_EQ(entry->sourceCount, 0);  // 16 blanks
 }
 
 TEST_F(EntryTest, OnlyYOrCapitalYRestartsWithAnEmptyForm) {
@@ -270,6 +272,68 @@ TEST_F(EntryTest, CountsAboveTheCapacitiesAreRefusedAndTheFormOfferedAgain) {
                             filled->pipeSizeCount};
     EXPECT_EQ(counts[c.field], expected) << c.typed;
   }
+}
+
+}  // namespace
+}  // namespace netin
+
+namespace netin {
+namespace {
+
+TEST_F(FormTest, ControlKeysAreNeverTypedIntoAField) {
+  // Ctrl+A, Escape and Ctrl+Z would go into a header line of the data file.
+  keys.type("ab").key(KeyEvent::ordinary(1)).key(KeyEvent::ordinary(kEscapeKey));
+  keys.key(KeyEvent::ordinary(0x1A)).type("c").enter(12);
+  runForm();
+  EXPECT_EQ(entry->formText[1], " abc");
+  EXPECT_EQ(display.beeps(), 3);
+}
+
+TEST_F(FormTest, ACountFieldAsksAgainForTextThatIsNoNumber) {
+  const std::string message = "Количество должно быть числом - введите его заново";
+  for (int field : {7, 9, 10, 11}) {
+    for (const char* typed : {"abc", "12a", "1,5"}) {
+      ScriptedScreen fresh;
+      auto filled = std::make_unique<NetworkEntry>();
+      fresh.keys.enter(field - 1).line(typed).then([&] {
+        EXPECT_EQ(fresh.text(25, 1, static_cast<int>(message.size())).substr(0, message.size()),
+                  message);
+        EXPECT_EQ(fresh.display.beeps(), 1);
+        EXPECT_EQ(fresh.colours(fieldRow(field), kLabelColumn), kInverseColours);
+      });
+      fresh.keys.line("25").enter(kFormFields - field);
+      showTitleAndForm(fresh.screen);
+      CharacteristicsForm(fresh.screen, *filled).run();
+      EXPECT_TRUE(fresh.keys.finished()) << field << typed;
+      EXPECT_EQ(filled->formText[field], " 25") << field << typed;
+    }
+  }
+  // Numbers, blanks alone and fields that are no counts pass at once.
+  keys.enter(6).line("1.5E1").line("abc").line("").line("&H10").line("  ").enter(1);
+  runForm();
+  EXPECT_TRUE(keys.finished());
+  EXPECT_EQ(display.beeps(), 0);
+  EXPECT_EQ(entry->formText[8], " abc");
+}
+
+TEST_F(FormTest, KeptValuesStayWithEnterAndGoAtTheFirstTypedKey) {
+  entry->keepValues = true;
+  for (int field = 1; field <= kFormFields; ++field) {
+    entry->formText[field] = field < kSectionCountField ? " Ivanov" : " 25";
+  }
+  keys.enter();  // field 1 kept
+  keys.type("X").then([&] { EXPECT_EQ(value(2, 8), " X      "); });
+  keys.enter();              // field 2 replaced
+  keys.backspace().enter();  // field 3 emptied
+  keys.up().then([&] { EXPECT_EQ(value(3, 8), " " + std::string(7, ' ')); });
+  keys.down().enter(9);  // fields 4 to 12 reached and kept
+  showFormValues(screen, *entry);
+  runForm();
+  EXPECT_EQ(entry->formText[1], " Ivanov");
+  EXPECT_EQ(entry->formText[2], " X");
+  EXPECT_EQ(entry->formText[3], " ");
+  EXPECT_EQ(entry->formText[4], " Ivanov");
+  EXPECT_EQ(entry->formText[12], " 25");
 }
 
 }  // namespace

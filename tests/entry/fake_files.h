@@ -31,6 +31,18 @@ class FakeFiles : public FileStore {
     return "";
   }
 
+  std::string readWhole(const std::string& path, std::string& bytes) override {
+    if (folders.count(path) > 0) return "это имя папки";
+    const auto found = files.find(path);
+    if (found == files.end()) return "нет такого файла";
+    bytes = found->second;
+    return "";
+  }
+  std::string remove(const std::string& path) override {
+    files.erase(path);
+    return "";
+  }
+
   std::map<std::string, std::string> files;
   std::set<std::string> folders;
   std::deque<std::string> failures;

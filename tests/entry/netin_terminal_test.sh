@@ -17,9 +17,10 @@ work=$(mktemp -d)
 trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
 . "$(dirname "$0")/tmux_pane.sh"
 
-# start NAME WIDTH HEIGHT: netin in a new pane; its status goes to $work/NAME.status.
+# start NAME WIDTH HEIGHT: netin in a new pane, in $work (where an interrupted run leaves
+# its recovery file); its status goes to $work/NAME.status.
 start() {
-  tmx new-session -d -s "$1" -x "$2" -y "$3" \
+  tmx new-session -d -s "$1" -x "$2" -y "$3" -c "$work" \
     "'$netin' 2>'$work/$1.stderr'; echo \$? >'$work/$1.status'; sleep 60"
 }
 
@@ -121,7 +122,7 @@ wait_status keys >/dev/null
 # drawing nothing.
 for term in unset dumb; do
   if [ "$term" = unset ]; then command="env -u TERM '$netin'"; else command="env TERM=dumb '$netin'"; fi
-  tmx new-session -d -s "term-$term" -x 80 -y 25 "$command; sleep 60"
+  tmx new-session -d -s "term-$term" -x 80 -y 25 -c "$work" "$command; sleep 60"
   wait_for "term-$term" "БЛОК   ВВОДА   ДАННЫХ" && expect_at "term-$term" 8 8 "Укажите"
   tmx send-keys -t "term-$term" C-c
 done
@@ -135,7 +136,8 @@ if ! command -v python3 >/dev/null 2>&1; then
 fi
 
 # --- The terminal going away without a hang-up signal (it is not netin's controlling
-# terminal): netin ends like after Ctrl+C instead of waiting on a terminal that is gone.
+# terminal): netin ends as after a hang-up (status 129) instead of waiting on a terminal that
+# is gone.
 if [ "$unchecked" = 0 ]; then
   gone=$(python3 - "$netin" <<'PYTHON'
 import fcntl, os, pty, struct, subprocess, sys, termios, time
@@ -155,7 +157,7 @@ except subprocess.TimeoutExpired:
     print("still running")
 PYTHON
   )
-  [ "$gone" = 130 ] || fail "gone: after the terminal went away netin gave '$gone', not status 130"
+  [ "$gone" = 129 ] || fail "gone: after the terminal went away netin gave '$gone', not status 129"
 fi
 
 # --- A pseudo-terminal that reports no size at all (0 x 0) is taken as 80 x 25, not refused.

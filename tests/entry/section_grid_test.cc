@@ -256,3 +256,47 @@ TEST_F(GridTest, TextsConvertByTheirLeadingNumber) {
 
 }  // namespace
 }  // namespace netin
+
+namespace netin {
+namespace {
+
+const KeyEvent kCtrlA = KeyEvent::ordinary(1);
+const KeyEvent kEscape = KeyEvent::ordinary(kEscapeKey);
+
+TEST_F(GridTest, ControlKeysAreNeverTypedIntoACell) {
+  keys.type("1").key(kCtrlA).key(kEscape).type("2").enter();
+  keys.then([&] { EXPECT_EQ(cell(10, 2, 3), "12 "); });
+  keys.key(kF1);
+  run(1);
+  EXPECT_EQ(entry->sectionText[1][2], "12");
+  EXPECT_EQ(display.beeps(), 2);
+}
+
+TEST_F(GridTest, KeptTextsStayWithEnterAndGoAtTheFirstTypedKey) {
+  entry->keepValues = true;
+  const std::vector<std::string> texts = {"10", "20", "150", "2.5", "0", "0"};
+  for (int section = 1; section <= 16; ++section) {
+    for (int column = 2; column <= 7; ++column) {
+      entry->sectionText[section][column] = texts[static_cast<std::size_t>(column - 2)];
+    }
+  }
+  keys.then([&] {
+    // Every section of the page stands there from the start, with its texts.
+    EXPECT_EQ(cell(23, 1, 4), " 14 ");
+    EXPECT_EQ(cell(23, 4, 3), "150");
+  });
+  keys.enter(6);            // section 1 kept
+  keys.enter(2).type("9");  // section 2, the length: "150" goes at the first key
+  keys.then([&] { EXPECT_EQ(cell(11, 4, 4), "9   "); });
+  keys.enter();
+  keys.key(kF1);  // ends the grid: what was not reached is kept
+  run(16);
+  EXPECT_EQ(entry->sectionText[2][4], "9");
+  EXPECT_EQ(entry->sectionLength[2], 9);
+  EXPECT_EQ(entry->sectionLength[1], 150);
+  EXPECT_EQ(entry->sectionLength[16], 150);
+  EXPECT_EQ(entry->loadValue[16], 2.5f);
+}
+
+}  // namespace
+}  // namespace netin

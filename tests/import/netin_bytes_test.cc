@@ -12,23 +12,15 @@
 #include "entry/screen/cp866.h"
 #include "entry/writer/data_file.h"
 #include "import/import_run.h"
+#include "tests/entry/fake_files.h"
 
 namespace netimport {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MemoryFiles : public netin::FileStore {
- public:
-  netin::PathKind kindOf(const std::string& path) override {
-    return files.count(path) ? netin::PathKind::kFile : netin::PathKind::kMissing;
-  }
-  std::string writeWhole(const std::string& path, std::string_view bytes) override {
-    files[path] = std::string(bytes);
-    return "";
-  }
-  std::map<std::string, std::string> files;
-};
+// netin's files in memory: what the import writes, by path.
+using MemoryFiles = netin::testing::FakeFiles;
 
 class NetinBytesTest : public ::testing::Test {
  protected:

@@ -3,7 +3,8 @@
 # pane) and typed at with real keys.
 # netin.exe: the form typed (arrows, Backspace, Cyrillic letters through the console's key
 # events), the screen read back, the check question answered; a whole network typed and saved;
-# Ctrl+C ends the run with status 130 and its message; a console smaller than 80 x 25, or
+# Ctrl+C ends the run with status 130 and its message (after a confirmed field, with the
+# recovery file); a console smaller than 80 x 25, or
 # none at all, is refused with its message and status 1.
 # netcalc.exe: the dialogue on the console (its text in UTF-16), the page prompt answered by
 # single keys without Enter, the printer file the same bytes as the Linux netcalc's under the
@@ -166,6 +167,22 @@ status=$(wait_status interrupt)
 grep -qxF "netin: ввод прерван, данные не сохранены" "$work/interrupt.stderr" ||
   fail "interrupt: message '$(cat "$work/interrupt.stderr")'"
 [ -z "$(ls -A "$work/interrupt")" ] || fail "interrupt: files were left: $(ls "$work/interrupt")"
+
+# --- Ctrl+C after a confirmed field: what was typed goes to the recovery file first.
+start recover
+if wait_for recover "БЛОК   ВВОДА   ДАННЫХ"; then
+  tmx send-keys -t recover -l "Gorgaz"
+  wait_for recover "Gorgaz"
+  tmx send-keys -t recover Enter
+  sleep 1
+  tmx send-keys -t recover C-c
+fi
+status=$(wait_status recover)
+[ "$status" = 130 ] || fail "recover: status $status, not 130"
+grep -qF "netin: ввод прерван; введенное записано в файл netin-recover.dat" \
+  "$work/recover.stderr" || fail "recover: message '$(cat "$work/recover.stderr")'"
+head -c 9 "$work/recover/netin-recover.dat" | cmp -s - <(printf ' Gorgaz\r\n') ||
+  fail "recover: netin-recover.dat does not begin with the typed field"
 
 # --- A console that cannot show 80 x 25 cells: the message with its size, status 1.
 mkdir -p "$work/small"
