@@ -83,6 +83,8 @@ inline constexpr char kFieldLocation[] = "%s:%d: '%s'\n";
 // Standard error stream: the data file (three of them end without a line end).
 inline constexpr char kBadParameters[] = "Ошибка в параметрах\n";
 inline constexpr char kTooLarge[] = "Сеть слишком велика\n";
+// netcalc --large: more sections than it takes (the limit).
+inline constexpr char kLargeTooLarge[] = "Сеть слишком велика: больше %d участков\n";
 inline constexpr char kNeedDistricts[] = "Нужны районы и нагрузки\n";
 inline constexpr char kBadSection[] = "Ошибка в записи участка %d\n";
 inline constexpr char kRepeatedSection[] = "Повторение участков: %d,%d";
