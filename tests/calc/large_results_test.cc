@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -42,35 +43,72 @@ TEST(LargeResultsTest, AValueBeyondTheRangeOfFloatIsTheFaultOfItsSection) {
   }
 }
 
-// The whole run with every result file asked for: status 1 with a message, and no report,
-// JSON, CSV, SVG or HTML written, whichever calculation runs.
+struct Outcome {
+  int status = -1;
+  std::string errors;
+  testing::MemoryFileSystem files;
+};
+
+// The whole run of net.dat in memory, with every result file asked for.
+Outcome runWithResults(const std::string& data, const CalculationOptions& calculation) {
+  Outcome run;
+  run.files.files["net.dat"] = data;
+  testing::ScriptedConsole console;
+  testing::MemoryPrinter printer;
+  std::ostringstream errors;
+  NetcalcHost host{console, run.files, printer, errors, [](char) -> std::unique_ptr<SwapFileHost> {
+                     return std::make_unique<testing::MemorySwapHost>();
+                   }};
+  RunOptions options;
+  options.quiet = true;
+  options.calculation = calculation;
+  options.results.json = true;
+  options.results.csvPrefix = "net";
+  options.results.svg = true;
+  options.results.htmlPath = "net.html";
+  RealPhases phases;
+  run.status = runNetcalc({"net.dat"}, host, phases, options);
+  run.errors = errors.str();
+  return run;
+}
+
+struct Mode {
+  const char* name;
+  CalculationOptions calculation;
+};
+const Mode kModes[] = {{"default", {}}, {"precise", {.precise = true}}, {"large", {.large = true}}};
+
+// Status 1 with a message, and no report, JSON, CSV, SVG or HTML written, whichever
+// calculation runs.
 TEST(LargeResultsTest, NoWriterRunsOnAResultThatCannotBeHeldInAnyMode) {
-  struct Mode {
-    const char* name;
-    CalculationOptions calculation;
-  };
-  const Mode modes[] = {
-      {"default", {}}, {"precise", {.precise = true}}, {"large", {.large = true}}};
-  for (const Mode& mode : modes) {
+  for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
-    testing::MemoryFileSystem files;
-    files.files["net.dat"] = kOverflowingLoad;
-    testing::ScriptedConsole console;
-    testing::MemoryPrinter printer;
-    std::ostringstream errors;
-    NetcalcHost host{console, files, printer, errors, [](char) -> std::unique_ptr<SwapFileHost> {
-                       return std::make_unique<testing::MemorySwapHost>();
-                     }};
-    RunOptions options;
-    options.calculation = mode.calculation;
-    options.results.json = true;
-    options.results.csvPrefix = "net";
-    options.results.svg = true;
-    options.results.htmlPath = "net.html";
-    RealPhases phases;
-    EXPECT_EQ(runNetcalc({"net.dat"}, host, phases, options), kStatusDataFault);
-    EXPECT_FALSE(errors.str().empty());
-    EXPECT_EQ(files.files.size(), 1u) << "only the data file";
+    const Outcome run = runWithResults(kOverflowingLoad, mode.calculation);
+    EXPECT_EQ(run.status, kStatusDataFault);
+    EXPECT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.files.files.size(), 1u) << "only the data file";
+  }
+}
+
+// A NUL byte ends its header line in every mode: the JSON gives the same header (its lines
+// without their line ends), and no written file holds the NUL.
+TEST(LargeResultsTest, AHeaderLineWithANulByteIsTheSameLineInEveryMode) {
+  using namespace std::string_literals;
+  const std::string data = "Gor\0gaz\nb\nc\nd\ne\nf\ng\n"s +
+                           "2 0 .73 .0000145 1.1 0 1 0 1 2\n1 2 10 100 2 2\n2 3 10 100 2 2\n" +
+                           "1 300 1000\n57 3\n76 3\n";
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const Outcome run = runWithResults(data, mode.calculation);
+    ASSERT_EQ(run.status, kStatusOk) << run.errors;
+    for (const auto& [name, bytes] : run.files.files) {
+      if (name != "net.dat") {
+        EXPECT_EQ(bytes.find('\0'), std::string::npos) << name;
+      }
+    }
+    const nlohmann::json json = nlohmann::json::parse(run.files.files.at("net.json"));
+    EXPECT_EQ(json["network"]["header"],
+              nlohmann::json::array({"Gor", "b", "c", "d", "e", "f", "g"}));
   }
 }
 

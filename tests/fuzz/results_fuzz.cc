@@ -138,8 +138,14 @@ bool onlyFiniteValues(const nlohmann::json& j) {
 }
 
 // Says which check failed (the finding's kind, in the log), then ends as a crash.
-[[noreturn]] void finding(const char* what, const std::string& file) {
+// context: the bytes where it lies, when there is a place to show.
+[[noreturn]] void finding(const char* what, const std::string& file,
+                          std::string_view context = {}) {
   std::fprintf(stderr, "results_fuzz: %s: %s\n", file.c_str(), what);
+  if (!context.empty()) {
+    std::fprintf(stderr, "results_fuzz: at '%.*s'\n", static_cast<int>(context.size()),
+                 context.data());
+  }
   __builtin_trap();
 }
 
@@ -155,8 +161,10 @@ void checkResults(const netcalc::testing::MemoryFileSystem& files) {
   const std::string& report = written(files, "net.out");
   if (report.empty()) finding("empty", "net.out");
   for (const auto& [name, bytes] : files.files) {
-    if (name != "net.dat" && name != "net.xy" && nonNumberAt(bytes) != std::string::npos) {
-      finding("inf or nan", name);
+    if (name == "net.dat" || name == "net.xy") continue;
+    if (const std::size_t at = nonNumberAt(bytes); at != std::string::npos) {
+      const std::size_t from = at < 60 ? 0 : at - 60;
+      finding("inf or nan", name, std::string_view(bytes).substr(from, 120));
     }
   }
   const nlohmann::json json = nlohmann::json::parse(written(files, "net.json"), nullptr, false);
