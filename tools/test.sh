@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, twice: a g++ build with warnings as errors
 # (build/), then a clang build under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/). Then runs both fuzz targets briefly (build-fuzz/, 30 s each, after
+# (build-sanitize/). Then runs the fuzz targets briefly (build-fuzz/, 30 s each, after
 # every input that ever failed); then, when MinGW-w64 and Wine are installed, the Windows
 # programs under Wine against the g++ build (tools/test-windows.sh). Installs missing tools
 # first (tools/install-deps.sh).
@@ -22,7 +22,8 @@ cmake --build build-sanitize -j "$jobs"
 
 echo "== clang, libFuzzer under both sanitizers: build-fuzz/ (30 s a target)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DGASNET_WERROR=ON -DGASNET_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target reader_fuzz netcalc_fuzz large_reader_fuzz base_file_fuzz
+cmake --build build-fuzz -j "$jobs" --target reader_fuzz netcalc_fuzz large_reader_fuzz \
+  base_file_fuzz results_fuzz results_precise_fuzz results_large_fuzz
 tests/fuzz/run.sh build-fuzz 30
 
 # The Windows programs under Wine, when the cross compiler and Wine are installed

@@ -1,6 +1,7 @@
 #include "calc/input/large_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -51,6 +52,7 @@ class LargeReader {
   void readConsumers();
   void readPipes();
   void spreadDistrictLoads();
+  void checkLoadTotal() const;
 
   std::string_view text_;
   FieldScanner scanner_;
@@ -61,10 +63,12 @@ class LargeReader {
   std::vector<float> districtLoad_;
 };
 
+// The model keeps a header piece as a C string: a NUL byte ends the line there, and so it
+// does here (the results, and so every writer, then show the same line in both modes).
 void LargeReader::readHeader() {
   for (std::string& line : f_.headerLines) {
     std::optional<std::string_view> piece = scanner_.readPiece(kHeaderPieceBytes);
-    if (piece) line.assign(piece->data(), piece->size());
+    if (piece) line.assign(piece->substr(0, piece->find('\0')));
   }
 }
 
@@ -116,6 +120,7 @@ LargeNetworkFile LargeReader::read() {
   } else if (f_.calcVariant != kPathLoads) {
     spreadDistrictLoads();
   }
+  checkLoadTotal();
   const double product = static_cast<double>(density_) * localLoss_ * lossConstant;
   const auto x = static_cast<float>(intPower(product, 4));
   r.roughnessFactor = static_cast<float>(x * kRoughnessScale);
@@ -139,6 +144,9 @@ void LargeReader::readParameters() {
   const bool codeKnown = code >= 0 && (code <= 3 || (code >= 10 && code <= 12));
   const bool countsSound = sections_ > 0 && sources_ > 0 && consumers_ >= 0 && pipes_ > 0;
   if (!complete || !codeKnown || !countsSound) fatalMessage(msg::kBadParameters);
+  if (sections_ > kLargeSectionLimit) {
+    fatalText(kStatusDataFault, formatText(msg::kLargeTooLarge, kLargeSectionLimit));
+  }
   f_.networkKind = static_cast<int16_t>(code / 10);
   f_.calcVariant = static_cast<int16_t>(code % 10);
   f_.districtCountRead = districts;
@@ -250,6 +258,22 @@ void LargeReader::spreadDistrictLoads() {
   for (int32_t i = 0; i < sections_; ++i) {
     const int32_t d = district_[i];
     load[i] = static_cast<float>(static_cast<double>(districtLoad_[d - 1]) * load[i] / weight[d]);
+  }
+}
+
+// As the model's reader adds the loads into the total flow, at its width (a float sum, each
+// step in double): a load that is not a number, or one that takes the sum beyond the range
+// of float, is the fault of its record, the section records first, then the consumers.
+void LargeReader::checkLoadTotal() const {
+  const NetworkRecords& r = f_.records;
+  float total = 0;
+  for (std::size_t i = 0; i < r.sectionLoad.size(); ++i) {
+    total = static_cast<float>(static_cast<double>(total) + r.sectionLoad[i]);
+    if (!std::isfinite(total)) fault(msg::kBadSection, static_cast<long>(i) + 1);
+  }
+  for (std::size_t c = 0; c < r.consumerFlow.size(); ++c) {
+    total = static_cast<float>(static_cast<double>(total) + r.consumerFlow[c]);
+    if (!std::isfinite(total)) fault(msg::kBadConsumer, static_cast<long>(c) + 1);
   }
 }
 

@@ -15,6 +15,12 @@
 
 namespace netcalc {
 
+// The most sections netcalc --large takes (so at most one node more in a network it
+// accepts, which must be connected): a check of a town of 10^6 sections takes some 11 s and
+// 400 MB, a design some 13 minutes and 640 MB. A parameter record that gives more is refused
+// before any record after it is read.
+constexpr int32_t kLargeSectionLimit = 1000000;
+
 // The largest data file netcalc --large reads: a network of 10^6 sections takes about
 // 25 MB (its records some 25 bytes each).
 constexpr std::size_t kLargeDataFileLimit = 256u << 20;
@@ -37,8 +43,11 @@ struct LargeNetworkFile {
 
 // Reads the text of a data file (as decodeDosText delivers it). Faults end the run
 // (FatalError, status 1) with the reader's messages; the message of a record names its
-// position in the file, which may exceed 16 bits here. No capacity is checked: the counts
-// are whatever the parameter record says, up to 32-bit integers.
+// position in the file, which may exceed 16 bits here. Beyond the model's reader, the counts
+// may be anything up to 32-bit integers, but more sections than kLargeSectionLimit end the
+// run at the parameter record ("Сеть слишком велика: больше %d участков\n", the limit).
+// A header line ends at a NUL byte, as the model's reader keeps it, and the loads are
+// checked against the range of float as the model's reader checks them.
 LargeNetworkFile readLargeNetworkText(std::string_view text);
 
 // The layout of the records with 32-bit integers, shared with the export, which reads the

@@ -108,6 +108,8 @@ inline constexpr char kTooLarge[] = "Сеть слишком велика\n";
 // On the console after it, without --large.
 inline constexpr char kTooLargeTryLarge[] =
     "Сеть больше пределов программы рассчитывается с параметром --large\n\r";
+// netcalc --large: more sections than it takes (the limit).
+inline constexpr char kLargeTooLarge[] = "Сеть слишком велика: больше %d участков\n";
 inline constexpr char kNeedDistricts[] = "Нужны районы и нагрузки\n";
 inline constexpr char kBadSection[] = "Ошибка в записи участка %d\n";
 inline constexpr char kRepeatedSection[] = "Повторение участков: %d,%d";

@@ -24,6 +24,8 @@ constexpr double kSecondaryLimitShare = 0.9;  // a secondary supply point's shar
 // zero potential difference the slope dq/du of q = (|du| / L)^8 vanishes (the law's own
 // slope dL|q|^(1/8)/dq is infinite at q = 0), and the matrix would be singular.
 constexpr double kSpreadFloorShare = 1e-9;
+// No weight below this share of the largest (see Spread::weigh).
+constexpr double kSpreadWeightSpan = 1e-12;
 constexpr int kSpreadStepLimit = 500;
 constexpr int kSpreadHalvings = 40;
 
@@ -77,11 +79,19 @@ struct Spread {
 void Spread::weigh(double total) {
   const double floorFlow = kSpreadFloorShare * total;
   weight.resize(flow.size());
+  double heaviest = 0;
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
     // dq/du = 8 |q| / |du|, as 8 |q|^(7/8) / L.
     const double q = std::max(std::fabs(flow[s]), floorFlow);
     weight[s] = 8.0 * q / (std::sqrt(std::sqrt(std::sqrt(q))) * net.sectionLength[s]);
+    heaviest = std::max(heaviest, weight[s]);
   }
+  // Far from the solution (the first steps on a large town, whose start sends 10^20 m3/h
+  // through a few sections) the weights span more than the 16 digits of a double, and the
+  // factorisation meets a pivot that cancels to 0. Any positive weights give a step that
+  // lowers the energy; these keep it factorisable.
+  const double lightest = kSpreadWeightSpan * heaviest;
+  for (double& w : weight) w = std::max(w, lightest);
 }
 
 void Spread::settle(double total) {

@@ -11,7 +11,8 @@
 namespace netcalc {
 
 // REQUIRES: result is calculateLarge's for file. The figures hold the precise solver's
-// counts; the phase times are the caller's.
+// counts; the phase times are the caller's. A value that the 32-bit results cannot hold
+// ends the run as in gatherResults (refuseNonNumbers).
 NetworkResults gatherLargeResults(const LargeNetworkFile& file, const LargeResult& result);
 
 }  // namespace netcalc

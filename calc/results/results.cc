@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calc/host/console.h"
 #include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
 #include "calc/model/messages.h"
@@ -151,39 +152,12 @@ struct ModelSections {
   float wall(int32_t p) const { return b.pipeWall[p]; }
 };
 
-bool allFinite(const MetalValues& values) {
-  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+[[noreturn]] void fault(const char* pattern, int32_t number) {
+  fatalText(kStatusDataFault, formatText(pattern, static_cast<int>(number)));
 }
 
-// A value that overflowed is never written by any writer: it is the fault of the record
-// whose data made it. A section's flow or pressures are its record's; a metal row's weights,
-// or totals that overflow at that row, its size's; the total flow, the sum of the loads, is
-// that of the section with the largest flow (the first of equal ones), where they meet.
-void refuseNonNumbers(const NetworkResults& r) {
-  int16_t record = 0, largest = 0;
-  float largestFlow = -1;
-  for (const SectionResult& row : r.sections) {
-    ++record;
-    if (!std::isfinite(row.flow) || !std::isfinite(row.startPressure) ||
-        !std::isfinite(row.endPressure)) {
-      fatalMessage(msg::kBadSection, record);
-    }
-    if (row.flow > largestFlow) {
-      largestFlow = row.flow;
-      largest = record;
-    }
-  }
-  if (!std::isfinite(r.totalFlow)) fatalMessage(msg::kBadSection, largest);
-  MetalValues totals{};
-  for (const MetalRow& row : r.metal.rows) {
-    for (int v = 0; v < kMetalValues; ++v) totals[v] += row.values[v];
-    if (!allFinite(row.values) || !allFinite(totals)) fatalMessage(msg::kBadPipe, row.pipe);
-  }
-  int16_t source = 0;
-  for (const SourceResult& s : r.sources) {
-    ++source;
-    if (!std::isfinite(s.flow) || !std::isfinite(s.pressure)) fatalMessage(msg::kBadSource, source);
-  }
+bool allFinite(const MetalValues& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
 }  // namespace
@@ -193,6 +167,34 @@ float userPressure(const NetworkModel& model, float held) {
   if (held > 0) return static_cast<float>(std::sqrt(static_cast<double>(held)));
   if (held < 0) return static_cast<float>(-std::sqrt(-static_cast<double>(held)));
   return 0;
+}
+
+void refuseNonNumbers(const NetworkResults& r) {
+  // The numbers run past 16 bits for a network read by --large.
+  int32_t record = 0, largest = 0;
+  float largestFlow = -1;
+  for (const SectionResult& row : r.sections) {
+    ++record;
+    if (!std::isfinite(row.flow) || !std::isfinite(row.startPressure) ||
+        !std::isfinite(row.endPressure)) {
+      fault(msg::kBadSection, record);
+    }
+    if (row.flow > largestFlow) {
+      largestFlow = row.flow;
+      largest = record;
+    }
+  }
+  if (!std::isfinite(r.totalFlow)) fault(msg::kBadSection, largest);
+  MetalValues totals{};
+  for (const MetalRow& row : r.metal.rows) {
+    for (int v = 0; v < kMetalValues; ++v) totals[v] += row.values[v];
+    if (!allFinite(row.values) || !allFinite(totals)) fault(msg::kBadPipe, row.pipe);
+  }
+  int32_t source = 0;
+  for (const SourceResult& s : r.sources) {
+    ++source;
+    if (!std::isfinite(s.flow) || !std::isfinite(s.pressure)) fault(msg::kBadSource, source);
+  }
 }
 
 NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {

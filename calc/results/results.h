@@ -141,6 +141,16 @@ inline const char* pressureUnit(const NetworkResults& results) {
 // signed square root, sign(p) x sqrt(|p|).
 float userPressure(const NetworkModel& model, float held);
 
+// A value that overflowed is never written by any writer: it is the fault of the record
+// whose data made it, and ends the run (FatalError, status 1) with that record's message. A
+// section's flow or pressures are its record's ("Ошибка в записи участка %d\n", by file
+// position); a metal row's weights, or totals that overflow at that row, its size's
+// ("Ошибка в размере трубы %d\n"); the total flow, the sum of the loads, is that of the
+// section with the largest flow (the first of equal ones), where they meet; a supply point's
+// flow or pressure its record's ("Ошибка в записи источника %d\n"). Both gathering steps end
+// with it.
+void refuseNonNumbers(const NetworkResults& results);
+
 // REQUIRES: refinement has run. Loads blocks 5, 6, 10, 11, 12, 15, 16, 17, 18, 21 and 7 (in
 // that order) and gathers the results; saves nothing and leaves the store open. A section
 // whose ends cannot be found again (never for a file the reader accepted) is gathered with

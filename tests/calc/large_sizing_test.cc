@@ -93,6 +93,35 @@ TEST(LargeSizingTest, ASecondarySupplyPointsLimitHoldsItsTreeSection) {
   }
 }
 
+TEST(LargeSizingTest, AStartFarFromTheFlowsStillFactorises) {
+  // Supply points at 1 and 3 (both at u = 0) feed 10^4 m3/h at 2 and 1 m3/h at 4 over
+  // sections of 1000 m; 2-4 is 1 m long. The start serves 2 from 1 and 4 from 3, which puts
+  // u2 = -1000 x 10^4^(1/8) = -3162 and u4 = -1000: 2-4 then carries 2162^8 = 4.8e26 m3/h,
+  // a weight of 8 q / du = 1.8e24 beside 25 on 1-2 and 0.008 on 3-4. Eliminating node 2
+  // leaves 0.008 + 1.8e24 - 1.8e24 for node 4, 0 in double: the weights must be kept within a
+  // span that the factorisation resolves. The flows then meet at 2 and 4 as taken, and the
+  // spread sum of the way 1-2-4-3 (L |q|^(1/8), signed) vanishes.
+  NetworkRecords r = lowPressure();
+  addSection(r, 1, 2, 1000);
+  addSection(r, 3, 4, 1000);
+  addSection(r, 2, 4, 1);
+  r.consumerNode = {2, 4};
+  r.consumerFlow = {10000.0f, 1.0f};
+  r.sourceNode = {1, 3};
+  r.sourcePressure = {300.0f, 300.0f};
+  const PipeNetwork net = build(r);
+  const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), {0.0f, 1e6f});
+  const double q12 = flowBetween(net, q, 1, 2), q24 = flowBetween(net, q, 2, 4),
+               q34 = flowBetween(net, q, 3, 4);
+  const double tolerance = 1e-4 * 10001.0;
+  EXPECT_NEAR(q12 - q24, 10000.0, tolerance);
+  EXPECT_NEAR(q24 + q34, 1.0, tolerance);
+  auto spread = [](double length, double flow) {
+    return std::copysign(length * std::pow(std::fabs(flow), 0.125), flow);
+  };
+  EXPECT_NEAR(spread(1000, q12) + spread(1, q24) - spread(1000, q34), 0.0, 1e-2);
+}
+
 TEST(LargeSizingTest, TreeNumbersHangEveryNodeOnAnEarlierOneAndRankSectionsFromTheirNode) {
   // A 3 x 3 grid whose records name the nodes in no particular order; supply point at 5.
   NetworkRecords r = lowPressure();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a fuzz build: first over every input that ever failed
-# (tests/fuzz/regressions/), then for SECONDS each from the seeds (tests/fuzz/corpus/),
+# (tests/fuzz/regressions/), then for SECONDS each from the seeds (tests/fuzz/corpus/, and
+# for the targets of the whole run with its result files also tests/fuzz/results_corpus/,
+# data files followed by a side file),
 # with the dictionary, keeping what they find in BUILD/fuzz-corpus/. Fails on any crash,
 # leak, sanitizer report or timeout; the input that failed lands in BUILD/fuzz-findings/
 # (keep it in tests/fuzz/regressions/ once it is mended).
@@ -22,7 +24,8 @@ fuzz() {
   grep -E '^(stat::|#[0-9]+.*DONE|Done|INFO: Loaded|INFO: seed corpus)' "$log" | tail -n 12 || true
 }
 
-for target in reader_fuzz large_reader_fuzz netcalc_fuzz base_file_fuzz; do
+for target in reader_fuzz large_reader_fuzz netcalc_fuzz base_file_fuzz results_fuzz \
+  results_precise_fuzz results_large_fuzz; do
   corpus="$build/fuzz-corpus/$target"
   findings="$build/fuzz-findings/$target/"
   mkdir -p "$corpus" "$findings"
@@ -31,7 +34,9 @@ for target in reader_fuzz large_reader_fuzz netcalc_fuzz base_file_fuzz; do
     echo "== $target: ${#regressions[@]} inputs that once failed"
     fuzz "$target" "${options[@]}" "${regressions[@]}"
   fi
+  seeds=(tests/fuzz/corpus)
+  case "$target" in results_*) seeds+=(tests/fuzz/results_corpus) ;; esac
   echo "== $target: ${seconds} s from the seeds"
   fuzz "$target" "${options[@]}" -max_total_time="$seconds" -dict=tests/fuzz/netcalc.dict \
-    -artifact_prefix="$findings" -print_final_stats=1 "$corpus" tests/fuzz/corpus
+    -artifact_prefix="$findings" -print_final_stats=1 "$corpus" "${seeds[@]}"
 done
