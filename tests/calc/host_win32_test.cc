@@ -345,9 +345,20 @@ TEST(Win32FileSystemTest, ReadableFilesAndTheSameFile) {
   EXPECT_FALSE(fs::exists(scratch.path() / "net.dat"));
 }
 
+// A file of its own in the temporary folder, removed when it is closed ("D"). Not
+// std::tmpfile(), which makes its file in the root of the drive and may fail there.
+std::FILE* scratchStream() {
+  static int made = 0;
+  const fs::path path =
+      fs::temp_directory_path() / ("netcalc-console-test-" + std::to_string(GetCurrentProcessId()) +
+                                   "-" + std::to_string(made++) + ".tmp");
+  return _wfopen(path.wstring().c_str(), L"w+bD");
+}
+
 // A file that stands in for a piped standard input.
 std::FILE* inputOf(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = scratchStream();
+  if (file == nullptr) return nullptr;
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
   return file;
@@ -355,7 +366,9 @@ std::FILE* inputOf(const std::string& bytes) {
 
 TEST(Win32ConsoleTest, PipedAnswersAndKeysAreTakenAsOnLinux) {
   std::FILE* input = inputOf("net\r\n\nlast");
-  std::FILE* output = std::tmpfile();
+  std::FILE* output = scratchStream();
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(output, nullptr);
   {
     Win32Console console(input, output);
     std::string line;
@@ -374,6 +387,7 @@ TEST(Win32ConsoleTest, PipedAnswersAndKeysAreTakenAsOnLinux) {
   input = inputOf(
       "N\r\nН\rв\n\xE2\x82\xAC"
       "b");
+  ASSERT_NE(input, nullptr);
   {
     Win32Console console(input, output);
     const int expected[] = {'N', 13, 0x8D, 13, 0xA2, 13, 'b', 27, 27};
