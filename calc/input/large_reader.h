@@ -17,7 +17,7 @@ namespace netcalc {
 
 // The most sections netcalc --large takes (so at most one node more in a network it
 // accepts, which must be connected): a check of a town of 10^6 sections takes some 11 s and
-// 400 MB, a design some 13 minutes and 640 MB. A parameter record that gives more is refused
+// 400 MB, a design 13 to 30 minutes and 640 MB. A parameter record that gives more is refused
 // before any record after it is read.
 constexpr int32_t kLargeSectionLimit = 1000000;
 

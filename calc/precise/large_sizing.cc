@@ -101,6 +101,10 @@ void Spread::settle(double total) {
   Eigen::VectorXd rhs(laplacian->rows());
   flow.resize(static_cast<std::size_t>(sections));
   for (int step = 0;; ++step) {
+    // Its steps are bounded by a count, not by a guard of their state: the run's watch is
+    // asked its clock after every one all the same, so that it may end a search that runs
+    // too long (sweep_guard.h).
+    if (SweepWatch* watch = sweepWatch()) watch->seconds();
     for (int32_t s = 0; s < sections; ++s) flow[s] = flowOf(s, u);
     imbalance(r);
     double largest = 0;

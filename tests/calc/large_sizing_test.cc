@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "calc/model/network_model.h"
+#include "calc/model/sweep_guard.h"
 #include "tests/calc/pipe_records.h"
 
 namespace netcalc {
@@ -120,6 +122,31 @@ TEST(LargeSizingTest, AStartFarFromTheFlowsStillFactorises) {
     return std::copysign(length * std::pow(std::fabs(flow), 0.125), flow);
   };
   EXPECT_NEAR(spread(1000, q12) + spread(1, q24) - spread(1000, q34), 0.0, 1e-2);
+}
+
+// A watch that ends every iteration at once, as the fuzz targets' end one that has had its
+// time.
+class EndingWatch : public SweepWatch {
+ public:
+  struct Ended {};
+  double seconds() override { throw Ended{}; }
+  void show(std::string_view) override {}
+};
+
+TEST(LargeSizingTest, TheSizeFreeFlowsAskTheWatchOfTheRun) {
+  NetworkRecords r = lowPressure();
+  addSection(r, 1, 2, 100);
+  addSection(r, 1, 3, 100);
+  addSection(r, 3, 2, 100);
+  r.consumerNode = {2};
+  r.consumerFlow = {257.0f};
+  r.sourceNode = {1};
+  r.sourcePressure = {300.0f};
+  const PipeNetwork net = build(r);
+  EndingWatch watch;
+  setSweepWatch(&watch);
+  EXPECT_THROW(spreadInitialFlows(net, treeOrder(net), {0.0f}), EndingWatch::Ended);
+  setSweepWatch(nullptr);
 }
 
 TEST(LargeSizingTest, TreeNumbersHangEveryNodeOnAnEarlierOneAndRankSectionsFromTheirNode) {
