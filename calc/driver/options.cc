@@ -53,6 +53,10 @@ const OptionSpec kOptions[] = {
      "сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
      "проверка и проектирование - точным расчетом потоков",
      [](CommandLine& line, const std::string&) { line.calculation.large = true; }},
+    {"--strict", 0, Value::kNone, "", 12, false,
+     "состояние выхода 3, если проект не достиг цели расчета\n"
+     "или в сети есть давление ниже нуля",
+     [](CommandLine& line, const std::string&) { line.strict = true; }},
     {"--quiet", 'q', Value::kNone, "", 2, false, "без заставки и строк о ходе расчета",
      [](CommandLine& line, const std::string&) { line.quiet = true; }},
     {"--help", 'h', Value::kNone, "", 0, false, "эта справка",

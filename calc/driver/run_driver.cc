@@ -112,6 +112,7 @@ class RunDriver {
   void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
                         const std::string& reportName, PendingFiles& pending);
   void putResultsInPlace(PendingFiles& pending);
+  void showVerdict(const NetworkResults& results, bool afterPrinter);
   void endRun();
 
   const std::vector<std::string>& args_;
@@ -330,7 +331,8 @@ void RunDriver::calculate(const std::string& dataFileName) {
   results.figures = std::move(figures);
 
   if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
-  const std::string reportName = reportFile_ ? outputName_ : dataFileName;
+  const bool toPrinter = !reportFile_;
+  const std::string reportName = toPrinter ? dataFileName : outputName_;
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
   target.utf8 = options_.utf8Report;
@@ -347,6 +349,20 @@ void RunDriver::calculate(const std::string& dataFileName) {
   if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
   if (options_.results.any()) writeResultFiles(results, dataFileName, reportName, pending);
   putResultsInPlace(pending);
+  showVerdict(results, toPrinter);
+}
+
+// The verdict closes the network's run; --large and --precise have said already that their
+// design could not reach the target, so only the default method's line names --precise.
+// After the printer's page lines, which end without a line end, it takes a line of its own.
+void RunDriver::showVerdict(const NetworkResults& results, bool afterPrinter) {
+  const bool warns = results.verdict.warns();
+  if (options_.consoleOnTerminal || warns) {
+    const CalculationOptions& c = options_.calculation;
+    if (afterPrinter) host_.console.write(msg::kLineEnd);
+    host_.console.write(verdictLine(results, !c.precise && !c.large));
+  }
+  if (warns && options_.strict && status_ == kStatusOk) status_ = kStatusVerdictWarns;
 }
 
 // The phases over the network model, up to the gathered results, whose figures hold the

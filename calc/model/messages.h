@@ -25,6 +25,9 @@ inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
 inline constexpr char kInitialFlowsProgress[] =
     "Начальный подбор диаметров: итерация %ld, поправка %.3g";
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
+// After the progress line once the iteration has run for 10 s.
+inline constexpr char kSlowSettlingHint[] =
+    " - сеть увязывается медленно: --precise считает без увязки, Ctrl+C прерывает";
 
 // Progress of the schematic's layout of a large network (the node count), wiped when done.
 inline constexpr char kLayoutProgress[] = "Схема сети: размещение %ld узлов ...";
@@ -50,6 +53,35 @@ inline constexpr char kSteadyStateIsTheResult[] =
     "Проверка: расчет --large - это сам установившийся режим, отклонений нет\n\r";
 inline constexpr char kSteadyStateBelowTarget[] =
     "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+
+// Console: the verdict at the end of every calculation. A design: the lowest pressure and
+// its node, the minimum and the target (as a check, "%.4f" for medium/high pressure); below
+// the target, the count of nodes below it, and with the default method the hint that
+// --precise designs to the target in the true steady state. A check: whether any node
+// pressure is below zero, and how many.
+inline constexpr char kVerdictDesign[] =
+    "Итог: наименьшее давление %.2f в точке %d, минимум %.2f, цель расчета %.2f (0.98 x "
+    "минимум)\n\r";
+inline constexpr char kVerdictDesignSquared[] =
+    "Итог: наименьшее давление %.4f в точке %d, минимум %.4f, цель расчета %.4f (квадрат - "
+    "0.98 x квадрат минимума)\n\r";
+inline constexpr char kVerdictBelowTarget[] =
+    "ВНИМАНИЕ: наименьшее давление %.2f в точке %d ниже цели расчета %.2f (0.98 x минимум "
+    "%.2f), узлов ниже цели: %d";
+inline constexpr char kVerdictBelowTargetSquared[] =
+    "ВНИМАНИЕ: наименьшее давление %.4f в точке %d ниже цели расчета %.4f (квадрат - 0.98 x "
+    "квадрат минимума %.4f), узлов ниже цели: %d";
+inline constexpr char kVerdictNegativeInDesign[] = ", с давлением ниже нуля: %d";
+inline constexpr char kVerdictTryPrecise[] = "; до цели проектирует параметр --precise";
+inline constexpr char kVerdictCheck[] =
+    "Итог проверки: давлений ниже нуля нет, наименьшее давление %.2f в точке %d\n\r";
+inline constexpr char kVerdictCheckSquared[] =
+    "Итог проверки: давлений ниже нуля нет, наименьшее давление %.4f в точке %d\n\r";
+inline constexpr char kVerdictNegative[] =
+    "ВНИМАНИЕ: давление ниже нуля, узлов: %d, наименьшее %.2f в точке %d\n\r";
+inline constexpr char kVerdictNegativeSquared[] =
+    "ВНИМАНИЕ: давление ниже нуля, узлов: %d, наименьшее %.4f в точке %d\n\r";
+inline constexpr char kLineEnd[] = "\n\r";
 
 // Console: the export copy that was not written, and why.
 inline constexpr char kExportNoFolder[] = "Копия данных не записана: нет каталога out.dat\n\r";

@@ -117,8 +117,23 @@ Json steadyState(const SteadyStateCheck& c) {
 
 }  // namespace
 
+Json verdict(const NetworkResults& r) {
+  const Verdict& v = r.verdict;
+  Json j;
+  j["meets_minimum"] = v.meetsMinimum;
+  j["meets_target"] = v.meetsTarget;
+  j["minimum"] = r.minPressure;
+  j["target"] = r.lowest.target;
+  j["lowest"] = {{"node", r.lowest.node}, {"pressure", r.lowest.pressure}};
+  j["negative_pressure_nodes"] = v.negativePressureNodes;
+  j["nodes_below_target"] = v.nodesBelowTarget;
+  return j;
+}
+
 std::string resultsJson(const NetworkResults& r, const std::string& dataFileName) {
   Json doc;
+  doc["program"] = kProgram;
+  doc["schema_version"] = kSchemaVersion;
   doc["network"] = network(r, dataFileName);
   doc["sections"] = sections(r);
   Json nodes = Json::array();
@@ -132,6 +147,7 @@ std::string resultsJson(const NetworkResults& r, const std::string& dataFileName
   doc["total_flow_m3h"] = r.totalFlow;
   doc["lowest"] = {
       {"node", r.lowest.node}, {"pressure", r.lowest.pressure}, {"target", r.lowest.target}};
+  doc["verdict"] = verdict(r);
   doc["metal"] = metal(r.metal);
   if (r.steadyState) doc["steady_state"] = steadyState(*r.steadyState);
   doc["figures"] = figures(r.figures);

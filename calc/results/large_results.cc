@@ -92,6 +92,7 @@ NetworkResults gatherLargeResults(const LargeNetworkFile& file, const LargeResul
   r.figures.preciseImbalance = result.state.stats.imbalance;
   r.figures.preciseResidual = result.state.stats.residual;
   r.figures.refinementPasses = result.passes;
+  r.verdict = judgeResults(r);
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calc/host/console.h"
 #include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
 #include "calc/model/messages.h"
@@ -195,6 +196,42 @@ float userPressure(const NetworkModel& model, float held) {
   return 0;
 }
 
+Verdict judgeResults(const NetworkResults& r) {
+  Verdict v;
+  for (const NodeResult& n : r.nodes) {
+    if (n.pressure < 0) ++v.negativePressureNodes;
+    if (n.pressure < r.lowest.target) ++v.nodesBelowTarget;
+  }
+  v.meetsMinimum = !r.nodes.empty() ? !(r.lowest.pressure < r.minPressure) : true;
+  v.meetsTarget = v.nodesBelowTarget == 0;
+  return v;
+}
+
+std::string verdictLine(const NetworkResults& r, bool suggestPrecise) {
+  const Verdict& v = r.verdict;
+  const double lowest = r.lowest.pressure, target = r.lowest.target, minimum = r.minPressure;
+  const int node = r.lowest.node;
+  const bool sq = r.mediumHigh;
+  if (!r.design()) {
+    if (v.negativePressureNodes == 0) {
+      return formatText(sq ? msg::kVerdictCheckSquared : msg::kVerdictCheck, lowest, node);
+    }
+    return formatText(sq ? msg::kVerdictNegativeSquared : msg::kVerdictNegative,
+                      v.negativePressureNodes, lowest, node);
+  }
+  if (v.meetsTarget) {
+    return formatText(sq ? msg::kVerdictDesignSquared : msg::kVerdictDesign, lowest, node, minimum,
+                      target);
+  }
+  std::string line = formatText(sq ? msg::kVerdictBelowTargetSquared : msg::kVerdictBelowTarget,
+                                lowest, node, target, minimum, v.nodesBelowTarget);
+  if (v.negativePressureNodes > 0) {
+    line += formatText(msg::kVerdictNegativeInDesign, v.negativePressureNodes);
+  }
+  if (suggestPrecise) line += msg::kVerdictTryPrecise;
+  return line + msg::kLineEnd;
+}
+
 NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   ResultBlocks blocks;
   loadBlocks(store, blocks);
@@ -211,6 +248,7 @@ NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   r.metal = metalTable(ModelSections{model, blocks});
   r.figures.loadScale = model.loadScale;
   refuseNonNumbers(r);
+  r.verdict = judgeResults(r);
   return r;
 }
 

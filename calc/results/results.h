@@ -18,6 +18,10 @@
 
 namespace netcalc {
 
+// The program and the version of the JSON results' layout that its result files name.
+inline constexpr char kProgram[] = "netcalc 1.3";
+inline constexpr int kSchemaVersion = 2;
+
 // Labels of the seven header lines, 12 characters each, as the report prints them.
 inline constexpr const char* kHeaderLabels[kHeaderLineCount] = {
     "Отдел:      ", "Исполнитель:", "Договор:    ", "Обьект:     ",
@@ -99,6 +103,19 @@ struct RunFigures {
   double preciseResidual = 0;
 };
 
+// Whether the result meets its minimum, judged on the node pressures in the user's unit. A
+// design aims at the target (0.98 x the minimum as held), so a design meets its target when
+// the lowest pressure reaches it; a check's minimum is 0, so it meets it when no node
+// pressure is negative.
+struct Verdict {
+  bool meetsMinimum = true;           // the lowest pressure is the minimum or above
+  bool meetsTarget = true;            // the lowest pressure is the target or above
+  int32_t negativePressureNodes = 0;  // nodes whose pressure is below 0
+  int32_t nodesBelowTarget = 0;       // nodes whose pressure is below the target
+  // Something to warn of: a design below its target, or any pressure below zero.
+  bool warns() const { return !meetsTarget || negativePressureNodes > 0; }
+};
+
 struct NetworkResults {
   // The network as the data file describes it.
   std::array<std::string, kHeaderLineCount> headerLines;  // CP866 bytes, each with its line end
@@ -119,6 +136,7 @@ struct NetworkResults {
     // square for medium/high pressure, so sqrt(0.98) x the minimum there).
     float target = 0;
   } lowest;
+  Verdict verdict;  // from the nodes and lowest above (judgeResults)
   MetalTable metal;
   RunFigures figures;
   // How the results were calculated: with the precise solver (the report says so in a
@@ -146,6 +164,14 @@ float userPressure(const NetworkModel& model, float held);
 // whose ends cannot be found again (never for a file the reader accepted) is gathered with
 // length, flow and size 0. figures holds loadScale; the counters and times are the caller's.
 NetworkResults gatherResults(const NetworkModel& model, SwapStore& store);
+
+// The verdict on gathered results (nodes, minPressure, lowest), for every gatherer to set.
+Verdict judgeResults(const NetworkResults& results);
+
+// The verdict's console line (UTF-8, ending "\n\r"). suggestPrecise: the line of a design
+// below its target names --precise (for the default method, whose balancing the precise
+// solve replaces).
+std::string verdictLine(const NetworkResults& results, bool suggestPrecise);
 
 }  // namespace netcalc
 

@@ -671,7 +671,7 @@ TEST(OptionsTest, PreciseSolverOptions) {
 const std::string kUsageLine =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
     "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
-    "               [--precise] [--large] [--] [X:] [файл ...]\n";
+    "               [--precise] [--large] [--strict] [--] [X:] [файл ...]\n";
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
   const HelpPlaces places{"каталог /mnt/x", "/dev/lp0", "раскладка Graphviz"};
@@ -716,7 +716,8 @@ TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
            a.results.htmlPath == b.results.htmlPath &&
            a.calculation.verify == b.calculation.verify &&
            a.calculation.precise == b.calculation.precise &&
-           a.calculation.large == b.calculation.large && a.operands == b.operands;
+           a.calculation.large == b.calculation.large && a.strict == b.strict &&
+           a.operands == b.operands;
   };
   const CommandLine plain = parseCommandLine({"net"});
   for (const OptionSpec& o : optionTable()) {

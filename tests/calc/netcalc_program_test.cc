@@ -272,21 +272,30 @@ TEST_F(ProgramTest, DesignsReachTheMinimumPressureAndChecksEnlargeNothing) {
 TEST_F(ProgramTest, PreciseDesignThatCannotMeetTheMinimumSaysSo) {
   // 1 -> 2 -> 3 with 100 m3/h taken at 3 behind a fixed 57 x 3 dead end of 100 m, which
   // alone loses about 325 kgf/m2 (5.79 x 10^1.75) of the 153 that the minimum of 150
-  // leaves: the design ends below it, with a warning line in a quiet run too; the loop
-  // balancing's design ends there silently, as it always has.
+  // leaves: the design ends below it, with a warning line in a quiet run too, then the
+  // verdict: node 3, fed at 300 less the loss to node 2, ends below zero, the one node below
+  // the target 0.98 x 150 = 147. The loop balancing's design ends there too, and its
+  // verdict names --precise.
   writeBytes(work_ / "net.dat",
              " a\r\n b\r\n c\r\n d\r\nн/д\r\n 1 \r\n 01.01.2024\r\n"
              " 2  0  .73  .0000145  1.1  150  1  1  1  4 \r\n"
              " 1  2  0  1000  0  0 \r\n 2  3  0  100  1  1 \r\n 1  300  1000 \r\n 3  100 \r\n"
              " 57  3 \r\n 76  3 \r\n 89  3 \r\n 108  4 \r\n");
   const std::string warning = "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+  const std::string verdict = "ВНИМАНИЕ: наименьшее давление -";
+  const std::string figures =
+      " в точке 3 ниже цели расчета 147.00 (0.98 x минимум 150.00), узлов ниже цели: 1, с "
+      "давлением ниже нуля: 1";
   Outcome outcome = run({"-q", "--precise", "net"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.error, warning);
+  EXPECT_TRUE(outcome.error.starts_with(warning + verdict)) << outcome.error;
+  EXPECT_TRUE(outcome.error.ends_with(figures + "\n\r")) << outcome.error;
   EXPECT_TRUE(fs::exists(work_ / "net.out"));
   outcome = run({"-q", "net"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.error, "");
+  EXPECT_TRUE(outcome.error.starts_with(verdict)) << outcome.error;
+  EXPECT_TRUE(outcome.error.ends_with(figures + "; до цели проектирует параметр --precise\n\r"))
+      << outcome.error;
 }
 
 TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
@@ -300,7 +309,8 @@ TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
   const std::string warning = "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
   Outcome outcome = run({"-q", "--precise", "q"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.error, warning);
+  EXPECT_TRUE(outcome.error.starts_with(warning + "ВНИМАНИЕ: наименьшее давление -"))
+      << outcome.error;
   ASSERT_TRUE(fs::exists(work_ / "out.dat" / "q.dat"));
   fs::rename(work_ / "out.dat" / "q.dat", work_ / "designed.dat");
   outcome = run({"-q", "--verify", "designed"});
@@ -527,8 +537,14 @@ TEST_F(ProgramTest, PipedKeysAreCharactersAcrossPages) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(readBytes(work_ / "lp.txt"), "\x1bM" + firstPage + "\f");
   const std::string pages = "\rстр.  1 ... \rстр.  2 ... \rстр.  1 ... \rстр.  2 ... ";
-  EXPECT_NE(outcome.error.find("отказ\n\r" + pages + "\n\rИмя файла с данными ? "),
-            std::string::npos);
+  // 100 m3/h over 100 m of 57 x 3 loses far more than the 1000 held at node 1: every node
+  // but the supply point's ends below zero, the last one lowest. The verdict follows the
+  // pages on a line of its own.
+  EXPECT_NE(outcome.error.find("отказ\n\r" + pages +
+                               "\n\rВНИМАНИЕ: давление ниже нуля, узлов: 100, наименьшее "),
+            std::string::npos)
+      << outcome.error;
+  EXPECT_NE(outcome.error.find(" в точке 101\n\r\n\rИмя файла с данными ? "), std::string::npos);
 }
 
 TEST_F(ProgramTest, Options) {
@@ -536,7 +552,7 @@ TEST_F(ProgramTest, Options) {
   const std::string usage =
       "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
       "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--verify]\n"
-      "               [--precise] [--large] [--] [X:] [файл ...]\n";
+      "               [--precise] [--large] [--strict] [--] [X:] [файл ...]\n";
   Outcome outcome = run({"--colour", "net"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.error, "Неверный параметр '--colour'\n" + usage);
