@@ -206,6 +206,23 @@ TEST_F(DriverTest, BatchTranscriptAndEndOfRun) {
   EXPECT_TRUE(swap.removed);
 }
 
+// On a terminal every calculation ends with its verdict (here a check without nodes, which
+// has nothing to warn of); elsewhere a clean run's console stays as it always was.
+TEST_F(DriverTest, OnATerminalTheVerdictClosesEveryCalculation) {
+  giveData({"net.dat"});
+  RunOptions options;
+  options.quiet = true;
+  options.consoleOnTerminal = true;
+  ASSERT_EQ(run({"net"}, options), kStatusOk);
+  EXPECT_EQ(console.output,
+            "Итог проверки: давлений ниже нуля нет, наименьшее давление 0.00 в точке 0\n\r");
+  console.output.clear();
+  options.consoleOnTerminal = false;
+  options.strict = true;
+  ASSERT_EQ(run({"net"}, options), kStatusOk);
+  EXPECT_EQ(console.output, "");
+}
+
 TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
   struct Case {
     CalculationOptions calculation;

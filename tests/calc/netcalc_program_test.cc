@@ -298,6 +298,78 @@ TEST_F(ProgramTest, PreciseDesignThatCannotMeetTheMinimumSaysSo) {
       << outcome.error;
 }
 
+// The verdict of the four kinds of result, without a terminal: a line on the standard error
+// stream only when it warns, the JSON's verdict always, status 3 under --strict for a
+// warning. The targets are 0.98 x the minimum; the check of the 100-section chain (see
+// PipedKeysAreCharactersAcrossPages) has every node but node 1 below zero.
+TEST_F(ProgramTest, TheVerdictOfEveryKindOfResultAndItsStrictStatus) {
+  const std::string quarter = readBytes(fs::path(GASNET_SOURCE_DIR) / "examples/quarter.dat");
+  std::string quarter280 = quarter;
+  const std::size_t minimum = quarter280.find("  150  ");
+  ASSERT_NE(minimum, std::string::npos);
+  quarter280.replace(minimum, 7, "  280  ");
+  std::string chain = " a\r\n b\r\n c\r\n d\r\n e\r\n 1\r\n 01.01.2024\r\n";
+  chain += " 100 0 .73 .0000145 1.1 0 1 0 1 1\r\n";
+  for (int k = 1; k <= 100; ++k) {
+    chain += " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 100 1 2\r\n";
+  }
+  chain += " 1 300 1000\r\n 57 3\r\n";
+  const std::string generator = std::string(GASNET_BINARY_DIR) + "/generate_network";
+  const std::string grid = generator + " grid1798 design " + (work_ / "grid.dat").string();
+  ASSERT_EQ(std::system(grid.c_str()), 0);
+  writeBytes(work_ / "q280.dat", quarter280);
+  writeBytes(work_ / "chain.dat", chain);
+  copyExample("quarter.dat");
+  copyExample("tree.dat");
+
+  struct Case {
+    const char* name;
+    bool meetsMinimum, meetsTarget;
+    float target;
+    int negative;
+    std::string line;  // what the warning line holds; empty: no line
+  };
+  const Case cases[] = {
+      {"quarter", true, true, 147.0f, 0, ""},
+      {"q280", false, false, 274.4f, 0,
+       " ниже цели расчета 274.40 (0.98 x минимум 280.00), узлов ниже цели: "},
+      {"grid", false, false, 196.0f, 0,
+       " ниже цели расчета 196.00 (0.98 x минимум 200.00), узлов ниже цели: "},
+      {"chain", false, false, 0.0f, 100, "ВНИМАНИЕ: давление ниже нуля, узлов: 100, наименьшее "},
+      {"tree", true, true, 0.0f, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool warns = !c.line.empty();
+    const Outcome plain = run({"-q", "--json", c.name});
+    EXPECT_EQ(plain.status, 0);
+    if (warns) {
+      EXPECT_TRUE(plain.error.starts_with("ВНИМАНИЕ: ")) << plain.error;
+      EXPECT_NE(plain.error.find(c.line), std::string::npos) << plain.error;
+      EXPECT_TRUE(plain.error.ends_with("\n\r"));
+      // A design below its target names the method that designs to it.
+      EXPECT_EQ(plain.error.find("--precise") != std::string::npos, c.target > 0);
+    } else {
+      EXPECT_EQ(plain.error, "");
+    }
+    const auto doc = nlohmann::json::parse(readBytes(work_ / (std::string(c.name) + ".json")));
+    const auto& v = doc["verdict"];
+    EXPECT_EQ(v["meets_minimum"], c.meetsMinimum);
+    EXPECT_EQ(v["meets_target"], c.meetsTarget);
+    EXPECT_EQ(v["target"].get<float>(), c.target);
+    EXPECT_EQ(v["negative_pressure_nodes"], c.negative);
+    EXPECT_EQ(v["lowest"]["node"], doc["lowest"]["node"]);
+    EXPECT_EQ(v["lowest"]["pressure"], doc["lowest"]["pressure"]);
+    EXPECT_EQ(v["nodes_below_target"].get<int>() > 0, !c.meetsTarget);
+    EXPECT_EQ(doc["program"], "netcalc 1.3");
+    const Outcome strict = run({"-q", "--strict", c.name});
+    EXPECT_EQ(strict.status, warns ? 3 : 0);
+    EXPECT_EQ(strict.error, plain.error);
+    // The report is written as without --strict.
+    EXPECT_TRUE(fs::exists(work_ / (std::string(c.name) + ".out")));
+  }
+}
+
 TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
   // tests/data/precise_choices.dat: two sections chosen where the walk ends draw the gas
   // from each other. Were each stepped back when the other is enlarged, the passes would
@@ -537,9 +609,10 @@ TEST_F(ProgramTest, PipedKeysAreCharactersAcrossPages) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(readBytes(work_ / "lp.txt"), "\x1bM" + firstPage + "\f");
   const std::string pages = "\rстр.  1 ... \rстр.  2 ... \rстр.  1 ... \rстр.  2 ... ";
-  // 100 m3/h over 100 m of 57 x 3 loses far more than the 1000 held at node 1: every node
-  // but the supply point's ends below zero, the last one lowest. The verdict follows the
-  // pages on a line of its own.
+  // The 100 m3/h of path load through 100 m sections of 57 x 3 lose about 325 kgf/m2 in
+  // the first section alone (the figure of the dead end above), more than the 300 held at
+  // node 1: every node but node 1 ends below zero, the last one lowest. The verdict follows
+  // the pages on a line of its own.
   EXPECT_NE(outcome.error.find("отказ\n\r" + pages +
                                "\n\rВНИМАНИЕ: давление ниже нуля, узлов: 100, наименьшее "),
             std::string::npos)
