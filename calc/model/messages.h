@@ -25,9 +25,11 @@ inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
 inline constexpr char kInitialFlowsProgress[] =
     "Начальный подбор диаметров: итерация %ld, поправка %.3g";
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
-// After the progress line once the iteration has run for 10 s.
+// After the progress line once the iteration has run for 10 s: the loop balancing, which
+// --precise replaces, and the initial flows, which every method runs.
 inline constexpr char kSlowSettlingHint[] =
     " - сеть увязывается медленно: --precise считает без увязки, Ctrl+C прерывает";
+inline constexpr char kSlowStartHint[] = " - долго: Ctrl+C прерывает расчет";
 
 // Progress of the schematic's layout of a large network (the node count), wiped when done.
 inline constexpr char kLayoutProgress[] = "Схема сети: размещение %ld узлов ...";
@@ -39,11 +41,15 @@ inline constexpr char kSteadyStateLowest[] =
     "Наименьшее давление %.2f в точке %d, требуется %.2f\n\r";
 inline constexpr char kSteadyStateLowestSquared[] =
     "Наименьшее давление %.4f в точке %d, требуется %.4f\n\r";
+// The largest deviation of a flow, in m3/h and as a share of the total flow.
 inline constexpr char kSteadyStateFlowDeviation[] =
-    "Наибольшее отклонение расхода %.1f %% на участке %d\n\r";
+    "Наибольшее отклонение расхода %.3g м3/ч (%.3g %% общего расхода) на участке %d\n\r";
 inline constexpr char kSteadyStateNoReversal[] = "Обратных потоков нет\n\r";
 inline constexpr char kSteadyStateReversed[] = "Обратный поток на %d участках:";
 inline constexpr char kSteadyStateReversedSection[] = " %d";
+// Sections of almost no flow whose direction differs, left out of the count above.
+inline constexpr char kSteadyStateReversedLeftOut[] =
+    "Не считаются обратными участки с расходом меньше 0.001 общего: %d\n\r";
 inline constexpr char kSteadyStatePressureDeviation[] =
     "Наибольшее отклонение давления %.2f в точке %d\n\r";
 inline constexpr char kSteadyStatePressureDeviationSquared[] =

@@ -106,8 +106,11 @@ Json steadyState(const SteadyStateCheck& c) {
   j["target"] = static_cast<float>(c.target);
   j["meets_target"] = c.meetsTarget;
   j["max_flow_deviation"] = {{"index", c.flowDeviationSection},
-                             {"percent", static_cast<float>(c.flowDeviationPercent)}};
+                             {"percent", static_cast<float>(c.flowDeviationPercent)},
+                             {"m3h", static_cast<float>(c.flowDeviation)},
+                             {"share_of_total", static_cast<float>(c.flowDeviationShare)}};
   j["reversed"] = reversed;
+  j["reversed_left_out"] = c.reversedLeftOut;
   j["max_pressure_deviation"] = {{"node", c.pressureDeviationNode},
                                  {"value", static_cast<float>(c.pressureDeviation)}};
   j["iterations"] = c.iterations;

@@ -97,6 +97,13 @@ class ProgramTest : public ::testing::Test {
   fs::path root_, work_, temporary_;
 };
 
+// printf into a string, for a console line built from the JSON's figures.
+std::string formatLine(const char* pattern, double a, double b, int c) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, pattern, a, b, c);
+  return buffer;
+}
+
 // Text converted by the iconv program; empty when it cannot.
 std::string iconv(const std::string& text, const char* from, const char* to) {
   char pattern[] = "/tmp/netcalc-iconv-XXXXXX";
@@ -368,6 +375,38 @@ TEST_F(ProgramTest, TheVerdictOfEveryKindOfResultAndItsStrictStatus) {
     // The report is written as without --strict.
     EXPECT_TRUE(fs::exists(work_ / (std::string(c.name) + ".out")));
   }
+}
+
+// --verify on the bench's grid1798 design: the largest flow deviation in m3/h and as a
+// share of the total flow, as the JSON has them; the sections of almost no flow whose
+// direction differs are counted apart and said to be.
+TEST_F(ProgramTest, VerifyGivesTheFlowDeviationInM3hAndSetsAsideSectionsOfAlmostNoFlow) {
+  const std::string generator = std::string(GASNET_BINARY_DIR) + "/generate_network";
+  const std::string grid = generator + " grid1798 design " + (work_ / "grid.dat").string();
+  ASSERT_EQ(std::system(grid.c_str()), 0);
+  const Outcome outcome = run({"-q", "--verify", "--json", "grid"});
+  EXPECT_EQ(outcome.status, 0);
+  const auto doc = nlohmann::json::parse(readBytes(work_ / "grid.json"));
+  const auto& state = doc["steady_state"];
+  const auto& deviation = state["max_flow_deviation"];
+  const double m3h = deviation["m3h"].get<double>();
+  const double share = deviation["share_of_total"].get<double>();
+  const double total = doc["total_flow_m3h"].get<double>();
+  EXPECT_GT(m3h, 0);
+  EXPECT_NEAR(share, m3h / total, 1e-6 * share);
+  const std::string line =
+      formatLine("Наибольшее отклонение расхода %.3g м3/ч (%.3g %% общего расхода) на участке %d",
+                 m3h, 100 * share, deviation["index"].get<int>());
+  EXPECT_NE(outcome.error.find(line + "\n\r"), std::string::npos) << outcome.error << line;
+  // Whatever the reversed list holds carries at least 0.001 of the total flow.
+  for (int index : state["reversed"]) {
+    EXPECT_GE(doc["sections"][index - 1]["flow_m3h"].get<double>(), 1e-3 * total);
+  }
+  const int leftOut = state["reversed_left_out"].get<int>();
+  const std::string said =
+      "Не считаются обратными участки с расходом меньше 0.001 общего: " + std::to_string(leftOut) +
+      "\n\r";
+  EXPECT_EQ(outcome.error.find(said) != std::string::npos, leftOut > 0) << outcome.error;
 }
 
 TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
