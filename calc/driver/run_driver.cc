@@ -114,6 +114,7 @@ class RunDriver {
   void putResultsInPlace(PendingFiles& pending);
   void showVerdict(const NetworkResults& results, bool afterPrinter);
   void endRun();
+  void discardSwapFile();
 
   const std::vector<std::string>& args_;
   NetcalcHost& host_;
@@ -168,6 +169,12 @@ int RunDriver::run() {
     reportFile_.reset();  // the results of a failed calculation never take the file's name
     host_.errors << fault.message();
     if (options_.faultDetails) host_.errors << fault.detail();
+    if (fault.status() == kStatusBadBlock) {
+      // An internal fault: its swap file is what there is to inspect.
+      host_.errors << formatText(msg::kSwapKept, store_->path().c_str());
+    } else {
+      discardSwapFile();
+    }
     host_.errors.flush();
     // A network beyond the capacities may be one for --large.
     if (fault.message() == msg::kTooLarge && !options_.calculation.large) {
@@ -486,6 +493,17 @@ void RunDriver::putResultsInPlace(PendingFiles& pending) {
 // A normal end: the swap file (and its folder) go; a missing one is no error.
 void RunDriver::endRun() {
   store_->close();
+  swapHost_->removeSwapFile();
+}
+
+// The end of a run that a fault of its data or its files ended: the swap file goes too. A
+// close that fails changes nothing: the file is removed all the same. A folder that holds a
+// kept print spool stays with it.
+void RunDriver::discardSwapFile() {
+  try {
+    store_->close();
+  } catch (const FatalError&) {
+  }
   swapHost_->removeSwapFile();
 }
 

@@ -60,7 +60,9 @@ constexpr int kStatusVerdictWarns = 3;
 // batch mode (its message and the system's reason on host.errors; the remaining files are
 // skipped, the swap file is deleted) or a printer could not be opened (the run went on);
 // else the status of the fault that ended the run, whose message has then been written to
-// host.errors and whose swap file stays on the disk.
+// host.errors. The swap file and its folder are removed at every end, a fault's included;
+// only an internal fault (kStatusBadBlock) keeps them, and a line after its message names
+// the swap file.
 // At the end of every data file's calculation, the verdict line goes to host.console: always
 // when the console is a terminal, else only when it warns (a clean run's standard error
 // stays as it always was).

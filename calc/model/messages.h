@@ -108,6 +108,8 @@ inline constexpr char kCannotOpenFile[] = "Не могу открыть файл
 inline constexpr char kCannotOpenSwap[] = "Не могу открыть временный файл '%s'\n";
 inline constexpr char kSwapTransfer[] = "Ошибка при работе с временным файлом\n";
 inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
+// After an internal fault, whose swap file is kept for inspection.
+inline constexpr char kSwapKept[] = "Временный файл оставлен для разбора: '%s'\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
 inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
 inline constexpr char kReportIsDataFile[] = "Файл результатов '%s' - это файл с данными\n";

@@ -458,15 +458,27 @@ TEST_F(DriverTest, ResultsFileThatCannotBeCreatedIsNamedBeforeAMissingDataFile) 
   EXPECT_EQ(same.errors.str(), "Файл результатов 'net.out' - это файл с данными\n");
 }
 
-TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
+// A fault of the data ends the run with its message and takes the swap file with it; an
+// internal fault keeps the swap file for inspection and names it.
+TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndOnlyAnInternalOneKeepsTheSwapFile) {
   phases.faultIn = "analyse";
   phases.fault = FatalError(kStatusDataFault, "Несвязный граф: точка 7\n");
   giveData({"net.dat", "other.dat"});
   EXPECT_EQ(run({"net", "other"}), kStatusDataFault);
   EXPECT_EQ(errors.str(), "Несвязный граф: точка 7\n");
   EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse"}));
-  EXPECT_FALSE(swap.removed);
-  EXPECT_EQ(swap.bytes.size(), 3610u);  // block 5 as the reader saved it
+  EXPECT_TRUE(swap.removed);
+
+  DriverRig internal;
+  internal.phases.faultIn = "analyse";
+  internal.phases.fault = FatalError(kStatusBadBlock, "Abnormal program termination\n");
+  internal.giveData({"net.dat"});
+  EXPECT_EQ(internal.run({"net"}), kStatusBadBlock);
+  EXPECT_EQ(internal.errors.str(),
+            "Abnormal program termination\n"
+            "Временный файл оставлен для разбора: '/tmp/netcalc-test/netcalc.$$$'\n");
+  EXPECT_FALSE(internal.swap.removed);
+  EXPECT_EQ(internal.swap.bytes.size(), 3610u);  // block 5 as the reader saved it
 }
 
 // Every way in which a data file or its results file fails, before and after the

@@ -172,17 +172,13 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   EXPECT_FALSE(fs::exists(work_ / "bad.out"));  // results of a failed run never take the name
   EXPECT_FALSE(fs::exists(work_ / "never.out"));
 
-  // A fault after the first save leaves the swap file in its private folder.
+  // A fault after the first save (an unconnected network) leaves no swap folder behind.
   writeBytes(work_ / "split.dat", kUnconnected);
   outcome = run({"split"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error, kBanner + "Ввод данных split.dat ...\n\r" + "Анализ графа сети ...\n\r" +
                                "Несвязный граф: точка 5\n");
-  std::vector<fs::path> folders = swapFolders();
-  ASSERT_EQ(folders.size(), 1u);
-  EXPECT_EQ(folders[0].filename().string().substr(0, 8), "netcalc-");
-  EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_GE(fs::file_size(folders[0] / "netcalc.$$$"), 16610u);  // blocks 5 to 14 at least
+  EXPECT_TRUE(swapFolders().empty());
 
   // The data file that does not exist: status 1, and no results file is made.
   outcome = run({"missing"});
@@ -531,6 +527,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     if (const std::size_t at = expected.find("@SPOOL@"); at != std::string::npos) {
       const std::vector<fs::path> folders = swapFolders();
       ASSERT_EQ(folders.size(), 1u);  // kept: it holds the spooled report
+      EXPECT_EQ(folders[0].filename().string().substr(0, 8), "netcalc-");
+      EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
       const fs::path spool = folders[0] / "tree.dat.prn";
       expected.replace(at, 7, spool.string());
       EXPECT_EQ(readBytes(spool),
