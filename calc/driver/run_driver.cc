@@ -1,6 +1,7 @@
 #include "calc/driver/run_driver.h"
 
 #include <chrono>
+#include <ctime>
 #include <utility>
 
 #include "calc/driver/options.h"
@@ -18,6 +19,15 @@ namespace {
 
 // Exit status of a run that could not write a result file it was asked for.
 constexpr int kStatusResultFileFailed = 1;
+
+// The present time as the results name it, "2027-01-04 15:35 UTC".
+std::string calculationTime() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  const std::tm* utc = std::gmtime(&now);
+  if (utc == nullptr) return "";
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", utc) ? text : "";
+}
 
 // Where the last part of a path begins.
 std::size_t baseNameStart(const std::string& path) {
@@ -336,6 +346,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   figures.preciseImbalance = results.figures.preciseImbalance;
   figures.preciseResidual = results.figures.preciseResidual;
   results.figures = std::move(figures);
+  results.calculatedAt = calculationTime();
 
   if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
   const bool toPrinter = !reportFile_;

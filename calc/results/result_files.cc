@@ -3,6 +3,7 @@
 #include "calc/results/csv_output.h"
 #include "calc/results/json_output.h"
 #include "calc/results/node_positions.h"
+#include "calc/results/results_page.h"
 #include "calc/results/schematic.h"
 
 namespace netcalc {

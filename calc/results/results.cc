@@ -90,6 +90,7 @@ void gatherSections(const NetworkModel& model, const ResultBlocks& b, NetworkRes
     row.outerDiameter = b.pipeOuterDiameter[pipe];
     row.wall = b.pipeWall[pipe];
     row.flag = b.diameterFlag[j];
+    row.givenPipe = b.givenPipe[j];
   }
 }
 
@@ -134,6 +135,9 @@ void gatherSources(const NetworkModel& model, const ResultBlocks& b, NetworkResu
   if (!r.sources.empty()) {
     r.sources[0] = {b.sourceNode[1], userPressure(model, b.nodePressure[1]),
                     static_cast<float>(static_cast<double>(model.sectionFlow[1]) - secondary)};
+  }
+  for (std::size_t s = 0; s < r.sources.size() && s + 1 < kSourceCapacity; ++s) {
+    r.sources[s].flowLimit = model.sourceFlowLimitRead[s + 1];
   }
 }
 
@@ -241,6 +245,7 @@ NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   r.districtCountRead = model.districtCountRead;
   r.mediumHigh = model.calcVariant == kMediumHighPressure;
   r.minPressure = userPressure(model, model.minPressure);
+  r.gas = {model.gasDensity, model.gasViscosity, model.localLossFactor};
   gatherSections(model, blocks, r);
   gatherNodes(model, blocks, r);
   gatherSources(model, blocks, r);

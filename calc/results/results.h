@@ -43,6 +43,7 @@ struct SectionResult {
   float outerDiameter = 0;  // mm, of the chosen size
   float wall = 0;           // mm, of the chosen size
   int16_t flag = 0;         // DiameterFlag as read (10 and 11 kept)
+  int32_t givenPipe = 0;    // the pipe-size number the data file gives (0: none)
 
   // The ends in the direction of flow.
   int32_t from() const { return forward ? start : end; }
@@ -57,9 +58,10 @@ struct NodeResult {
 };
 
 struct SourceResult {
-  int32_t node = 0;    // file node number
-  float pressure = 0;  // user's unit: the pressure held at its node
-  float flow = 0;      // m3/h delivered into the network
+  int32_t node = 0;     // file node number
+  float pressure = 0;   // user's unit: the pressure held at its node
+  float flow = 0;       // m3/h delivered into the network
+  float flowLimit = 0;  // m3/h, as the data file gives it
 };
 
 // A metal-table row: designed, first stage, existing kept, existing annulled, designed plus
@@ -124,6 +126,14 @@ struct NetworkResults {
   bool mediumHigh = false;        // pressures held as squares; the user's unit is kgf/cm2
   float minPressure = 0;          // user's unit; 0 for a check calculation
   bool design() const { return minPressure != 0; }
+  // The gas of the parameter record (not known to a --large calculation: all 0).
+  struct Gas {
+    float density = 0;          // kg/m3
+    float viscosity = 0;        // m2/s
+    float localLossFactor = 0;  // allowance for local losses
+  } gas;
+  // When the calculation ran ("2027-01-04 15:35 UTC"), set by the driver; empty in tests.
+  std::string calculatedAt;
 
   std::vector<SectionResult> sections;  // file order: entry k - 1 is file record k
   std::vector<NodeResult> nodes;        // by increasing file node number

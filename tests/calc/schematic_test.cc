@@ -1,3 +1,4 @@
+#include "calc/results/results_page.h"
 #include "calc/results/schematic.h"
 
 #include <gtest/gtest.h>
