@@ -311,7 +311,12 @@ void profileSection(const NetworkResults& r, std::string& out) {
   }
   out +=
       "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#2c7bb6\" stroke-width=\"2\"/>\n";
-  for (const ProfilePoint& p : points) {
+  // A path of very many nodes keeps every step-th point (and the last) as a mark and a row.
+  const std::size_t step = (points.size() + kMostTableRows - 1) / kMostTableRows;
+  std::vector<ProfilePoint> marked;
+  for (std::size_t k = 0; k < points.size(); k += step) marked.push_back(points[k]);
+  if ((points.size() - 1) % step != 0) marked.push_back(points.back());
+  for (const ProfilePoint& p : marked) {
     out += formatText(
         "<circle class=\"profile-point\" cx=\"%.1f\" cy=\"%.1f\" r=\"3\" data-node=\"%d\" "
         "data-distance=\"%.1f\" data-pressure=\"%.9g\" fill=\"#2c7bb6\"/>\n",
@@ -321,7 +326,7 @@ void profileSection(const NetworkResults& r, std::string& out) {
       "</svg>\n<table id=\"profile-table\" class=\"sortable\">\n<thead><tr><th>Узел</th>"
       "<th>Расстояние, м</th><th>Давление, " +
       std::string(unitText(r)) + "</th></tr></thead>\n<tbody>\n";
-  for (const ProfilePoint& p : points) {
+  for (const ProfilePoint& p : marked) {
     out += "<tr>" + numberCell(p.node, "%.0f") + numberCell(p.distance, "%.0f") +
            numberCell(p.pressure, pressureText(r, p.pressure)) + "</tr>\n";
   }
