@@ -210,9 +210,9 @@ std::vector<std::size_t> shownRows(std::size_t count, Pressure pressure) {
 std::string shownNote(std::size_t shown, std::size_t all, const char* what) {
   if (shown == all) return "";
   return formatText(
-      "<p class=\"note\">Показаны %zu %s с наименьшим давлением из %zu; все - в результатах "
+      "<p class=\"note\">Показаны %lld %s с наименьшим давлением из %lld; все - в результатах "
       "--json и --csv.</p>\n",
-      shown, what, all);
+      static_cast<long long>(shown), what, static_cast<long long>(all));
 }
 
 void sectionTable(const NetworkResults& r, std::string& out) {
@@ -235,7 +235,8 @@ void sectionTable(const NetworkResults& r, std::string& out) {
     const float p1 = startFirst ? s.startPressure : s.endPressure;
     const float p2 = startFirst ? s.endPressure : s.startPressure;
     out +=
-        formatText("<tr><td class=\"num\" data-v=\"%zu\">%zu</td>", k + 1, k + 1) +
+        formatText("<tr><td class=\"num\" data-v=\"%lld\">%lld</td>", static_cast<long long>(k + 1),
+                   static_cast<long long>(k + 1)) +
         numberCell(first, "%.0f") + numberCell(second, "%.0f") + numberCell(s.length, "%.0f") +
         numberCell(s.flow, "%.2f") +
         numberCell(s.outerDiameter, formatText("%.0f x %.2f", static_cast<double>(s.outerDiameter),
