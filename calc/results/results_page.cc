@@ -12,7 +12,6 @@
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
 #include "calc/results/schematic.h"
-#include "calc/solve/design_rules.h"
 
 namespace netcalc {
 namespace {
