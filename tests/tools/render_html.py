@@ -15,7 +15,7 @@ in Chromium with a probe script added to a copy of it, which clicks the section 
 flow heading twice and reads the page back (--dump-dom); held against the JSON results of
 the same run: both tables are there with their rows, the flows come back sorted up and then
 down, the banner says what the verdict says, and the pressure profile ends at the lowest
-node.
+node. The page of quarter with a minimum of 280 is printed to PDF: A4 sheets, more than one.
 
 Usage: render_html.py NETCALC [PNG [GRID_PNG]]
 PNG: where to keep the quarter's screenshot (docs/quarter.png is made so), GRID_PNG the
@@ -135,6 +135,28 @@ def probe_page(browser, work, name, failures):
         name, got['sectionRows'], got['banner'], got['profileLast']))
 
 
+def check_print(browser, work, name, failures):
+    """Printed, the page takes A4 sheets (595 x 842 pt), and more than one: the tables follow
+    the picture."""
+    pdf = os.path.join(work, name + '.pdf')
+    subprocess.run(chromium_args(browser, os.path.join(work, 'profile-print')) +
+                   ['--no-pdf-header-footer', '--print-to-pdf=' + pdf,
+                    'file://' + os.path.join(work, name + '.html')], capture_output=True,
+                   timeout=120)
+    if not os.path.exists(pdf):
+        failures.append('%s: not printed' % name)
+        return
+    data = open(pdf, 'rb').read()
+    boxes = set(re.findall(rb'/MediaBox\s*\[([^\]]*)\]', data))
+    pages = len(re.findall(rb'/Type\s*/Page[^s]', data))
+    a4 = all(abs(float(w) - 595.3) < 2 and abs(float(h) - 841.9) < 2
+             for w, h in (b.split()[2:4] for b in boxes))
+    if not boxes or not a4 or pages < 2:
+        failures.append('%s: printed on %s, %d pages' % (name, boxes, pages))
+    else:
+        print('%s: printed on %d A4 pages' % (name, pages))
+
+
 def paeth(a, b, c):
     p = a + b - c
     pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
@@ -235,6 +257,7 @@ def main():
             subprocess.run([netcalc, '-q', '--json', '--html=%s.html' % name, name], cwd=work,
                            capture_output=True)
             probe_page(browser, work, name, failures)
+        check_print(browser, work, 'q280', failures)
         keep_grid = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
         if keep_grid:
             grid_png = os.path.join(work, 'grid.png')
