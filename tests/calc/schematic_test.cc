@@ -1,9 +1,9 @@
-#include "calc/results/results_page.h"
 #include "calc/results/schematic.h"
 
 #include <gtest/gtest.h>
 
 #include "calc/host/dos_text.h"
+#include "calc/results/results_page.h"
 
 namespace netcalc {
 namespace {
