@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
                                .results = line.results,
                                .faultDetails = real.errorsOnTerminal(),
                                .consoleOnTerminal = real.consoleOnTerminal(),
-                               .calculation = line.calculation});
+                               .calculation = line.calculation,
+                               .strict = line.strict});
 }

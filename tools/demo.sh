@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds netcalc and netin, runs netcalc in batch mode on the bundled looped town quarter
 # (examples/quarter.dat), then says where the report, the export copy and the JSON results
-# and HTML page went and shows the report. Installs missing tools first (tools/install-deps.sh).
+# and HTML page went and shows the report. Installs first what building and running need
+# and is missing (tools/install-deps.sh --build: no test tool). Builds without the tests
+# but with everything `cmake --install build` installs (the man pages among it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-deps.sh --build
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== building build/netcalc and build/netin"
-cmake -S . -B build >/dev/null
-cmake --build build -j "$jobs" --target netcalc netin
+cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
+cmake --build build -j "$jobs"
 
 # A working directory of its own, so that the report (quarter.out) and the export copy
 # (out.dat/quarter.dat, written only when that directory exists) land beside the data file.

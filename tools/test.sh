@@ -4,19 +4,19 @@
 # (build-sanitize/). Then runs the fuzz targets briefly (build-fuzz/, 30 s each, after
 # every input that ever failed); then, when MinGW-w64 and Wine are installed, the Windows
 # programs under Wine against the g++ build (tools/test-windows.sh). Installs missing tools
-# first (tools/install-deps.sh).
+# of both sets first (tools/install-deps.sh: the build set and the test set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== g++, warnings as errors: build/"
-cmake -S . -B build -DCMAKE_CXX_COMPILER=g++ -DGASNET_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_CXX_COMPILER=g++ -DGASNET_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
 echo "== clang, AddressSanitizer + UndefinedBehaviorSanitizer: build-sanitize/"
-cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DGASNET_WERROR=ON -DGASNET_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DGASNET_WERROR=ON -DGASNET_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
 

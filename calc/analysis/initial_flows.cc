@@ -470,7 +470,8 @@ void distributeInitialFlows(NetworkModel& model, SwapStore& store, InitialFlowSt
   long steps = 0;
   int sweeps = 0;
   float largest;
-  SweepGuard guard(msg::kInitialSizingDiverges, kInitialFlowSweepBound, msg::kInitialFlowsProgress);
+  SweepGuard guard(msg::kInitialSizingDiverges, kInitialFlowSweepBound, msg::kInitialFlowsProgress,
+                   msg::kSlowStartHint);
   for (;;) {
     ++sweeps;
     largest = sweeper.sweep(steps);

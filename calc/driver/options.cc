@@ -1,5 +1,6 @@
 #include "calc/driver/options.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "calc/host/console.h"
@@ -66,6 +67,10 @@ const OptionSpec kOptions[] = {
      "сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
      "проверка и проектирование - точным расчетом потоков",
      [](CommandLine& line, const std::string&) { line.calculation.large = true; }},
+    {"--strict", 0, Value::kNone, "", 14, false,
+     "состояние выхода 3, если проект не достиг цели расчета\n"
+     "или в сети есть давление ниже нуля",
+     [](CommandLine& line, const std::string&) { line.strict = true; }},
     {"--quiet", 'q', Value::kNone, "", 2, false, "без заставки и строк о ходе расчета",
      [](CommandLine& line, const std::string&) { line.quiet = true; }},
     {"--help", 'h', Value::kNone, "", 0, false, "эта справка",
@@ -186,8 +191,11 @@ std::string helpText() {
 }
 
 std::string usageText() {
-  std::vector<const OptionSpec*> byUsage(std::size(kOptions));
-  for (const OptionSpec& o : kOptions) byUsage[o.usageOrder] = &o;
+  std::vector<const OptionSpec*> byUsage;
+  for (const OptionSpec& o : kOptions) byUsage.push_back(&o);
+  std::stable_sort(byUsage.begin(), byUsage.end(), [](const OptionSpec* a, const OptionSpec* b) {
+    return a->usageOrder < b->usageOrder;
+  });
   std::vector<std::string> items;
   for (const OptionSpec* o : byUsage) items.push_back(usageItem(*o));
   items.push_back(kUsageEnd);

@@ -26,6 +26,7 @@ struct CommandLine {
   std::string printer;                // --printer; empty: the default printer device
   bool quiet = false;                 // -q: no banner, no progress lines
   bool utf8Report = false;            // --utf8: the report file as plain UTF-8 text
+  bool strict = false;                // --strict: a verdict that warns ends with status 3
   ResultFiles results;                // --json, --csv, --svg, --html
   CalculationOptions calculation;     // --verify, --precise, --large
   std::vector<std::string> operands;  // the drive argument and the data files

@@ -1,6 +1,7 @@
 #include "calc/driver/run_driver.h"
 
 #include <chrono>
+#include <ctime>
 #include <utility>
 
 #include "calc/driver/options.h"
@@ -21,6 +22,15 @@ namespace {
 constexpr int kStatusResultFileFailed = 1;
 // A map layer asked for without the side file of node positions, like a usage fault.
 constexpr int kStatusMapWithoutPositions = 2;
+
+// The present time as the results name it, "2027-01-04 15:35 UTC".
+std::string calculationTime() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  const std::tm* utc = std::gmtime(&now);
+  if (utc == nullptr) return "";
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", utc) ? text : "";
+}
 
 // Where the last part of a path begins.
 std::size_t baseNameStart(const std::string& path) {
@@ -115,7 +125,9 @@ class RunDriver {
   void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
                         const std::string& reportName, PendingFiles& pending);
   void putResultsInPlace(PendingFiles& pending);
+  void showVerdict(const NetworkResults& results, bool afterPrinter);
   void endRun();
+  void discardSwapFile();
 
   const std::vector<std::string>& args_;
   NetcalcHost& host_;
@@ -170,6 +182,12 @@ int RunDriver::run() {
     reportFile_.reset();  // the results of a failed calculation never take the file's name
     host_.errors << fault.message();
     if (options_.faultDetails) host_.errors << fault.detail();
+    if (fault.status() == kStatusBadBlock) {
+      // An internal fault: its swap file is what there is to inspect.
+      host_.errors << formatText(msg::kSwapKept, store_->path().c_str());
+    } else {
+      discardSwapFile();
+    }
     host_.errors.flush();
     // A network beyond the capacities may be one for --large.
     if (fault.message() == msg::kTooLarge && !options_.calculation.large) {
@@ -339,9 +357,11 @@ void RunDriver::calculate(const std::string& dataFileName) {
   figures.preciseImbalance = results.figures.preciseImbalance;
   figures.preciseResidual = results.figures.preciseResidual;
   results.figures = std::move(figures);
+  results.calculatedAt = calculationTime();
 
   if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
-  const std::string reportName = reportFile_ ? outputName_ : dataFileName;
+  const bool toPrinter = !reportFile_;
+  const std::string reportName = toPrinter ? dataFileName : outputName_;
   ReportTarget target;
   target.reportFile = std::move(reportFile_);
   target.utf8 = options_.utf8Report;
@@ -358,6 +378,20 @@ void RunDriver::calculate(const std::string& dataFileName) {
   if (target.printerFailed || target.exportFailed) status_ = kStatusDataFault;
   if (options_.results.any()) writeResultFiles(results, dataFileName, reportName, pending);
   putResultsInPlace(pending);
+  showVerdict(results, toPrinter);
+}
+
+// The verdict closes the network's run; --large and --precise have said already that their
+// design could not reach the target, so only the default method's line names --precise.
+// After the printer's page lines, which end without a line end, it takes a line of its own.
+void RunDriver::showVerdict(const NetworkResults& results, bool afterPrinter) {
+  const bool warns = results.verdict.warns();
+  if (options_.consoleOnTerminal || warns) {
+    const CalculationOptions& c = options_.calculation;
+    if (afterPrinter) host_.console.write(msg::kLineEnd);
+    host_.console.write(verdictLine(results, !c.precise && !c.large));
+  }
+  if (warns && options_.strict && status_ == kStatusOk) status_ = kStatusVerdictWarns;
 }
 
 // The phases over the network model, up to the gathered results, whose figures hold the
@@ -491,6 +525,17 @@ void RunDriver::putResultsInPlace(PendingFiles& pending) {
 // A normal end: the swap file (and its folder) go; a missing one is no error.
 void RunDriver::endRun() {
   store_->close();
+  swapHost_->removeSwapFile();
+}
+
+// The end of a run that a fault of its data or its files ended: the swap file goes too. A
+// close that fails changes nothing: the file is removed all the same. A folder that holds a
+// kept print spool stays with it.
+void RunDriver::discardSwapFile() {
+  try {
+    store_->close();
+  } catch (const FatalError&) {
+  }
   swapHost_->removeSwapFile();
 }
 

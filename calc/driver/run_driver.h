@@ -40,7 +40,13 @@ struct RunOptions {
   // wrote no export copy. Elsewhere that case stays silent, as it always was.
   bool consoleOnTerminal = false;
   CalculationOptions calculation{};  // beyond the exact method: --verify, --precise, --large
+  // A design below its target or a negative node pressure ends the run with
+  // kStatusVerdictWarns (when nothing else has set a status).
+  bool strict = false;
 };
+
+// Exit status of a --strict run whose verdict warns.
+constexpr int kStatusVerdictWarns = 3;
 
 // Runs netcalc with the arguments after the options: an optional drive argument (the first
 // argument if its second character is ':'), then data-file names; none left means the
@@ -54,7 +60,12 @@ struct RunOptions {
 // batch mode (its message and the system's reason on host.errors; the remaining files are
 // skipped, the swap file is deleted) or a printer could not be opened (the run went on);
 // else the status of the fault that ended the run, whose message has then been written to
-// host.errors and whose swap file stays on the disk.
+// host.errors. The swap file and its folder are removed at every end, a fault's included;
+// only an internal fault (kStatusBadBlock) keeps them, and a line after its message names
+// the swap file.
+// At the end of every data file's calculation, the verdict line goes to host.console: always
+// when the console is a terminal, else only when it warns (a clean run's standard error
+// stays as it always was).
 // A result file of options.results that is not written is named on host.errors with the
 // reason, as a results file would be ("Не могу открыть файл '%s'\n" or "Ошибка записи в
 // файл '%s'\n"); the run goes on and ends with status 1.

@@ -200,6 +200,9 @@ void Reader::readParameters() {
   if (p.pipeSizeCount <= 0) fail(msg::kBadParameters, 0, kPipeSizeCountField);
 
   storage_.gasDensity = p.gasDensity;
+  model_.gasDensity = p.gasDensity;
+  model_.gasViscosity = p.gasViscosity;
+  model_.localLossFactor = p.localLossFactor;
   storage_.gasViscosity = p.gasViscosity;
   storage_.localLossFactor = p.localLossFactor;
   model_.minPressure = p.minPressure;
@@ -286,6 +289,7 @@ void Reader::readSources() {
     storage_.sourceNode[s] = node;
     storage_.sourcePressure[s] = pressure;
     storage_.sourceFlowLimit[s] = flowLimit;
+    model_.sourceFlowLimitRead[s] = flowLimit;
   }
 }
 

@@ -25,6 +25,11 @@ inline constexpr char kPageNumber[] = "\rстр. %2d ... ";
 inline constexpr char kInitialFlowsProgress[] =
     "Начальный подбор диаметров: итерация %ld, поправка %.3g";
 inline constexpr char kBalancingProgress[] = "Увязка потоков: итерация %ld, поправка %.3g";
+// After the progress line once the iteration has run for 10 s: the loop balancing, which
+// --precise replaces, and the initial flows, which every method runs.
+inline constexpr char kSlowSettlingHint[] =
+    " - сеть увязывается медленно: --precise считает без увязки, Ctrl+C прерывает";
+inline constexpr char kSlowStartHint[] = " - долго: Ctrl+C прерывает расчет";
 
 // Progress of the schematic's layout of a large network (the node count), wiped when done.
 inline constexpr char kLayoutProgress[] = "Схема сети: размещение %ld узлов ...";
@@ -36,11 +41,15 @@ inline constexpr char kSteadyStateLowest[] =
     "Наименьшее давление %.2f в точке %d, требуется %.2f\n\r";
 inline constexpr char kSteadyStateLowestSquared[] =
     "Наименьшее давление %.4f в точке %d, требуется %.4f\n\r";
+// The largest deviation of a flow, in m3/h and as a share of the total flow.
 inline constexpr char kSteadyStateFlowDeviation[] =
-    "Наибольшее отклонение расхода %.1f %% на участке %d\n\r";
+    "Наибольшее отклонение расхода %.3g м3/ч (%.3g %% общего расхода) на участке %d\n\r";
 inline constexpr char kSteadyStateNoReversal[] = "Обратных потоков нет\n\r";
 inline constexpr char kSteadyStateReversed[] = "Обратный поток на %d участках:";
 inline constexpr char kSteadyStateReversedSection[] = " %d";
+// Sections of almost no flow whose direction differs, left out of the count above.
+inline constexpr char kSteadyStateReversedLeftOut[] =
+    "Не считаются обратными участки с расходом меньше 0.001 общего: %d\n\r";
 inline constexpr char kSteadyStatePressureDeviation[] =
     "Наибольшее отклонение давления %.2f в точке %d\n\r";
 inline constexpr char kSteadyStatePressureDeviationSquared[] =
@@ -50,6 +59,35 @@ inline constexpr char kSteadyStateIsTheResult[] =
     "Проверка: расчет --large - это сам установившийся режим, отклонений нет\n\r";
 inline constexpr char kSteadyStateBelowTarget[] =
     "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+
+// Console: the verdict at the end of every calculation. A design: the lowest pressure and
+// its node, the minimum and the target (as a check, "%.4f" for medium/high pressure); below
+// the target, the count of nodes below it, and with the default method the hint that
+// --precise designs to the target in the true steady state. A check: whether any node
+// pressure is below zero, and how many.
+inline constexpr char kVerdictDesign[] =
+    "Итог: наименьшее давление %.2f в точке %d, минимум %.2f, цель расчета %.2f (0.98 x "
+    "минимум)\n\r";
+inline constexpr char kVerdictDesignSquared[] =
+    "Итог: наименьшее давление %.4f в точке %d, минимум %.4f, цель расчета %.4f (квадрат - "
+    "0.98 x квадрат минимума)\n\r";
+inline constexpr char kVerdictBelowTarget[] =
+    "ВНИМАНИЕ: наименьшее давление %.2f в точке %d ниже цели расчета %.2f (0.98 x минимум "
+    "%.2f), узлов ниже цели: %d";
+inline constexpr char kVerdictBelowTargetSquared[] =
+    "ВНИМАНИЕ: наименьшее давление %.4f в точке %d ниже цели расчета %.4f (квадрат - 0.98 x "
+    "квадрат минимума %.4f), узлов ниже цели: %d";
+inline constexpr char kVerdictNegativeInDesign[] = ", с давлением ниже нуля: %d";
+inline constexpr char kVerdictTryPrecise[] = "; до цели проектирует параметр --precise";
+inline constexpr char kVerdictCheck[] =
+    "Итог проверки: давлений ниже нуля нет, наименьшее давление %.2f в точке %d\n\r";
+inline constexpr char kVerdictCheckSquared[] =
+    "Итог проверки: давлений ниже нуля нет, наименьшее давление %.4f в точке %d\n\r";
+inline constexpr char kVerdictNegative[] =
+    "ВНИМАНИЕ: давление ниже нуля, узлов: %d, наименьшее %.2f в точке %d\n\r";
+inline constexpr char kVerdictNegativeSquared[] =
+    "ВНИМАНИЕ: давление ниже нуля, узлов: %d, наименьшее %.4f в точке %d\n\r";
+inline constexpr char kLineEnd[] = "\n\r";
 
 // Console: the export copy that was not written, and why.
 inline constexpr char kExportNoFolder[] = "Копия данных не записана: нет каталога out.dat\n\r";
@@ -70,6 +108,8 @@ inline constexpr char kCannotOpenFile[] = "Не могу открыть файл
 inline constexpr char kCannotOpenSwap[] = "Не могу открыть временный файл '%s'\n";
 inline constexpr char kSwapTransfer[] = "Ошибка при работе с временным файлом\n";
 inline constexpr char kAbnormalEnd[] = "Abnormal program termination\n";
+// After an internal fault, whose swap file is kept for inspection.
+inline constexpr char kSwapKept[] = "Временный файл оставлен для разбора: '%s'\n";
 inline constexpr char kCannotOpenPrinter[] = "Не могу открыть принтер '%s'\n";
 inline constexpr char kCannotWriteFile[] = "Ошибка записи в файл '%s'\n";
 inline constexpr char kNoPositionsFile[] =

@@ -88,6 +88,11 @@ struct NetworkModel {
   float loadScale = 0;         // loop formation: the correction tolerance, m3/h
   float roughnessFactor = 0;   // 0.01 x K^4 of the loss law
   float viscosityFactor = 0;   // 1922 x nu x K^4 of the loss law
+  // The gas as the parameter record gives it, for the results to echo.
+  float gasDensity = 0;               // kg/m3
+  float gasViscosity = 0;             // m2/s
+  float localLossFactor = 0;          // the allowance for local losses (1.1: 10 %)
+  SourceReals sourceFlowLimitRead{};  // m3/h by source, as the data file gives them
 
   // The seven header lines as read: bytes (CP866), each with its line end when it fitted.
   std::array<std::array<char, kHeaderLineBytes>, kHeaderLineCount + 1> headerLines{};

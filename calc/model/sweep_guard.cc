@@ -60,9 +60,16 @@ uint64_t stateHash(SweepState state) {
   return mix(mix(mix(mix(0, a), b), c), d);
 }
 
-SweepGuard::SweepGuard(const char* fault, long sweepBound, const char* progressPattern)
-    : fault_(fault), sweepBound_(sweepBound), progressPattern_(progressPattern), watch_(theWatch) {
-  if (watch_ != nullptr) nextShow_ = watch_->seconds() + kProgressInterval;
+SweepGuard::SweepGuard(const char* fault, long sweepBound, const char* progressPattern,
+                       const char* lateHint)
+    : fault_(fault),
+      sweepBound_(sweepBound),
+      progressPattern_(progressPattern),
+      lateHint_(lateHint),
+      watch_(theWatch) {
+  if (watch_ == nullptr) return;
+  started_ = watch_->seconds();
+  nextShow_ = started_ + kProgressInterval;
 }
 
 SweepGuard::~SweepGuard() {
@@ -108,6 +115,7 @@ void SweepGuard::showProgress(double largestStep) {
   nextShow_ = now + kProgressInterval;
   std::string line = "\r";
   line += formatText(progressPattern_, sweeps_, largestStep);
+  if (lateHint_ != nullptr && now - started_ >= kLateHintSeconds) line += lateHint_;
   const std::size_t width = characters(line) - 1;
   // Pad over the rest of a longer line shown before.
   if (width < shownWidth_) line.append(shownWidth_ - width, ' ');

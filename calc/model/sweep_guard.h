@@ -53,11 +53,15 @@ uint64_t stateHash(SweepState state);
 // M sweeps is found within about 2 max(M, L) + L sweeps, with one copy of the state.
 class SweepGuard {
  public:
+  static constexpr double kLateHintSeconds = 10.0;
+
   // fault: the phase's message for an iteration that cannot settle (status 1).
   // sweepBound: the most sweeps it may take. progressPattern: printf pattern of the progress
   // line with the sweep count (%ld) and the largest step of the last sweep (%g), or null
-  // for none.
-  SweepGuard(const char* fault, long sweepBound, const char* progressPattern);
+  // for none. lateHint: text added to the progress line once the iteration has run for
+  // kLateHintSeconds (what the user may do instead of waiting), or null.
+  SweepGuard(const char* fault, long sweepBound, const char* progressPattern,
+             const char* lateHint = nullptr);
   // Wipes a progress line that was shown.
   ~SweepGuard();
   SweepGuard(const SweepGuard&) = delete;
@@ -77,7 +81,9 @@ class SweepGuard {
   const char* fault_;
   long sweepBound_;
   const char* progressPattern_;
+  const char* lateHint_;
   SweepWatch* watch_;
+  double started_ = 0;
   double nextShow_ = 0;
   std::size_t shownWidth_ = 0;
   long sweeps_ = 0;

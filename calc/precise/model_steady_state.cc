@@ -125,16 +125,24 @@ SteadyStateCheck verifySteadyState(const NetworkRecords& records, const NetworkM
   check.lowestPressure = userPressure(state.pressure[lowest], squared);
   check.meetsTarget = model.minPressure == 0 || state.pressure[lowest] >= heldTarget;
 
-  const double noFlow = kNoFlowShare * std::max(net.totalFlow, 1.0);
+  const double total = std::max(net.totalFlow, 1.0);
+  const double noFlow = kNoFlowShare * total;
+  const double smallFlow = kReversalShare * total;
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
     const double exact = exactFlow[s], truth = state.flow[s];
-    const double percent = 100.0 * std::fabs(exact - truth) / std::max(std::fabs(truth), noFlow);
-    if (percent > check.flowDeviationPercent) {
-      check.flowDeviationPercent = percent;
+    const double deviation = std::fabs(exact - truth);
+    if (deviation > check.flowDeviation) {
+      check.flowDeviation = deviation;
+      check.flowDeviationShare = deviation / total;
+      check.flowDeviationPercent = 100.0 * deviation / std::max(std::fabs(truth), noFlow);
       check.flowDeviationSection = s + 1;
     }
     if (std::fabs(exact) > noFlow && std::fabs(truth) > noFlow && (exact > 0) != (truth > 0)) {
-      check.reversed.push_back(s + 1);
+      if (std::fabs(exact) >= smallFlow && std::fabs(truth) >= smallFlow) {
+        check.reversed.push_back(s + 1);
+      } else {
+        ++check.reversedLeftOut;
+      }
     }
   }
   for (int32_t n = 0; n < net.nodeCount(); ++n) {
@@ -154,8 +162,8 @@ std::string steadyStateText(const SteadyStateCheck& c) {
   std::string text = formatText(msg::kSteadyStateSolve, c.iterations, c.residual);
   text += formatText(squared ? msg::kSteadyStateLowestSquared : msg::kSteadyStateLowest,
                      c.lowestPressure, c.lowestNode, c.target);
-  text +=
-      formatText(msg::kSteadyStateFlowDeviation, c.flowDeviationPercent, c.flowDeviationSection);
+  text += formatText(msg::kSteadyStateFlowDeviation, c.flowDeviation, 100.0 * c.flowDeviationShare,
+                     c.flowDeviationSection);
   if (c.reversed.empty()) {
     text += msg::kSteadyStateNoReversal;
   } else {
@@ -166,6 +174,8 @@ std::string steadyStateText(const SteadyStateCheck& c) {
     if (c.reversed.size() > kReversedShown) text += " ...";
     text += "\n\r";
   }
+  if (c.reversedLeftOut > 0)
+    text += formatText(msg::kSteadyStateReversedLeftOut, c.reversedLeftOut);
   text += formatText(
       squared ? msg::kSteadyStatePressureDeviationSquared : msg::kSteadyStatePressureDeviation,
       c.pressureDeviation, c.pressureDeviationNode);

@@ -10,14 +10,24 @@
 
 namespace netcalc {
 
+// Sections carrying less than this share of the total flow are no reversal worth the name.
+constexpr double kReversalShare = 1e-3;
+
 struct SteadyStateCheck {
   int32_t lowestNode = 0;
   double lowestPressure = 0;
   double target = 0;  // 0.98 x the minimum as the refinement holds it, in the user's unit
   bool meetsTarget = true;
+  // The section of the largest |calculated - true| flow: that deviation in m3/h, as a share
+  // of the total flow, and as a percentage of its own true flow.
   int32_t flowDeviationSection = 0;
+  double flowDeviation = 0;
+  double flowDeviationShare = 0;
   double flowDeviationPercent = 0;  // 100 |calculated - true| / |true|
-  std::vector<int32_t> reversed;    // sections whose calculated flow runs against the true one
+  // Sections whose calculated flow runs against the true one, both flows at least
+  // kReversalShare of the total flow; the count of the others that do is reversedLeftOut.
+  std::vector<int32_t> reversed;
+  int32_t reversedLeftOut = 0;
   int32_t pressureDeviationNode = 0;
   double pressureDeviation = 0;  // |calculated - true|, user's unit
   int iterations = 0;            // Newton steps of the solve

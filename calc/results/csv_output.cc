@@ -37,16 +37,15 @@ std::string shortestFloat(float value) {
 
 std::string sectionsCsv(const NetworkResults& results) {
   std::string out;
+  const bool cm2 = results.mediumHigh;
   CsvRow(out) << "index"
               << "start"
               << "end"
               << "length_m"
               << "flow_m3h"
               << "from"
-              << "to"
-              << "pressure_from"
-              << "pressure_to"
-              << "pipe_number"
+              << "to" << (cm2 ? "pressure_from_kgf_cm2" : "pressure_from_kgf_m2")
+              << (cm2 ? "pressure_to_kgf_cm2" : "pressure_to_kgf_m2") << "pipe_number"
               << "outer_mm"
               << "wall_mm"
               << "flag";
@@ -61,8 +60,7 @@ std::string sectionsCsv(const NetworkResults& results) {
 
 std::string nodesCsv(const NetworkResults& results) {
   std::string out;
-  CsvRow(out) << "node"
-              << "pressure";
+  CsvRow(out) << "node" << (results.mediumHigh ? "pressure_kgf_cm2" : "pressure_kgf_m2");
   for (const NodeResult& n : results.nodes) CsvRow(out) << n.node << n.pressure;
   return out;
 }

@@ -10,11 +10,12 @@
 
 namespace netcalc {
 
-// index,start,end,length_m,flow_m3h,from,to,pressure_from,pressure_to,pipe_number,outer_mm,
-// wall_mm,flag: one row per section.
+// index,start,end,length_m,flow_m3h,from,to,pressure_from_U,pressure_to_U,pipe_number,
+// outer_mm,wall_mm,flag, U the unit (kgf_m2, or kgf_cm2 for medium/high pressure): one row
+// per section.
 std::string sectionsCsv(const NetworkResults& results);
 
-// node,pressure: one row per node.
+// node,pressure_U: one row per node.
 std::string nodesCsv(const NetworkResults& results);
 
 // The shortest decimal form that reads back as the same float ("0.1", "285.5", "1e-06").

@@ -106,8 +106,11 @@ Json steadyState(const SteadyStateCheck& c) {
   j["target"] = static_cast<float>(c.target);
   j["meets_target"] = c.meetsTarget;
   j["max_flow_deviation"] = {{"index", c.flowDeviationSection},
-                             {"percent", static_cast<float>(c.flowDeviationPercent)}};
+                             {"percent", static_cast<float>(c.flowDeviationPercent)},
+                             {"m3h", static_cast<float>(c.flowDeviation)},
+                             {"share_of_total", static_cast<float>(c.flowDeviationShare)}};
   j["reversed"] = reversed;
+  j["reversed_left_out"] = c.reversedLeftOut;
   j["max_pressure_deviation"] = {{"node", c.pressureDeviationNode},
                                  {"value", static_cast<float>(c.pressureDeviation)}};
   j["iterations"] = c.iterations;
@@ -117,8 +120,23 @@ Json steadyState(const SteadyStateCheck& c) {
 
 }  // namespace
 
+Json verdict(const NetworkResults& r) {
+  const Verdict& v = r.verdict;
+  Json j;
+  j["meets_minimum"] = v.meetsMinimum;
+  j["meets_target"] = v.meetsTarget;
+  j["minimum"] = r.minPressure;
+  j["target"] = r.lowest.target;
+  j["lowest"] = {{"node", r.lowest.node}, {"pressure", r.lowest.pressure}};
+  j["negative_pressure_nodes"] = v.negativePressureNodes;
+  j["nodes_below_target"] = v.nodesBelowTarget;
+  return j;
+}
+
 std::string resultsJson(const NetworkResults& r, const std::string& dataFileName) {
   Json doc;
+  doc["program"] = kProgram;
+  doc["schema_version"] = kSchemaVersion;
   doc["network"] = network(r, dataFileName);
   doc["sections"] = sections(r);
   Json nodes = Json::array();
@@ -132,6 +150,7 @@ std::string resultsJson(const NetworkResults& r, const std::string& dataFileName
   doc["total_flow_m3h"] = r.totalFlow;
   doc["lowest"] = {
       {"node", r.lowest.node}, {"pressure", r.lowest.pressure}, {"target", r.lowest.target}};
+  doc["verdict"] = verdict(r);
   doc["metal"] = metal(r.metal);
   if (r.steadyState) doc["steady_state"] = steadyState(*r.steadyState);
   doc["figures"] = figures(r.figures);

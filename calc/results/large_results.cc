@@ -61,6 +61,7 @@ NetworkResults gatherLargeResults(const LargeNetworkFile& file, const LargeResul
     row.outerDiameter = file.pipeOuterDiameter[row.pipe];
     row.wall = file.pipeWall[row.pipe];
     row.flag = file.diameterFlag[s];
+    row.givenPipe = file.givenPipe[s];
   }
   for (int32_t n = 0; n < net.nodeCount(); ++n) {
     r.nodes.push_back({net.nodeNumber[n], user(pressure[n])});
@@ -83,7 +84,8 @@ NetworkResults gatherLargeResults(const LargeNetworkFile& file, const LargeResul
   for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
     const int32_t n = net.fixedNode[j];
     const double delivered = out[n] + (j == 0 ? net.nodeDemand[n] : 0.0);
-    r.sources.push_back({net.nodeNumber[n], user(pressure[n]), static_cast<float>(delivered)});
+    r.sources.push_back({net.nodeNumber[n], user(pressure[n]), static_cast<float>(delivered),
+                         j < file.sourceFlowLimit.size() ? file.sourceFlowLimit[j] : 0.0f});
   }
   r.totalFlow = static_cast<float>(net.totalFlow);
   r.metal = metalTable(LargeSections{file, net});
@@ -93,6 +95,7 @@ NetworkResults gatherLargeResults(const LargeNetworkFile& file, const LargeResul
   r.figures.preciseResidual = result.state.stats.residual;
   r.figures.refinementPasses = result.passes;
   refuseNonNumbers(r);
+  r.verdict = judgeResults(r);
   return r;
 }
 

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <graphviz/gvc.h>
 #include <graphviz/gvplugin.h>
 
@@ -10,16 +11,21 @@
 #include "calc/host/console.h"
 #include "calc/results/node_layout.h"
 
-extern "C" {
-extern gvplugin_library_t gvplugin_neato_layout_LTX_library;
-}
-
 namespace netcalc {
 namespace {
 
-// The neato layout is linked in, so that no plugin configuration of the machine is needed.
-lt_symlist_t kLayoutPlugins[] = {
-    {"gvplugin_neato_layout_LTX_library", &gvplugin_neato_layout_LTX_library}, {nullptr, nullptr}};
+// The neato layout plugin, opened from Graphviz's own folder by its full path (the build
+// finds it; GASNET_NEATO_PLUGIN_PATH) and handed to Graphviz as a built-in: no plugin
+// configuration of the machine is needed, and the program carries no library search path.
+// Null when it cannot be opened; the plugin stays loaded for the rest of the run.
+gvplugin_library_t* neatoPlugin() {
+  static gvplugin_library_t* const plugin = [] {
+    void* library = dlopen(GASNET_NEATO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return static_cast<gvplugin_library_t*>(nullptr);
+    return static_cast<gvplugin_library_t*>(dlsym(library, "gvplugin_neato_layout_LTX_library"));
+  }();
+  return plugin;
+}
 
 // Stress majorization (neato) draws every section at its length, but each of its iterations
 // costs about n^2 for n nodes: up to this many nodes it has the iterations it needs to
@@ -55,7 +61,10 @@ std::string number(double value) { return formatText("%.6g", value); }
 std::optional<NodePositions> graphLayout(const NetworkResults& results, const NodePositions& given,
                                          double unit) {
   agseterr(AGMAX);  // no warnings on the standard error stream
-  std::unique_ptr<GVC_t, ContextDeleter> gvc(gvContextPlugins(kLayoutPlugins, 0));
+  gvplugin_library_t* const neato = neatoPlugin();
+  if (neato == nullptr) return std::nullopt;
+  lt_symlist_t plugins[] = {{"gvplugin_neato_layout_LTX_library", neato}, {nullptr, nullptr}};
+  std::unique_ptr<GVC_t, ContextDeleter> gvc(gvContextPlugins(plugins, 0));
   if (!gvc) return std::nullopt;
   std::unique_ptr<Agraph_t, GraphDeleter> g(
       agopen(const_cast<char*>("network"), Agundirected, nullptr), GraphDeleter{gvc.get()});

@@ -4,6 +4,7 @@
 #include "calc/results/json_output.h"
 #include "calc/results/map_layers.h"
 #include "calc/results/node_positions.h"
+#include "calc/results/results_page.h"
 #include "calc/results/schematic.h"
 
 namespace netcalc {

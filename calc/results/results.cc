@@ -90,6 +90,7 @@ void gatherSections(const NetworkModel& model, const ResultBlocks& b, NetworkRes
     row.outerDiameter = b.pipeOuterDiameter[pipe];
     row.wall = b.pipeWall[pipe];
     row.flag = b.diameterFlag[j];
+    row.givenPipe = b.givenPipe[j];
   }
 }
 
@@ -134,6 +135,9 @@ void gatherSources(const NetworkModel& model, const ResultBlocks& b, NetworkResu
   if (!r.sources.empty()) {
     r.sources[0] = {b.sourceNode[1], userPressure(model, b.nodePressure[1]),
                     static_cast<float>(static_cast<double>(model.sectionFlow[1]) - secondary)};
+  }
+  for (std::size_t s = 0; s < r.sources.size() && s + 1 < kSourceCapacity; ++s) {
+    r.sources[s].flowLimit = model.sourceFlowLimitRead[s + 1];
   }
 }
 
@@ -197,6 +201,42 @@ void refuseNonNumbers(const NetworkResults& r) {
   }
 }
 
+Verdict judgeResults(const NetworkResults& r) {
+  Verdict v;
+  for (const NodeResult& n : r.nodes) {
+    if (n.pressure < 0) ++v.negativePressureNodes;
+    if (n.pressure < r.lowest.target) ++v.nodesBelowTarget;
+  }
+  v.meetsMinimum = !r.nodes.empty() ? !(r.lowest.pressure < r.minPressure) : true;
+  v.meetsTarget = v.nodesBelowTarget == 0;
+  return v;
+}
+
+std::string verdictLine(const NetworkResults& r, bool suggestPrecise) {
+  const Verdict& v = r.verdict;
+  const double lowest = r.lowest.pressure, target = r.lowest.target, minimum = r.minPressure;
+  const int node = r.lowest.node;
+  const bool sq = r.mediumHigh;
+  if (!r.design()) {
+    if (v.negativePressureNodes == 0) {
+      return formatText(sq ? msg::kVerdictCheckSquared : msg::kVerdictCheck, lowest, node);
+    }
+    return formatText(sq ? msg::kVerdictNegativeSquared : msg::kVerdictNegative,
+                      v.negativePressureNodes, lowest, node);
+  }
+  if (v.meetsTarget) {
+    return formatText(sq ? msg::kVerdictDesignSquared : msg::kVerdictDesign, lowest, node, minimum,
+                      target);
+  }
+  std::string line = formatText(sq ? msg::kVerdictBelowTargetSquared : msg::kVerdictBelowTarget,
+                                lowest, node, target, minimum, v.nodesBelowTarget);
+  if (v.negativePressureNodes > 0) {
+    line += formatText(msg::kVerdictNegativeInDesign, v.negativePressureNodes);
+  }
+  if (suggestPrecise) line += msg::kVerdictTryPrecise;
+  return line + msg::kLineEnd;
+}
+
 NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   ResultBlocks blocks;
   loadBlocks(store, blocks);
@@ -206,6 +246,7 @@ NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   r.districtCountRead = model.districtCountRead;
   r.mediumHigh = model.calcVariant == kMediumHighPressure;
   r.minPressure = userPressure(model, model.minPressure);
+  r.gas = {model.gasDensity, model.gasViscosity, model.localLossFactor};
   gatherSections(model, blocks, r);
   gatherNodes(model, blocks, r);
   gatherSources(model, blocks, r);
@@ -213,6 +254,7 @@ NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   r.metal = metalTable(ModelSections{model, blocks});
   r.figures.loadScale = model.loadScale;
   refuseNonNumbers(r);
+  r.verdict = judgeResults(r);
   return r;
 }
 

@@ -18,6 +18,10 @@
 
 namespace netcalc {
 
+// The program and the version of the JSON results' layout that its result files name.
+inline constexpr char kProgram[] = "netcalc 1.3";
+inline constexpr int kSchemaVersion = 2;
+
 // Labels of the seven header lines, 12 characters each, as the report prints them.
 inline constexpr const char* kHeaderLabels[kHeaderLineCount] = {
     "Отдел:      ", "Исполнитель:", "Договор:    ", "Обьект:     ",
@@ -39,6 +43,7 @@ struct SectionResult {
   float outerDiameter = 0;  // mm, of the chosen size
   float wall = 0;           // mm, of the chosen size
   int16_t flag = 0;         // DiameterFlag as read (10 and 11 kept)
+  int32_t givenPipe = 0;    // the pipe-size number the data file gives (0: none)
 
   // The ends in the direction of flow.
   int32_t from() const { return forward ? start : end; }
@@ -53,9 +58,10 @@ struct NodeResult {
 };
 
 struct SourceResult {
-  int32_t node = 0;    // file node number
-  float pressure = 0;  // user's unit: the pressure held at its node
-  float flow = 0;      // m3/h delivered into the network
+  int32_t node = 0;     // file node number
+  float pressure = 0;   // user's unit: the pressure held at its node
+  float flow = 0;       // m3/h delivered into the network
+  float flowLimit = 0;  // m3/h, as the data file gives it
 };
 
 // A metal-table row: designed, first stage, existing kept, existing annulled, designed plus
@@ -99,6 +105,19 @@ struct RunFigures {
   double preciseResidual = 0;
 };
 
+// Whether the result meets its minimum, judged on the node pressures in the user's unit. A
+// design aims at the target (0.98 x the minimum as held), so a design meets its target when
+// the lowest pressure reaches it; a check's minimum is 0, so it meets it when no node
+// pressure is negative.
+struct Verdict {
+  bool meetsMinimum = true;           // the lowest pressure is the minimum or above
+  bool meetsTarget = true;            // the lowest pressure is the target or above
+  int32_t negativePressureNodes = 0;  // nodes whose pressure is below 0
+  int32_t nodesBelowTarget = 0;       // nodes whose pressure is below the target
+  // Something to warn of: a design below its target, or any pressure below zero.
+  bool warns() const { return !meetsTarget || negativePressureNodes > 0; }
+};
+
 struct NetworkResults {
   // The network as the data file describes it.
   std::array<std::string, kHeaderLineCount> headerLines;  // CP866 bytes, each with its line end
@@ -107,6 +126,14 @@ struct NetworkResults {
   bool mediumHigh = false;        // pressures held as squares; the user's unit is kgf/cm2
   float minPressure = 0;          // user's unit; 0 for a check calculation
   bool design() const { return minPressure != 0; }
+  // The gas of the parameter record (not known to a --large calculation: all 0).
+  struct Gas {
+    float density = 0;          // kg/m3
+    float viscosity = 0;        // m2/s
+    float localLossFactor = 0;  // allowance for local losses
+  } gas;
+  // When the calculation ran ("2027-01-04 15:35 UTC"), set by the driver; empty in tests.
+  std::string calculatedAt;
 
   std::vector<SectionResult> sections;  // file order: entry k - 1 is file record k
   std::vector<NodeResult> nodes;        // by increasing file node number
@@ -119,6 +146,7 @@ struct NetworkResults {
     // square for medium/high pressure, so sqrt(0.98) x the minimum there).
     float target = 0;
   } lowest;
+  Verdict verdict;  // from the nodes and lowest above (judgeResults)
   MetalTable metal;
   RunFigures figures;
   // How the results were calculated: with the precise solver (the report says so in a
@@ -156,6 +184,14 @@ void refuseNonNumbers(const NetworkResults& results);
 // whose ends cannot be found again (never for a file the reader accepted) is gathered with
 // length, flow and size 0. figures holds loadScale; the counters and times are the caller's.
 NetworkResults gatherResults(const NetworkModel& model, SwapStore& store);
+
+// The verdict on gathered results (nodes, minPressure, lowest), for every gatherer to set.
+Verdict judgeResults(const NetworkResults& results);
+
+// The verdict's console line (UTF-8, ending "\n\r"). suggestPrecise: the line of a design
+// below its target names --precise (for the default method, whose balancing the precise
+// solve replaces).
+std::string verdictLine(const NetworkResults& results, bool suggestPrecise);
 
 }  // namespace netcalc
 

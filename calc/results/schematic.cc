@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "calc/host/console.h"
@@ -13,8 +17,31 @@ namespace netcalc {
 namespace {
 
 constexpr double kLegendWidth = 260;  // px to the right of the network
+// Beyond this many nodes only the supply points, the lowest node and the nodes below the
+// target (below zero for a check) are labelled: a label on every node is unreadable there.
+constexpr std::size_t kMostLabelledNodes = 300;
+// Beyond this many sections the picture is drawn compact: the sections of one look (colour
+// step, width, kind) as one path, no element or hover title per section or node (the
+// page's tables hold the values), so that a town of 10^5 sections stays a few megabytes.
+constexpr std::size_t kMostSectionElements = 20000;
+constexpr int kCompactColourSteps = 24;
 
-// Outside text for XML and HTML, made fit for markup and escaped.
+// How a section is drawn: a new pipe solid, an existing one kept dashed, an existing one
+// replaced by another size solid over a grey band (its cancelled pipe).
+enum class Look { kNew, kExisting, kReplaced };
+Look lookOf(const SectionResult& s) {
+  if (s.flag == kNewSection || s.flag == kNewFixed || s.flag == kProspective ||
+      s.flag == kProspectiveFixed) {
+    return Look::kNew;
+  }
+  return s.pipe == s.givenPipe ? Look::kExisting : Look::kReplaced;
+}
+const char* lookClass(Look look) {
+  return look == Look::kExisting ? "section existing" : "section";
+}
+
+}  // namespace
+
 std::string escapeXml(std::string_view text) {
   std::string out;
   for (char c : markupText(text)) {
@@ -38,6 +65,8 @@ std::string escapeXml(std::string_view text) {
   return out;
 }
 
+namespace {
+
 const char* unitText(const NetworkResults& r) { return r.mediumHigh ? "кгс/см²" : "кгс/м²"; }
 
 void drawSections(const NetworkResults& r, const NodePositions& positions, const Frame& f,
@@ -48,19 +77,66 @@ void drawSections(const NetworkResults& r, const NodePositions& positions, const
     ++index;
     const Point &a = positions.at(s.from()), &b = positions.at(s.to());
     const double x1 = f.x(a), y1 = f.y(a), x2 = f.x(b), y2 = f.y(b);
+    const Look look = lookOf(s);
+    const double width = widths.width(f, s.outerDiameter);
+    if (look == Look::kReplaced) {
+      out +=
+          formatText("<path class=\"cancelled\" d=\"M%.1f %.1fL%.1f %.1f\" stroke-width=\"%.2f\"/>",
+                     x1, y1, x2, y2, 2 * width + 3);
+    }
     // The middle vertex carries the flow arrow.
     out += formatText(
-        "<path id=\"s%d\" class=\"section\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1f\" "
+        "<path id=\"s%d\" class=\"%s\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1f\" "
         "stroke=\"%s\" stroke-width=\"%.2f\">",
-        index, x1, y1, (x1 + x2) / 2, (y1 + y2) / 2, x2, y2,
-        pressureColour(f.colourShare(std::min(s.startPressure, s.endPressure))).c_str(),
-        widths.width(f, s.outerDiameter));
+        index, lookClass(look), x1, y1, (x1 + x2) / 2, (y1 + y2) / 2, x2, y2,
+        pressureColour(f.colourShare(std::min(s.startPressure, s.endPressure))).c_str(), width);
     out += formatText(
         "<title>Участок %d: %d → %d, %d м, %.1f м³/ч, %.2f → %.2f %s, труба %.0f x %.2f</title>"
         "</path>\n",
         index, s.from(), s.to(), s.length, static_cast<double>(s.flow),
         static_cast<double>(s.pressureFrom()), static_cast<double>(s.pressureTo()), unitText(r),
         static_cast<double>(s.outerDiameter), static_cast<double>(s.wall));
+  }
+}
+
+// The compact form: one path per look, colour step and width, no arrows and no titles.
+void drawSectionsCompact(const NetworkResults& r, const NodePositions& positions, const Frame& f,
+                         std::string& out) {
+  const PipeWidths widths = pipeWidths(r);
+  struct Key {
+    int look, colour;
+    long width;  // 1/100 px
+    bool operator<(const Key& o) const {
+      return std::tie(look, colour, width) < std::tie(o.look, o.colour, o.width);
+    }
+  };
+  std::map<Key, std::string> paths;
+  for (const SectionResult& s : r.sections) {
+    const Point &a = positions.at(s.from()), &b = positions.at(s.to());
+    const double share = f.colourShare(std::min(s.startPressure, s.endPressure));
+    const int colour =
+        std::isfinite(share)
+            ? static_cast<int>(std::lround(std::clamp(share, 0.0, 1.0) * (kCompactColourSteps - 1)))
+            : -1;
+    const long width = std::lround(100 * widths.width(f, s.outerDiameter));
+    const std::string segment = formatText("M%.0f %.0fL%.0f %.0f", f.x(a), f.y(a), f.x(b), f.y(b));
+    const Look look = lookOf(s);
+    if (look == Look::kReplaced) paths[{-1, 0, 2 * width + 300}] += segment;
+    paths[{static_cast<int>(look), colour, width}] += segment;
+  }
+  for (const auto& [key, d] : paths) {
+    if (key.look < 0) {
+      out += formatText("<path class=\"cancelled\" stroke-width=\"%.2f\" d=\"",
+                        static_cast<double>(key.width) / 100);
+    } else {
+      const double share = key.colour < 0
+                               ? std::numeric_limits<double>::quiet_NaN()
+                               : static_cast<double>(key.colour) / (kCompactColourSteps - 1);
+      out += formatText("<path class=\"%s compact\" stroke=\"%s\" stroke-width=\"%.2f\" d=\"",
+                        lookClass(static_cast<Look>(key.look)), pressureColour(share).c_str(),
+                        static_cast<double>(key.width) / 100);
+    }
+    out += d + "\"/>\n";
   }
 }
 
@@ -89,16 +165,29 @@ void drawMarks(const NetworkResults& r, const NodePositions& positions, const Fr
   }
 }
 
+// Whether a node is labelled when not all are: a supply point, the lowest, one below the
+// target (below zero for a check).
+bool labelled(const NetworkResults& r, const NodeResult& n) {
+  if (n.node == r.lowest.node || n.pressure < r.lowest.target || n.pressure < 0) return true;
+  return std::any_of(r.sources.begin(), r.sources.end(),
+                     [&](const SourceResult& s) { return s.node == n.node; });
+}
+
 void drawNodes(const NetworkResults& r, const NodePositions& positions, const Frame& f,
                std::string& out) {
-  for (const NodeResult& n : r.nodes) {
-    const Point& p = positions.at(n.node);
-    out += formatText(
-        "<circle id=\"n%d\" class=\"node\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\">"
-        "<title>Узел %d: %.2f %s</title></circle>\n",
-        n.node, f.x(p), f.y(p), f.nodeRadius, n.node, static_cast<double>(n.pressure), unitText(r));
+  if (r.sections.size() <= kMostSectionElements) {
+    for (const NodeResult& n : r.nodes) {
+      const Point& p = positions.at(n.node);
+      out += formatText(
+          "<circle id=\"n%d\" class=\"node\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\">"
+          "<title>Узел %d: %.2f %s</title></circle>\n",
+          n.node, f.x(p), f.y(p), f.nodeRadius, n.node, static_cast<double>(n.pressure),
+          unitText(r));
+    }
   }
+  const bool all = r.nodes.size() <= kMostLabelledNodes;
   for (const NodeResult& n : r.nodes) {
+    if (!all && !labelled(r, n)) continue;
     const Point& p = positions.at(n.node);
     out += formatText("<text class=\"label\" x=\"%.1f\" y=\"%.1f\">%d</text>\n",
                       f.x(p) + f.nodeRadius + 1, f.y(p) - f.nodeRadius - 1, n.node);
@@ -150,6 +239,22 @@ double drawLegend(const NetworkResults& r, const Frame& f, std::string& out) {
       "<path class=\"section\" d=\"M0 %.1fL20 %.1fL40 %.1f\" stroke=\"#555\" "
       "stroke-width=\"2\"/><text x=\"50\" y=\"%.1f\">направление потока</text>\n",
       y, y, y, y + 4);
+  y += 24;
+  out += formatText(
+      "<path class=\"section compact\" d=\"M0 %.1fL40 %.1f\" stroke=\"#555\" stroke-width=\"2\"/>"
+      "<text x=\"50\" y=\"%.1f\">новый участок</text>\n",
+      y, y, y + 4);
+  y += 24;
+  out += formatText(
+      "<path class=\"section existing compact\" d=\"M0 %.1fL40 %.1f\" stroke=\"#555\" "
+      "stroke-width=\"2\"/><text x=\"50\" y=\"%.1f\">существующий</text>\n",
+      y, y, y + 4);
+  y += 24;
+  out += formatText(
+      "<path class=\"cancelled\" d=\"M0 %.1fL40 %.1f\" stroke-width=\"7\"/>"
+      "<path class=\"section compact\" d=\"M0 %.1fL40 %.1f\" stroke=\"#555\" "
+      "stroke-width=\"2\"/><text x=\"50\" y=\"%.1f\">замена (старая труба - серым)</text>\n",
+      y, y, y, y, y + 4);
   out += "</g>\n";
   return y + kMargin;
 }
@@ -170,6 +275,9 @@ void writeDefinitions(const Frame& f, std::string& out) {
   out += formatText(
       "<style>\n"
       ".section{fill:none;stroke-linecap:round;marker-mid:url(#flow)}\n"
+      ".section.compact{marker-mid:none}\n"
+      ".existing{stroke-dasharray:6 4;stroke-linecap:butt}\n"
+      ".cancelled{fill:none;stroke:#bbb;stroke-linecap:round}\n"
       ".node{fill:#fff;stroke:#333;stroke-width:1}\n"
       ".source{fill:#1a9641;stroke:#0b3d1a}\n"
       ".lowest{fill:none;stroke:#d7191c;stroke-width:2.5}\n"
@@ -189,7 +297,11 @@ std::string schematicSvg(const NetworkResults& r, const NodePositions& positions
   body.reserve(400 * (r.sections.size() + r.nodes.size()) + 4096);
   writeDefinitions(f, body);
   body += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n<g id=\"sections\">\n";
-  drawSections(r, positions, f, body);
+  if (r.sections.size() <= kMostSectionElements) {
+    drawSections(r, positions, f, body);
+  } else {
+    drawSectionsCompact(r, positions, f, body);
+  }
   body += "</g>\n<g id=\"marks\">\n";
   drawMarks(r, positions, f, body);
   body += "</g>\n<g id=\"nodes\">\n";
@@ -204,68 +316,6 @@ std::string schematicSvg(const NetworkResults& r, const NodePositions& positions
              "viewBox=\"0 0 %.0f %.0f\">\n",
              width, height, width, height) +
          body + "</svg>\n";
-}
-
-std::string schematicHtml(const NetworkResults& r, const std::string& svg,
-                          const std::string& dataFileName) {
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Схема сети " +
-      escapeXml(dataFileName) +
-      "</title>\n<style>\n"
-      "body{font-family:sans-serif;margin:16px;color:#222}\n"
-      "table{border-collapse:collapse;margin-bottom:12px}\n"
-      "th,td{padding:2px 8px;text-align:left;vertical-align:top}\n"
-      "td.num{text-align:right;font-variant-numeric:tabular-nums}\n"
-      "table.metal th,table.metal td{border:1px solid #ccc}\n"
-      "svg{max-width:100%;height:auto;border:1px solid #ccc}\n"
-      "</style>\n</head>\n<body>\n<h1>Схема сети " +
-      escapeXml(dataFileName) + "</h1>\n<table class=\"header\">\n";
-  for (int i = 0; i < kHeaderLineCount; ++i) {
-    std::string label = kHeaderLabels[i];
-    label.erase(label.find_last_not_of(' ') + 1);
-    std::string text = r.headerLines[i];
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    out +=
-        "<tr><th>" + escapeXml(label) + "</th><td>" + escapeXml(cp866ToUtf8(text)) + "</td></tr>\n";
-  }
-  out += "</table>\n<h2>Итоги расчета</h2>\n<table class=\"summary\">\n";
-  out += r.design() ? formatText(
-                          "<tr><th>Расчет</th><td>проектирование, наименьшее давление "
-                          "%.2f %s</td></tr>\n",
-                          static_cast<double>(r.minPressure), unitText(r))
-                    : std::string("<tr><th>Расчет</th><td>проверка</td></tr>\n");
-  out += formatText("<tr><th>Общий расход</th><td>%.1f м³/ч</td></tr>\n",
-                    static_cast<double>(r.totalFlow));
-  out += formatText("<tr><th>Наименьшее давление</th><td>%.2f %s в узле %d</td></tr>\n",
-                    static_cast<double>(r.lowest.pressure), unitText(r), r.lowest.node);
-  out +=
-      "</table>\n<h3>Металлоемкость сети</h3>\n<table class=\"metal\">\n"
-      "<tr><th rowspan=\"2\">Диаметр x толщина, мм</th><th colspan=\"2\">Проектируемые</th>"
-      "<th colspan=\"2\">В том числе 1-я очередь</th><th colspan=\"2\">Существующие "
-      "сохраняемые</th><th colspan=\"2\">Существующие аннулируемые</th>"
-      "<th colspan=\"2\">Проект+Сущ. сохраняемые</th></tr>\n<tr>";
-  for (int g = 0; g < kMetalValues / 2; ++g) out += "<th>длина, км</th><th>вес, т</th>";
-  out += "</tr>\n";
-  const auto values = [&](const MetalValues& v) {
-    for (int k = 0; k < kMetalValues; ++k) {
-      out += formatText(k % 2 == 0 ? "<td class=\"num\">%.3f</td>" : "<td class=\"num\">%.2f</td>",
-                        static_cast<double>(v[k]));
-    }
-    out += "</tr>\n";
-  };
-  for (const MetalRow& row : r.metal.rows) {
-    out += formatText("<tr><td>%.0f x %.2f</td>", static_cast<double>(row.outerDiameter),
-                      static_cast<double>(row.wall));
-    values(row.values);
-  }
-  out += "<tr><th>Всего</th>";
-  values(r.metal.totals);
-  out += "</table>\n";
-  // The picture inline, without its XML declaration.
-  const std::size_t svgStart = svg.find("<svg");
-  out += svgStart == std::string::npos ? svg : svg.substr(svgStart);
-  out += "</body>\n</html>\n";
-  return out;
 }
 
 }  // namespace netcalc

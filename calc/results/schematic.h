@@ -8,6 +8,7 @@
 #define CALC_RESULTS_SCHEMATIC_H_
 
 #include <string>
+#include <string_view>
 
 #include "calc/results/node_positions.h"
 #include "calc/results/results.h"
@@ -15,12 +16,12 @@
 namespace netcalc {
 
 // REQUIRES: positions holds every node of results.
-// A standalone SVG document (UTF-8, with its XML declaration).
+// A standalone SVG document (UTF-8, with its XML declaration). The page around it is
+// results_page.h's.
 std::string schematicSvg(const NetworkResults& results, const NodePositions& positions);
 
-// A self-contained HTML page (no outside resources) around svg, as schematicSvg gives it.
-std::string schematicHtml(const NetworkResults& results, const std::string& svg,
-                          const std::string& dataFileName);
+// Outside text for XML and HTML, made fit for markup (markupText) and escaped.
+std::string escapeXml(std::string_view text);
 
 }  // namespace netcalc
 

@@ -343,7 +343,8 @@ void balanceFlows(NetworkModel& model, const BalanceInputs& inputs, BalanceStats
   std::vector<float> loss(static_cast<std::size_t>(plan.longestLevel + kChainSlack));
   std::vector<float> slope(static_cast<std::size_t>(plan.longestLevel + kChainSlack));
   if (stats != nullptr) ++stats->balancings;
-  SweepGuard guard(msg::kBalancingDiverges, kBalancingSweepBound, msg::kBalancingProgress);
+  SweepGuard guard(msg::kBalancingDiverges, kBalancingSweepBound, msg::kBalancingProgress,
+                   msg::kSlowSettlingHint);
   for (;;) {
     const float largest = sweep(plan, laws, loss, slope, model.sectionFlow);
     if (stats != nullptr) ++stats->sweeps;

@@ -206,6 +206,23 @@ TEST_F(DriverTest, BatchTranscriptAndEndOfRun) {
   EXPECT_TRUE(swap.removed);
 }
 
+// On a terminal every calculation ends with its verdict (here a check without nodes, which
+// has nothing to warn of); elsewhere a clean run's console stays as it always was.
+TEST_F(DriverTest, OnATerminalTheVerdictClosesEveryCalculation) {
+  giveData({"net.dat"});
+  RunOptions options;
+  options.quiet = true;
+  options.consoleOnTerminal = true;
+  ASSERT_EQ(run({"net"}, options), kStatusOk);
+  EXPECT_EQ(console.output,
+            "Итог проверки: давлений ниже нуля нет, наименьшее давление 0.00 в точке 0\n\r");
+  console.output.clear();
+  options.consoleOnTerminal = false;
+  options.strict = true;
+  ASSERT_EQ(run({"net"}, options), kStatusOk);
+  EXPECT_EQ(console.output, "");
+}
+
 TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
   struct Case {
     CalculationOptions calculation;
@@ -441,15 +458,27 @@ TEST_F(DriverTest, ResultsFileThatCannotBeCreatedIsNamedBeforeAMissingDataFile) 
   EXPECT_EQ(same.errors.str(), "Файл результатов 'net.out' - это файл с данными\n");
 }
 
-TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndLeavesTheSwapFile) {
+// A fault of the data ends the run with its message and takes the swap file with it; an
+// internal fault keeps the swap file for inspection and names it.
+TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndOnlyAnInternalOneKeepsTheSwapFile) {
   phases.faultIn = "analyse";
   phases.fault = FatalError(kStatusDataFault, "Несвязный граф: точка 7\n");
   giveData({"net.dat", "other.dat"});
   EXPECT_EQ(run({"net", "other"}), kStatusDataFault);
   EXPECT_EQ(errors.str(), "Несвязный граф: точка 7\n");
   EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse"}));
-  EXPECT_FALSE(swap.removed);
-  EXPECT_EQ(swap.bytes.size(), 3610u);  // block 5 as the reader saved it
+  EXPECT_TRUE(swap.removed);
+
+  DriverRig internal;
+  internal.phases.faultIn = "analyse";
+  internal.phases.fault = FatalError(kStatusBadBlock, "Abnormal program termination\n");
+  internal.giveData({"net.dat"});
+  EXPECT_EQ(internal.run({"net"}), kStatusBadBlock);
+  EXPECT_EQ(internal.errors.str(),
+            "Abnormal program termination\n"
+            "Временный файл оставлен для разбора: '/tmp/netcalc-test/netcalc.$$$'\n");
+  EXPECT_FALSE(internal.swap.removed);
+  EXPECT_EQ(internal.swap.bytes.size(), 3610u);  // block 5 as the reader saved it
 }
 
 // Every way in which a data file or its results file fails, before and after the
@@ -671,7 +700,7 @@ TEST(OptionsTest, PreciseSolverOptions) {
 const std::string kUsageLine =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
     "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--geojson[=ПУТЬ]]\n"
-    "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large]\n"
+    "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large] [--strict]\n"
     "               [--] [X:] [файл ...]\n";
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
@@ -714,7 +743,8 @@ TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
            a.utf8Report == b.utf8Report && a.results == b.results &&
            a.calculation.verify == b.calculation.verify &&
            a.calculation.precise == b.calculation.precise &&
-           a.calculation.large == b.calculation.large && a.operands == b.operands;
+           a.calculation.large == b.calculation.large && a.strict == b.strict &&
+           a.operands == b.operands;
   };
   const CommandLine plain = parseCommandLine({"net"});
   for (const OptionSpec& o : optionTable()) {

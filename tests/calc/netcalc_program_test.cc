@@ -97,6 +97,13 @@ class ProgramTest : public ::testing::Test {
   fs::path root_, work_, temporary_;
 };
 
+// printf into a string, for a console line built from the JSON's figures.
+std::string formatLine(const char* pattern, double a, double b, int c) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, pattern, a, b, c);
+  return buffer;
+}
+
 // Text converted by the iconv program; empty when it cannot.
 std::string iconv(const std::string& text, const char* from, const char* to) {
   char pattern[] = "/tmp/netcalc-iconv-XXXXXX";
@@ -165,17 +172,13 @@ TEST_F(ProgramTest, FaultsEndWithTheirMessageAndStatus) {
   EXPECT_FALSE(fs::exists(work_ / "bad.out"));  // results of a failed run never take the name
   EXPECT_FALSE(fs::exists(work_ / "never.out"));
 
-  // A fault after the first save leaves the swap file in its private folder.
+  // A fault after the first save (an unconnected network) leaves no swap folder behind.
   writeBytes(work_ / "split.dat", kUnconnected);
   outcome = run({"split"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error, kBanner + "Ввод данных split.dat ...\n\r" + "Анализ графа сети ...\n\r" +
                                "Несвязный граф: точка 5\n");
-  std::vector<fs::path> folders = swapFolders();
-  ASSERT_EQ(folders.size(), 1u);
-  EXPECT_EQ(folders[0].filename().string().substr(0, 8), "netcalc-");
-  EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_GE(fs::file_size(folders[0] / "netcalc.$$$"), 16610u);  // blocks 5 to 14 at least
+  EXPECT_TRUE(swapFolders().empty());
 
   // The data file that does not exist: status 1, and no results file is made.
   outcome = run({"missing"});
@@ -272,21 +275,134 @@ TEST_F(ProgramTest, DesignsReachTheMinimumPressureAndChecksEnlargeNothing) {
 TEST_F(ProgramTest, PreciseDesignThatCannotMeetTheMinimumSaysSo) {
   // 1 -> 2 -> 3 with 100 m3/h taken at 3 behind a fixed 57 x 3 dead end of 100 m, which
   // alone loses about 325 kgf/m2 (5.79 x 10^1.75) of the 153 that the minimum of 150
-  // leaves: the design ends below it, with a warning line in a quiet run too; the loop
-  // balancing's design ends there silently, as it always has.
+  // leaves: the design ends below it, with a warning line in a quiet run too, then the
+  // verdict: node 3, fed at 300 less the loss to node 2, ends below zero, the one node below
+  // the target 0.98 x 150 = 147. The loop balancing's design ends there too, and its
+  // verdict names --precise.
   writeBytes(work_ / "net.dat",
              " a\r\n b\r\n c\r\n d\r\nн/д\r\n 1 \r\n 01.01.2024\r\n"
              " 2  0  .73  .0000145  1.1  150  1  1  1  4 \r\n"
              " 1  2  0  1000  0  0 \r\n 2  3  0  100  1  1 \r\n 1  300  1000 \r\n 3  100 \r\n"
              " 57  3 \r\n 76  3 \r\n 89  3 \r\n 108  4 \r\n");
   const std::string warning = "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
+  const std::string verdict = "ВНИМАНИЕ: наименьшее давление -";
+  const std::string figures =
+      " в точке 3 ниже цели расчета 147.00 (0.98 x минимум 150.00), узлов ниже цели: 1, с "
+      "давлением ниже нуля: 1";
   Outcome outcome = run({"-q", "--precise", "net"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.error, warning);
+  EXPECT_TRUE(outcome.error.starts_with(warning + verdict)) << outcome.error;
+  EXPECT_TRUE(outcome.error.ends_with(figures + "\n\r")) << outcome.error;
   EXPECT_TRUE(fs::exists(work_ / "net.out"));
   outcome = run({"-q", "net"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.error, "");
+  EXPECT_TRUE(outcome.error.starts_with(verdict)) << outcome.error;
+  EXPECT_TRUE(outcome.error.ends_with(figures + "; до цели проектирует параметр --precise\n\r"))
+      << outcome.error;
+}
+
+// The verdict of the four kinds of result, without a terminal: a line on the standard error
+// stream only when it warns, the JSON's verdict always, status 3 under --strict for a
+// warning. The targets are 0.98 x the minimum; the check of the 100-section chain (see
+// PipedKeysAreCharactersAcrossPages) has every node but node 1 below zero.
+TEST_F(ProgramTest, TheVerdictOfEveryKindOfResultAndItsStrictStatus) {
+  const std::string quarter = readBytes(fs::path(GASNET_SOURCE_DIR) / "examples/quarter.dat");
+  std::string quarter280 = quarter;
+  const std::size_t minimum = quarter280.find("  150  ");
+  ASSERT_NE(minimum, std::string::npos);
+  quarter280.replace(minimum, 7, "  280  ");
+  std::string chain = " a\r\n b\r\n c\r\n d\r\n e\r\n 1\r\n 01.01.2024\r\n";
+  chain += " 100 0 .73 .0000145 1.1 0 1 0 1 1\r\n";
+  for (int k = 1; k <= 100; ++k) {
+    chain += " " + std::to_string(k) + " " + std::to_string(k + 1) + " 1 100 1 2\r\n";
+  }
+  chain += " 1 300 1000\r\n 57 3\r\n";
+  const std::string generator = std::string(GASNET_BINARY_DIR) + "/generate_network";
+  const std::string grid = generator + " grid1798 design " + (work_ / "grid.dat").string();
+  ASSERT_EQ(std::system(grid.c_str()), 0);
+  writeBytes(work_ / "q280.dat", quarter280);
+  writeBytes(work_ / "chain.dat", chain);
+  copyExample("quarter.dat");
+  copyExample("tree.dat");
+
+  struct Case {
+    const char* name;
+    bool meetsMinimum, meetsTarget;
+    float target;
+    int negative;
+    std::string line;  // what the warning line holds; empty: no line
+  };
+  const Case cases[] = {
+      {"quarter", true, true, 147.0f, 0, ""},
+      {"q280", false, false, 274.4f, 0,
+       " ниже цели расчета 274.40 (0.98 x минимум 280.00), узлов ниже цели: "},
+      {"grid", false, false, 196.0f, 0,
+       " ниже цели расчета 196.00 (0.98 x минимум 200.00), узлов ниже цели: "},
+      {"chain", false, false, 0.0f, 100, "ВНИМАНИЕ: давление ниже нуля, узлов: 100, наименьшее "},
+      {"tree", true, true, 0.0f, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool warns = !c.line.empty();
+    const Outcome plain = run({"-q", "--json", c.name});
+    EXPECT_EQ(plain.status, 0);
+    if (warns) {
+      EXPECT_TRUE(plain.error.starts_with("ВНИМАНИЕ: ")) << plain.error;
+      EXPECT_NE(plain.error.find(c.line), std::string::npos) << plain.error;
+      EXPECT_TRUE(plain.error.ends_with("\n\r"));
+      // A design below its target names the method that designs to it.
+      EXPECT_EQ(plain.error.find("--precise") != std::string::npos, c.target > 0);
+    } else {
+      EXPECT_EQ(plain.error, "");
+    }
+    const auto doc = nlohmann::json::parse(readBytes(work_ / (std::string(c.name) + ".json")));
+    const auto& v = doc["verdict"];
+    EXPECT_EQ(v["meets_minimum"], c.meetsMinimum);
+    EXPECT_EQ(v["meets_target"], c.meetsTarget);
+    EXPECT_EQ(v["target"].get<float>(), c.target);
+    EXPECT_EQ(v["negative_pressure_nodes"], c.negative);
+    EXPECT_EQ(v["lowest"]["node"], doc["lowest"]["node"]);
+    EXPECT_EQ(v["lowest"]["pressure"], doc["lowest"]["pressure"]);
+    EXPECT_EQ(v["nodes_below_target"].get<int>() > 0, !c.meetsTarget);
+    EXPECT_EQ(doc["program"], "netcalc 1.3");
+    const Outcome strict = run({"-q", "--strict", c.name});
+    EXPECT_EQ(strict.status, warns ? 3 : 0);
+    EXPECT_EQ(strict.error, plain.error);
+    // The report is written as without --strict.
+    EXPECT_TRUE(fs::exists(work_ / (std::string(c.name) + ".out")));
+  }
+}
+
+// --verify on the bench's grid1798 design: the largest flow deviation in m3/h and as a
+// share of the total flow, as the JSON has them; the sections of almost no flow whose
+// direction differs are counted apart and said to be.
+TEST_F(ProgramTest, VerifyGivesTheFlowDeviationInM3hAndSetsAsideSectionsOfAlmostNoFlow) {
+  const std::string generator = std::string(GASNET_BINARY_DIR) + "/generate_network";
+  const std::string grid = generator + " grid1798 design " + (work_ / "grid.dat").string();
+  ASSERT_EQ(std::system(grid.c_str()), 0);
+  const Outcome outcome = run({"-q", "--verify", "--json", "grid"});
+  EXPECT_EQ(outcome.status, 0);
+  const auto doc = nlohmann::json::parse(readBytes(work_ / "grid.json"));
+  const auto& state = doc["steady_state"];
+  const auto& deviation = state["max_flow_deviation"];
+  const double m3h = deviation["m3h"].get<double>();
+  const double share = deviation["share_of_total"].get<double>();
+  const double total = doc["total_flow_m3h"].get<double>();
+  EXPECT_GT(m3h, 0);
+  EXPECT_NEAR(share, m3h / total, 1e-6 * share);
+  const std::string line =
+      formatLine("Наибольшее отклонение расхода %.3g м3/ч (%.3g %% общего расхода) на участке %d",
+                 m3h, 100 * share, deviation["index"].get<int>());
+  EXPECT_NE(outcome.error.find(line + "\n\r"), std::string::npos) << outcome.error << line;
+  // Whatever the reversed list holds carries at least 0.001 of the total flow.
+  for (int index : state["reversed"]) {
+    EXPECT_GE(doc["sections"][index - 1]["flow_m3h"].get<double>(), 1e-3 * total);
+  }
+  const int leftOut = state["reversed_left_out"].get<int>();
+  const std::string said =
+      "Не считаются обратными участки с расходом меньше 0.001 общего: " + std::to_string(leftOut) +
+      "\n\r";
+  EXPECT_EQ(outcome.error.find(said) != std::string::npos, leftOut > 0) << outcome.error;
 }
 
 TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
@@ -300,7 +416,8 @@ TEST_F(ProgramTest, PreciseDesignKeepsTheSectionsItChoseForTheLowestPressure) {
   const std::string warning = "ВНИМАНИЕ: наименьшее давление ниже требуемого\n\r";
   Outcome outcome = run({"-q", "--precise", "q"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.error, warning);
+  EXPECT_TRUE(outcome.error.starts_with(warning + "ВНИМАНИЕ: наименьшее давление -"))
+      << outcome.error;
   ASSERT_TRUE(fs::exists(work_ / "out.dat" / "q.dat"));
   fs::rename(work_ / "out.dat" / "q.dat", work_ / "designed.dat");
   outcome = run({"-q", "--verify", "designed"});
@@ -410,6 +527,8 @@ TEST_F(ProgramTest, FailurePathsWithTheirMessagesAndStatus) {
     if (const std::size_t at = expected.find("@SPOOL@"); at != std::string::npos) {
       const std::vector<fs::path> folders = swapFolders();
       ASSERT_EQ(folders.size(), 1u);  // kept: it holds the spooled report
+      EXPECT_EQ(folders[0].filename().string().substr(0, 8), "netcalc-");
+      EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
       const fs::path spool = folders[0] / "tree.dat.prn";
       expected.replace(at, 7, spool.string());
       EXPECT_EQ(readBytes(spool),
@@ -527,8 +646,15 @@ TEST_F(ProgramTest, PipedKeysAreCharactersAcrossPages) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(readBytes(work_ / "lp.txt"), "\x1bM" + firstPage + "\f");
   const std::string pages = "\rстр.  1 ... \rстр.  2 ... \rстр.  1 ... \rстр.  2 ... ";
-  EXPECT_NE(outcome.error.find("отказ\n\r" + pages + "\n\rИмя файла с данными ? "),
-            std::string::npos);
+  // The 100 m3/h of path load through 100 m sections of 57 x 3 lose about 325 kgf/m2 in
+  // the first section alone (the figure of the dead end above), more than the 300 held at
+  // node 1: every node but node 1 ends below zero, the last one lowest. The verdict follows
+  // the pages on a line of its own.
+  EXPECT_NE(outcome.error.find("отказ\n\r" + pages +
+                               "\n\rВНИМАНИЕ: давление ниже нуля, узлов: 100, наименьшее "),
+            std::string::npos)
+      << outcome.error;
+  EXPECT_NE(outcome.error.find(" в точке 101\n\r\n\rИмя файла с данными ? "), std::string::npos);
 }
 
 TEST_F(ProgramTest, Options) {
@@ -536,7 +662,7 @@ TEST_F(ProgramTest, Options) {
   const std::string usage =
       "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
       "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--geojson[=ПУТЬ]]\n"
-      "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large]\n"
+      "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large] [--strict]\n"
       "               [--] [X:] [файл ...]\n";
   Outcome outcome = run({"--colour", "net"});
   EXPECT_EQ(outcome.status, 2);

@@ -135,14 +135,20 @@ TEST(ResultFilesTest, CsvHoldsTheSameShortestValues) {
   EXPECT_EQ(shortestFloat(300.0f), "300");
   const std::string sections = sectionsCsv(r);
   EXPECT_TRUE(sections.starts_with(
-      "index,start,end,length_m,flow_m3h,from,to,pressure_from,pressure_to,pipe_number,"
+      "index,start,end,length_m,flow_m3h,from,to,pressure_from_kgf_cm2,pressure_to_kgf_cm2,"
+      "pipe_number,"
       "outer_mm,wall_mm,flag\r\n"
       "1,10,11,100,0.1,10,11,0.1,0.05,3,89,0.1,10\r\n"))
       << sections;
   // The negative value of row 5: flow from 15 to 14, pressures in that order.
   EXPECT_NE(sections.find("\r\n5,14,15,100,0.25,15,14,-0.125,-0.25,3,89,-0.25,10\r\n"),
             std::string::npos);
-  EXPECT_TRUE(nodesCsv(r).starts_with("node,pressure\r\n10,0.1\r\n11,123456.7\r\n"));
+  EXPECT_TRUE(nodesCsv(r).starts_with("node,pressure_kgf_cm2\r\n10,0.1\r\n11,123456.7\r\n"));
+  // Low pressure (this fixture is medium pressure): the headings name kgf/m2.
+  NetworkResults low = r;
+  low.mediumHigh = false;
+  EXPECT_NE(sectionsCsv(low).find(",pressure_from_kgf_m2,pressure_to_kgf_m2,"), std::string::npos);
+  EXPECT_TRUE(nodesCsv(low).starts_with("node,pressure_kgf_m2\r\n"));
 }
 
 TEST(ResultFilesTest, OptionsAndNames) {

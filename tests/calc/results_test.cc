@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
@@ -141,6 +142,130 @@ TEST(ResultsTest, MediumPressureIsGivenInKgfPerCm2) {
   EXPECT_EQ(userPressure(model, 0.0f), 0.0f);
   model.calcVariant = kPathLoads;
   EXPECT_EQ(userPressure(model, -0.25f), -0.25f);
+}
+
+// The verdict on hand-made node pressures: counts, the minimum against the target, and the
+// line of each kind (medium pressure in kgf/cm2 with four decimals). The targets are
+// 0.98 x 150 = 147 and sqrt(0.98) x 1.5 = 1.4849 (the square of the minimum scaled).
+TEST(ResultsTest, TheVerdictCountsTheNodesBelowZeroAndBelowTheTarget) {
+  struct Case {
+    const char* name;
+    bool mediumHigh;
+    float minimum, target;
+    std::vector<float> pressures;  // nodes 1, 2, ...; the lowest given as lowest below
+    bool meetsMinimum, meetsTarget;
+    int negative, belowTarget;
+    bool precise;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"design above its minimum",
+       false,
+       150,
+       147,
+       {300, 151, 160},
+       true,
+       true,
+       0,
+       0,
+       true,
+       "Итог: наименьшее давление 151.00 в точке 2, минимум 150.00, цель расчета 147.00 (0.98 x "
+       "минимум)\n\r"},
+      // Between the target and the minimum: the method's aim is met, the minimum is not.
+      {"design within its allowance",
+       false,
+       150,
+       147,
+       {300, 148, 160},
+       false,
+       true,
+       0,
+       0,
+       true,
+       "Итог: наименьшее давление 148.00 в точке 2, минимум 150.00, цель расчета 147.00 (0.98 x "
+       "минимум)\n\r"},
+      {"design below",
+       false,
+       150,
+       147,
+       {300, 146.5f, -2},
+       false,
+       false,
+       1,
+       2,
+       true,
+       "ВНИМАНИЕ: наименьшее давление -2.00 в точке 3 ниже цели расчета 147.00 (0.98 x минимум "
+       "150.00), узлов ниже цели: 2, с давлением ниже нуля: 1; до цели проектирует параметр "
+       "--precise\n\r"},
+      {"precise design below",
+       false,
+       150,
+       147,
+       {300, 140},
+       false,
+       false,
+       0,
+       1,
+       false,
+       "ВНИМАНИЕ: наименьшее давление 140.00 в точке 2 ниже цели расчета 147.00 (0.98 x минимум "
+       "150.00), узлов ниже цели: 1\n\r"},
+      {"medium design below",
+       true,
+       1.5f,
+       1.4849242f,
+       {3, 1.48f},
+       false,
+       false,
+       0,
+       1,
+       true,
+       "ВНИМАНИЕ: наименьшее давление 1.4800 в точке 2 ниже цели расчета 1.4849 (квадрат - 0.98 "
+       "x квадрат минимума 1.5000), узлов ниже цели: 1; до цели проектирует параметр "
+       "--precise\n\r"},
+      {"check",
+       false,
+       0,
+       0,
+       {300, 0, 12},
+       true,
+       true,
+       0,
+       0,
+       true,
+       "Итог проверки: давлений ниже нуля нет, наименьшее давление 0.00 в точке 2\n\r"},
+      {"check below zero",
+       true,
+       0,
+       0,
+       {3, -0.5f, -0.25f},
+       false,
+       false,
+       2,
+       2,
+       true,
+       "ВНИМАНИЕ: давление ниже нуля, узлов: 2, наименьшее -0.5000 в точке 2\n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkResults r;
+    r.mediumHigh = c.mediumHigh;
+    r.minPressure = c.minimum;
+    r.lowest.target = c.target;
+    r.lowest.node = 1;
+    r.lowest.pressure = c.pressures[0];
+    int32_t node = 0;
+    for (float p : c.pressures) {
+      r.nodes.push_back({++node, p});
+      if (p < r.lowest.pressure) r.lowest = {node, p, c.target};
+    }
+    r.verdict = judgeResults(r);
+    EXPECT_EQ(r.verdict.meetsMinimum, c.meetsMinimum);
+    EXPECT_EQ(r.verdict.meetsTarget, c.meetsTarget);
+    EXPECT_EQ(r.verdict.negativePressureNodes, c.negative);
+    EXPECT_EQ(r.verdict.nodesBelowTarget, c.belowTarget);
+    EXPECT_EQ(r.verdict.warns(), c.line.starts_with("ВНИМАНИЕ"));
+    EXPECT_EQ(verdictLine(r, c.precise), c.line);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/host/dos_text.h"
+#include "calc/results/results_page.h"
 
 namespace netcalc {
 namespace {

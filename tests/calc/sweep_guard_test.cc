@@ -118,5 +118,23 @@ TEST(SweepGuardTest, LongRunsShowTheirProgressInPlaceAboutOnceASecondAndWipeItAt
   setSweepWatch(nullptr);
 }
 
+// After 10 s the line also says what to do instead of waiting; before, it does not.
+TEST(SweepGuardTest, AfterTenSecondsTheProgressLineAddsItsHint) {
+  FakeWatch watch;
+  setSweepWatch(&watch);
+  {
+    SweepGuard guard(kFault, 1000000, "итерация %ld", " - долго");
+    for (int32_t x = 1; x <= 11; ++x) {
+      watch.now += 1.0;  // a second a sweep: a line after every one from the first second on
+      guard.afterSweep({stateBytes(x)}, 1.0);
+    }
+    EXPECT_EQ(watch.shown.find("итерация 9 - долго"), std::string::npos);
+    EXPECT_NE(watch.shown.find("\rитерация 9\rитерация 10 - долго\rитерация 11 - долго"),
+              std::string::npos)
+        << watch.shown;
+  }
+  setSweepWatch(nullptr);
+}
+
 }  // namespace
 }  // namespace netcalc

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The installation and the Debian package, from a built tree:
 #   install      cmake --install into a temporary prefix; the installed netcalc calculates
-#                an installed example into the bundled report, byte for byte
+#                an installed example into the bundled report, byte for byte; every
+#                relative link of the installed README leads to an installed file
 #   man_pages    both installed man pages pass mandoc -Tlint (or man --warnings) cleanly
 #   deb_package  cpack -G DEB builds a package that lists its run-time dependencies and
-#                whose unpacked netcalc runs
+#                whose unpacked netcalc runs, carries no library search path and is
+#                hardened (bound at start); lintian finds no error in it
+#   demo_build   the build that tools/demo.sh makes (no tests, a tree of its own here) is
+#                complete for cmake --install: programs and man pages, and it runs
 # Usage: install_test.sh PART BUILD_DIR SOURCE_DIR. Exit 77 (skipped) with a message when a
 # tool is missing; tools/install-deps.sh installs them.
 set -euo pipefail
@@ -46,6 +50,28 @@ case $part in
       [ -e "$prefix/$file" ] || fail "$file is not installed"
     done
     [ "$("$prefix/bin/netcalc" --version)" = "netcalc 1.3" ] || fail "netcalc --version"
+    # The README's relative links (not its anchors) as it is installed.
+    docs=$prefix/share/doc/gasnet
+    links=$(grep -o '](\([^)#:]*\)' "$docs/README.md" | sed 's/^](//' | sort -u)
+    [ -n "$links" ] || fail "the installed README has no relative links"
+    for link in $links; do
+      [ -e "$docs/$link" ] || fail "the installed README links to $link, which is not installed"
+    done
+    run_example "$prefix/bin/netcalc"
+    ;;
+  demo_build)
+    tree=$scratch/build
+    cmake -S "$source" -B "$tree" -DBUILD_TESTING=OFF >"$scratch/configure.log" 2>&1 ||
+      fail "configure without tests: $(tail -20 "$scratch/configure.log")"
+    cmake --build "$tree" -j 4 >"$scratch/build.log" 2>&1 ||
+      fail "build without tests: $(tail -20 "$scratch/build.log")"
+    build=$tree
+    prefix=$scratch/prefix
+    install_into "$prefix"
+    for file in bin/netcalc bin/netin share/man/man1/netcalc.1.gz share/man/man1/netin.1.gz \
+        share/doc/gasnet/changelog.gz; do
+      [ -e "$prefix/$file" ] || fail "$file is not installed after the build without tests"
+    done
     run_example "$prefix/bin/netcalc"
     ;;
   man_pages)
@@ -90,6 +116,17 @@ case $part in
     [ -e "$scratch/root/usr/share/doc/gasnet/copyright" ] || fail "no copyright in the package"
     [ -e "$scratch/root/usr/share/man/man1/netcalc.1.gz" ] || fail "no man page in the package"
     run_example "$scratch/root/usr/bin/netcalc"
+    for program in netcalc netin; do
+      dynamic=$(readelf -d "$scratch/root/usr/bin/$program") || fail "readelf $program"
+      ! grep -q 'R\(UN\)\?PATH' <<<"$dynamic" || fail "$program carries a library search path"
+      grep -q 'BIND_NOW\|FLAGS_1.*NOW' <<<"$dynamic" || fail "$program is not bound at start"
+    done
+    if command -v lintian >/dev/null 2>&1; then
+      report=$(lintian "$deb" 2>&1 | grep -v 'root privileges' || true)
+      ! grep -q '^E: ' <<<"$report" || fail "lintian: $report"
+    else
+      skip "lintian is missing (tools/install-deps.sh installs it)"
+    fi
     ;;
   *)
     fail "unknown part $part"

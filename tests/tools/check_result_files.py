@@ -13,7 +13,9 @@ calculation code, design and check runs, several supply points), runs
   spread by weight, consumers; nothing at a further supply point's node), and the supply
   points deliver the rest; the supply points together deliver the total flow;
 - the CSV tables hold the same values as the JSON;
-- after a design, the sizes equal those of the export copy's section records.
+- after a design, the sizes equal those of the export copy's section records;
+- the verdict agrees with the node pressures: the nodes below zero and below the target
+  counted here, the lowest node the lowest of the list, the minimum met when it is reached.
 
 The examples also with --verify (the steady state beside the result), --precise (all of the
 above again) and --large, each against the schema; and the schema refuses a document whose
@@ -119,6 +121,24 @@ def report_rows(report):
     return lines[start:]
 
 
+def check_verdict(name, doc):
+    v = doc['verdict']
+    pressures = [f32(n['pressure']) for n in doc['nodes']]
+    minimum = f32(doc['network']['min_pressure'])
+    target = f32(doc['lowest']['target'])
+    low = min(pressures)
+    check(v['negative_pressure_nodes'] == sum(p < 0 for p in pressures),
+          '%s: verdict: nodes below zero' % name)
+    check(v['nodes_below_target'] == sum(p < target for p in pressures),
+          '%s: verdict: nodes below the target' % name)
+    check(f32(v['lowest']['pressure']) == low and v['lowest']['node'] == doc['lowest']['node'],
+          '%s: verdict: lowest' % name)
+    check(v['meets_minimum'] == (low >= minimum), '%s: verdict: minimum' % name)
+    check(v['meets_target'] == (low >= target), '%s: verdict: target' % name)
+    check(f32(v['minimum']) == minimum and f32(v['target']) == target,
+          '%s: verdict: minimum and target' % name)
+
+
 def check_network(name, work, schema):
     doc = json.load(open(os.path.join(work, name + '.json'), encoding='utf-8'))
     try:
@@ -126,6 +146,7 @@ def check_network(name, work, schema):
     except jsonschema.ValidationError as e:
         check(False, '%s: schema: %s' % (name, e.message))
         return
+    check_verdict(name, doc)
     sections = doc['sections']
     rows = report_rows(open(os.path.join(work, name + '.out'), 'rb').read())
     net = {}
@@ -166,13 +187,17 @@ def check_network(name, work, schema):
         table = list(csv.DictReader(f))
     check(len(table) == len(sections), '%s: CSV sections' % name)
     for row, s in zip(table, sections):
+        unit = doc['network']['pressure_unit'].replace('/', '_')
         flat = dict(s, pipe_number=s['pipe']['number'], outer_mm=s['pipe']['outer_mm'],
                     wall_mm=s['pipe']['wall_mm'])
+        flat['pressure_from_' + unit] = s['pressure_from']
+        flat['pressure_to_' + unit] = s['pressure_to']
         for column, text in row.items():
             check(f32(float(text)) == f32(flat[column]), '%s: CSV section %s %s: %s vs %r' % (
                 name, s['index'], column, text, flat[column]))
     with open(os.path.join(work, name + '.nodes.csv'), newline='', encoding='utf-8') as f:
-        nodes = [(int(r['node']), f32(float(r['pressure']))) for r in csv.DictReader(f)]
+        unit = doc['network']['pressure_unit'].replace('/', '_')
+        nodes = [(int(r['node']), f32(float(r['pressure_' + unit]))) for r in csv.DictReader(f)]
     check(nodes == [(n['node'], f32(n['pressure'])) for n in doc['nodes']], '%s: CSV nodes' % name)
 
     if doc['network']['calculation'] == 'design':

@@ -11,7 +11,7 @@ tests/data, faults with their messages and statuses, the interactive dialogue, t
 printer output under keys, the options (the steady-state solver's among them), and random networks of every calculation code
 (tests/tools/cross_check.py's generator). Messages that name a host path of the swap file
 differ by design: those are checked against the Windows form directly. A normal end must
-leave no private swap folder in the Windows temporary folder; a fault leaves it.
+leave no private swap folder in the Windows temporary folder, nor does a fault of the data.
 
 Usage: compare_netcalc.py LINUX_NETCALC WINDOWS_NETCALC_EXE WINE [RANDOM_COUNT [SEED
                           [FOLDER]]]
