@@ -11,6 +11,8 @@
 namespace netcalc::spread_lanes {
 namespace {
 
+// The signs of the eight lanes g..g + 7 from estimated roots (C) at kPoints corrections at
+// once (t[k] for point k: the rows are read once for all): sure[k] and positive[k] as masks.
 template <int kPoints>
 [[gnu::always_inline]] inline void estimatedSigns(const SpreadLaneBlock& block, const __m256* t,
                                                   int rows, int g, int* sure, int* positive) {

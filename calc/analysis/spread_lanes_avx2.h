@@ -68,8 +68,6 @@ namespace {
   positive = (positive & ~open) | (open & up);
 }
 
-// The signs of the eight lanes g..g + 7 from estimated roots (C) at kPoints corrections at
-// once (t[k] for point k: the rows are read once for all): sure[k] and positive[k] as masks.
 [[gnu::always_inline]] inline __m128 gatherRow(const float* row, const int* at) {
   return _mm_setr_ps(row[at[0]], row[at[1]], row[at[2]], row[at[3]]);
 }
