@@ -96,8 +96,8 @@ python3 - build-windows/gasnet-1.3-windows-x86_64.zip <<'PYTHON'
 import sys, zipfile
 names = set(zipfile.ZipFile(sys.argv[1]).namelist())
 want = {'gasnet-1.3-windows-x86_64/' + n for n in
-        ('netcalc.exe', 'netin.exe', 'README.md', 'examples/README.md', 'examples/quarter.dat',
-         'examples/tree.dat', 'examples/medium.dat')}
+        ('netcalc.exe', 'netin.exe', 'README.md', 'docs/windows.md', 'docs/data-format.md',
+         'examples/README.md', 'examples/quarter.dat', 'examples/tree.dat', 'examples/medium.dat')}
 missing = want - names
 if missing:
     sys.exit('FAIL: the zip lacks ' + ', '.join(sorted(missing)))
