@@ -20,30 +20,14 @@
 #include "calc/model/fatal.h"
 #include "calc/model/sweep_guard.h"
 #include "tests/calc/fakes.h"
+#include "tests/fuzz/budget_watch.h"
 
 namespace {
 
 using namespace netcalc;
 
-constexpr double kSecondsPerInput = 2.0;
-
-struct OverBudget {};
-
-// Ends an iteration (by throwing) once the input has had its time.
-class BudgetWatch : public SweepWatch {
- public:
-  double seconds() override {
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (start_ < 0) start_ = now;
-    if (now - start_ > kSecondsPerInput) throw OverBudget{};
-    return now;
-  }
-  void show(std::string_view) override {}
-
- private:
-  double start_ = -1;
-};
+using fuzz::BudgetWatch;
+using fuzz::OverBudget;
 
 bool acceptedByReader(const std::string& raw) {
   static NetworkModel model;

@@ -31,6 +31,7 @@
 #include "calc/model/fatal.h"
 #include "calc/model/sweep_guard.h"
 #include "tests/calc/fakes.h"
+#include "tests/fuzz/budget_watch.h"
 
 #ifndef GASNET_FUZZ_MODE
 #define GASNET_FUZZ_MODE 0
@@ -40,26 +41,10 @@ namespace {
 
 using namespace netcalc;
 
-constexpr double kSecondsPerInput = 2.0;
 constexpr std::string_view kSideFileMark = "\n@xy\n";
 
-struct OverBudget {};
-
-// Ends an iteration (by throwing) once the input has had its time.
-class BudgetWatch : public SweepWatch {
- public:
-  double seconds() override {
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (start_ < 0) start_ = now;
-    if (now - start_ > kSecondsPerInput) throw OverBudget{};
-    return now;
-  }
-  void show(std::string_view) override {}
-
- private:
-  double start_ = -1;
-};
+using fuzz::BudgetWatch;
+using fuzz::OverBudget;
 
 CalculationOptions modeOptions() {
   CalculationOptions c;
