@@ -339,7 +339,7 @@ constexpr char kScript[] = R"(<script>
 (function () {
   function key(cell) {
     var v = cell.getAttribute('data-v');
-    return v === null ? cell.textContent : (v === '' ? -Infinity : parseFloat(v));
+    return v === null ? cell.textContent : (v === '' ? -Number.MAX_VALUE : parseFloat(v));
   }
   document.querySelectorAll('table.sortable').forEach(function (table) {
     var heads = table.tHead.rows[0].cells;
