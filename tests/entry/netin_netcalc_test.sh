@@ -37,18 +37,6 @@ start() {
 }
 
 
-
-# line NAME TEXT...: each TEXT typed and ended with Enter (an empty TEXT is Enter alone).
-line() {
-  local name=$1
-  shift
-  for text in "$@"; do
-    [ -n "$text" ] && tmx send-keys -t "$name" -l "$text"
-    tmx send-keys -t "$name" Enter
-    sleep 0.05
-  done
-}
-
 # form NAME KIND SECTIONS MIN_PRESSURE SOURCES CONSUMERS PIPE_SIZES DISTRICT_LOAD
 form() {
   local name=$1

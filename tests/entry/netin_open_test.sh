@@ -42,16 +42,6 @@ start() {
     "'$netin'$arguments 2>'$work/$name.stderr'; echo \$? >'$work/$name.status'; sleep 60"
 }
 
-# line NAME TEXT...: each TEXT typed and ended with Enter (an empty TEXT is Enter alone).
-line() {
-  local name=$1
-  shift
-  for text in "$@"; do
-    [ -n "$text" ] && tmx send-keys -t "$name" -l "$text"
-    tmx send-keys -t "$name" Enter
-    sleep 0.05
-  done
-}
 
 # enter NAME COUNT: Enter pressed COUNT times.
 enter() {

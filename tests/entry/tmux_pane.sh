@@ -32,3 +32,14 @@ wait_status() {
   done
   echo "none"
 }
+
+# line NAME TEXT...: each TEXT typed and ended with Enter (an empty TEXT is Enter alone).
+line() {
+  local name=$1
+  shift
+  for text in "$@"; do
+    [ -n "$text" ] && tmx send-keys -t "$name" -l "$text"
+    tmx send-keys -t "$name" Enter
+    sleep 0.05
+  done
+}
