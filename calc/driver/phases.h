@@ -13,6 +13,8 @@
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/network/pipe_network.h"
+#include "calc/precise/outages.h"
+#include "calc/precise/steady_state.h"
 #include "calc/precise/steady_state_check.h"
 #include "calc/report/report.h"
 #include "calc/results/results.h"
@@ -20,12 +22,32 @@
 
 namespace netcalc {
 
+// The studies after the calculation: the emergency regimes and the reserve of every node.
+struct StudyOptions {
+  bool outages = false;  // --outages[=SET]
+  OutageChoice choice;
+  std::string set = "loops";  // SET as given
+  bool reserve = false;       // --reserve
+  int threads = 0;            // -j N; 0: one per core
+  bool any() const { return outages || reserve; }
+  bool operator==(const StudyOptions&) const = default;
+};
+
 // What the options ask of the calculation beyond the exact method.
 struct CalculationOptions {
   bool verify = false;   // the result beside the precise steady state of its sizes
   bool precise = false;  // the precise solve in place of every loop balancing
   bool large = false;    // networks beyond the model's capacities, on the precise solver
-  bool wantsRecords() const { return verify || precise; }
+  StudyOptions studies{};
+  bool wantsRecords() const { return verify || precise || studies.any(); }
+};
+
+// What the studies start from: the network with the final sizes, its true steady state and
+// the target as held (0.98 x the minimum; 0 for a check).
+struct StudyBase {
+  PipeNetwork network;
+  SteadyState state;
+  double heldTarget = 0;
 };
 
 // Every phase either completes or ends the run by throwing FatalError.
@@ -73,6 +95,12 @@ class CalculationPhases {
     return {};
   }
   virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&) {
+    return {};
+  }
+  // After the results are gathered, for the studies: the network of the final sizes and its
+  // steady state (large: that of the last calculateLargeNetwork, handed over once; else that
+  // of the model, solved from its flows). An empty network: nothing to study.
+  virtual StudyBase studyBase(NetworkModel&, SwapStore&, const NetworkRecords&, bool /*large*/) {
     return {};
   }
 };

@@ -1,5 +1,7 @@
 #include "calc/driver/real_phases.h"
 
+#include <utility>
+
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
@@ -9,6 +11,7 @@
 #include "calc/precise/large_calculation.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/results/large_results.h"
+#include "calc/solve/design_rules.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
 
@@ -78,10 +81,30 @@ LargeNetworkFile RealPhases::readLargeNetwork(Console& console, FileSystem& file
 
 NetworkResults RealPhases::calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
                                                  Console& console) {
-  const LargeResult result = calculateLarge(file, console);
+  LargeResult result = calculateLarge(file, console);
   const SectionReals nothing{};
   store.save<kNodePressureBlock>(nothing);
-  return gatherLargeResults(file, result);
+  NetworkResults results = gatherLargeResults(file, result);
+  largeBase_.network = std::move(result.network);
+  largeBase_.state = std::move(result.state);
+  largeBase_.heldTarget = static_cast<float>(kTargetShare * file.minPressure);
+  return results;
+}
+
+StudyBase RealPhases::studyBase(NetworkModel& model, SwapStore& store,
+                                const NetworkRecords& records, bool large) {
+  if (large) return std::exchange(largeBase_, StudyBase{});
+  StudyBase base;
+  LinkedNetwork linked = linkNetwork(records, model, store);
+  SectionInts chosenPipe;
+  store.load<kChosenPipeBlock>(chosenPipe);
+  takeModelSizes(linked.link, model, chosenPipe, linked.network);
+  base.network = std::move(linked.network);
+  base.state.flow = modelFlows(linked.link, model, base.network);
+  SteadyStateSolver solver(base.network);
+  solver.solve(base.state);
+  base.heldTarget = static_cast<float>(kTargetShare * model.minPressure);
+  return base;
 }
 
 }  // namespace netcalc

@@ -29,6 +29,12 @@ class RealPhases : public CalculationPhases {
                                     const std::string& dataFileName) override;
   NetworkResults calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
                                        Console& console) override;
+  StudyBase studyBase(NetworkModel& model, SwapStore& store, const NetworkRecords& records,
+                      bool large) override;
+
+ private:
+  // The last --large calculation's network and steady state, until studyBase takes them.
+  StudyBase largeBase_;
 };
 
 }  // namespace netcalc

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "calc/driver/options.h"
+#include "calc/driver/studies.h"
 #include "calc/host/pending_files.h"
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
@@ -121,6 +122,7 @@ class RunDriver {
   void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
   NetworkResults calculateModel(const std::string& dataFileName, PhaseTimer& timer);
+  void study(NetworkResults& results, const NetworkRecords& records, bool large, PhaseTimer& timer);
   bool refuseClash(const std::string& dataFileName, const std::string* reportName);
   void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
                         const std::string& reportName, PendingFiles& pending);
@@ -344,9 +346,10 @@ void RunDriver::calculate(const std::string& dataFileName) {
     // Its flows and pressures are the precise solve's own: --verify has nothing to compare.
     if (options_.calculation.verify) host_.console.write(msg::kSteadyStateIsTheResult);
     timer.mark("calculate");
+    study(results, NetworkRecords{}, true, timer);
   } else {
     results = calculateModel(dataFileName, timer);
-    timer.mark("results");
+    if (!options_.calculation.studies.any()) timer.mark("results");
   }
   figures.refinementPasses = results.figures.refinementPasses;
   figures.balancings = results.figures.balancings;
@@ -443,7 +446,21 @@ NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseT
   results.figures.newtonSteps = precise.newtonSteps;
   results.figures.preciseImbalance = precise.preciseImbalance;
   results.figures.preciseResidual = precise.preciseResidual;
+  if (calculation.studies.any()) {
+    timer.mark("results");
+    study(results, records, false, timer);
+  }
   return results;
+}
+
+// --outages, --reserve: after the results are gathered, over the final sizes.
+void RunDriver::study(NetworkResults& results, const NetworkRecords& records, bool large,
+                      PhaseTimer& timer) {
+  const StudyOptions& studies = options_.calculation.studies;
+  if (!studies.any()) return;
+  const StudyBase base = phases_.studyBase(*model_, *store_, records, large);
+  runStudies(studies, base, host_.files, host_.console, results);
+  timer.mark("studies");
 }
 
 void RunDriver::writeResultFiles(const NetworkResults& results, const std::string& dataFileName,

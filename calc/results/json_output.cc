@@ -4,6 +4,7 @@
 
 #include "calc/host/dos_text.h"
 #include "calc/results/markup_text.h"
+#include "calc/results/study_output.h"
 
 namespace netcalc {
 namespace {
@@ -140,7 +141,11 @@ std::string resultsJson(const NetworkResults& r, const std::string& dataFileName
   doc["network"] = network(r, dataFileName);
   doc["sections"] = sections(r);
   Json nodes = Json::array();
-  for (const NodeResult& n : r.nodes) nodes.push_back({{"node", n.node}, {"pressure", n.pressure}});
+  for (const NodeResult& n : r.nodes) {
+    nodes.push_back({{"node", n.node}, {"pressure", n.pressure}});
+    if (hasReserve(r, nodes.size() - 1))
+      nodes.back()["reserve_m3h"] = r.studies.reserve[nodes.size() - 1];
+  }
   doc["nodes"] = nodes;
   Json sources = Json::array();
   for (const SourceResult& s : r.sources) {
@@ -153,6 +158,7 @@ std::string resultsJson(const NetworkResults& r, const std::string& dataFileName
   doc["verdict"] = verdict(r);
   doc["metal"] = metal(r.metal);
   if (r.steadyState) doc["steady_state"] = steadyState(*r.steadyState);
+  if (r.studies.outages) doc["outages"] = outagesJson(r);
   doc["figures"] = figures(r.figures);
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
