@@ -25,8 +25,8 @@ struct OutageChoice {
   };
   Kind kind = Kind::kLoops;
   int32_t top = 0;
-  std::vector<int32_t> list;  // file positions 1..N, as the user gives them
-  std::string listFile;       // for kList: the file they are read from
+  std::vector<int32_t> list{};  // file positions 1..N, as the user gives them
+  std::string listFile{};       // for kList: the file they are read from
   bool operator==(const OutageChoice&) const = default;
 };
 
