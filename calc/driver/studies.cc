@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 #include "calc/model/fatal.h"
@@ -75,15 +76,24 @@ void runStudies(const StudyOptions& options, const StudyBase& base, FileSystem& 
     for (const Outage& o : outages) study.rows.push_back(outageRow(net, o, results.lowest.target));
     // The pressures of the worst, solved again (each solve is a function of its section
     // alone) rather than kept for every regime.
-    const std::size_t paged = std::min(outages.size(), kPagedOutages);
+    const std::size_t paged =
+        std::min({outages.size(), kPagedOutages,
+                  std::max<std::size_t>(
+                      1, kPagedPressures / std::max<std::size_t>(1, results.nodes.size()))});
     study.rowPressures.assign(
         paged, std::vector<float>(results.nodes.size(), std::numeric_limits<float>::quiet_NaN()));
     const NodeIncidence incidence = nodeIncidence(net);
+    const int pageThreads = std::clamp(threads, 1, std::max<int>(1, static_cast<int>(paged)));
+    std::vector<std::unique_ptr<OutageSolver>> solvers(static_cast<std::size_t>(pageThreads));
     runTasks(
-        static_cast<int32_t>(paged), threads,
-        [&](int32_t k, int) {
+        static_cast<int32_t>(paged), pageThreads,
+        [&](int32_t k, int w) {
+          if (!solvers[w]) {
+            solvers[w] =
+                std::make_unique<OutageSolver>(net, incidence, base.state, base.heldTarget);
+          }
           std::vector<double> pressure;
-          solveOutage(net, incidence, base.state, outages[k].section, base.heldTarget, &pressure);
+          solvers[w]->solve(outages[k].section, &pressure);
           for (int32_t n = 0; n < net.nodeCount(); ++n) {
             if (entry[n] >= 0 && std::isfinite(pressure[n])) {
               study.rowPressures[k][entry[n]] =

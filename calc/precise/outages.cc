@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
@@ -198,11 +199,23 @@ bool worseOutage(const Outage& a, const Outage& b) {
   return a.section < b.section;
 }
 
-Outage solveOutage(const PipeNetwork& net, const NodeIncidence& incidence, const SteadyState& base,
-                   int32_t section, double heldTarget, std::vector<double>* pressure) {
+OutageSolver::OutageSolver(const PipeNetwork& network, const NodeIncidence& incidence,
+                           const SteadyState& base, double heldTarget)
+    : network_(network), incidence_(incidence), base_(base), heldTarget_(heldTarget) {}
+
+OutageSolver::~OutageSolver() = default;
+
+Outage OutageSolver::solve(int32_t section, std::vector<double>* pressure) {
+  return solveRest(section, suppliedNodes(network_, incidence_, section), pressure);
+}
+
+Outage OutageSolver::solveRest(int32_t section, const std::vector<char>& supplied,
+                               std::vector<double>* pressure) {
+  const PipeNetwork& net = network_;
+  const SteadyState& base = base_;
+  const double heldTarget = heldTarget_;
   Outage outage;
   outage.section = section;
-  const std::vector<char> supplied = suppliedNodes(net, incidence, section);
   const int32_t nodes = net.nodeCount();
 
   // The rest: the supplied nodes in their order, the sections between them.
@@ -268,10 +281,14 @@ std::vector<Outage> studyOutages(const PipeNetwork& net, const SteadyState& base
                                  int threads) {
   const NodeIncidence incidence = nodeIncidence(net);
   std::vector<Outage> outages(sections.size());
+  threads = std::clamp(threads, 1, std::max<int>(1, static_cast<int>(sections.size())));
+  std::vector<std::unique_ptr<OutageSolver>> solvers(static_cast<std::size_t>(threads));
   runTasks(
       static_cast<int32_t>(sections.size()), threads,
-      [&](int32_t k, int) {
-        outages[k] = solveOutage(net, incidence, base, sections[k], heldTarget);
+      [&](int32_t k, int w) {
+        if (!solvers[w])
+          solvers[w] = std::make_unique<OutageSolver>(net, incidence, base, heldTarget);
+        outages[k] = solvers[w]->solve(sections[k]);
       },
       msg::kOutagesProgress);
   std::sort(outages.begin(), outages.end(), worseOutage);

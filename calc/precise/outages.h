@@ -67,12 +67,35 @@ struct Outage {
 // pressure, then the lower section.
 bool worseOutage(const Outage& a, const Outage& b);
 
-// The regime of `section` taken out of `network` (its present sizes), warm-started from
-// base. heldTarget: the target as held. pressure, when given, receives the pressure of every
-// network node in the regime (NaN for a node cut off, and for all when it did not settle).
-Outage solveOutage(const PipeNetwork& network, const NodeIncidence& incidence,
-                   const SteadyState& base, int32_t section, double heldTarget,
-                   std::vector<double>* pressure = nullptr);
+// Solves the regimes of one network one after another (one per thread): each on the rest of
+// the network (the nodes still supplied and the sections between them) with a solver of its
+// own, warm-started from the base state. (Closing the section in place instead, so that one
+// solver and its symbolic factorisation serve every regime, saves the ordering, some 15 % of
+// the time on a town of 10^4 sections, but a section closed by a tiny bore holds its
+// solve far below the zero-flow floor of the slope, where the solve does not settle.)
+class OutageSolver {
+ public:
+  // network, incidence and base must outlive the solver. heldTarget: the target as held.
+  OutageSolver(const PipeNetwork& network, const NodeIncidence& incidence, const SteadyState& base,
+               double heldTarget);
+  ~OutageSolver();
+  OutageSolver(const OutageSolver&) = delete;
+  OutageSolver& operator=(const OutageSolver&) = delete;
+
+  // The regime of `section` taken out, warm-started from the base state. pressure, when
+  // given, receives the pressure of every network node in the regime (NaN for a node cut
+  // off, and for all when it did not settle). The result depends on the section alone.
+  Outage solve(int32_t section, std::vector<double>* pressure = nullptr);
+
+ private:
+  Outage solveRest(int32_t section, const std::vector<char>& supplied,
+                   std::vector<double>* pressure);
+
+  const PipeNetwork& network_;
+  const NodeIncidence& incidence_;
+  const SteadyState& base_;
+  double heldTarget_;
+};
 
 // Every regime of `sections` on `threads` threads, ranked worst first, the progress line
 // shown on long runs.

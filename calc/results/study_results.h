@@ -25,15 +25,18 @@ struct StudyResults {
   bool outages = false;         // --outages ran
   std::string outageSet;        // as asked: "loops", "all", "top=N", "@FILE"
   std::vector<OutageRow> rows;  // worst first
-  // The pressures of the first rows (at most kPagedOutages), by entry of results.nodes; NaN
+  // The pressures of the first rows (at most kPagedOutages and kPagedPressures in all, at
+  // least one row), by entry of results.nodes; NaN
   // for a node cut off. The page colours the picture by them.
   std::vector<std::vector<float>> rowPressures;
   // --reserve: by entry of results.nodes, m3/h; NaN for a supply point. Empty when not asked.
   std::vector<float> reserve;
 };
 
-// Most outages whose pressures the page carries.
+// Most outages whose pressures the page carries, and most pressures in all (a town of 10^5
+// nodes gets those of five), so that the page stays a few megabytes.
 constexpr std::size_t kPagedOutages = 50;
+constexpr std::size_t kPagedPressures = 500000;
 
 }  // namespace netcalc
 
