@@ -45,6 +45,14 @@ OutageRow outageRow(const PipeNetwork& net, const Outage& o, float target) {
   return row;
 }
 
+// worseOutage on the rows' values.
+bool worseRow(const OutageRow& a, const OutageRow& b) {
+  if (a.settled != b.settled) return !a.settled;
+  if (a.cutOffLoad != b.cutOffLoad) return a.cutOffLoad > b.cutOffLoad;
+  if (a.settled && a.lowestPressure != b.lowestPressure) return a.lowestPressure < b.lowestPressure;
+  return a.section < b.section;
+}
+
 OutageChoice choiceWithList(const StudyOptions& options, int32_t sections, FileSystem& files) {
   OutageChoice choice = options.choice;
   if (choice.kind != OutageChoice::Kind::kList) return choice;
@@ -74,6 +82,20 @@ void runStudies(const StudyOptions& options, const StudyBase& base, FileSystem& 
     study.outages = true;
     study.outageSet = options.set;
     for (const Outage& o : outages) study.rows.push_back(outageRow(net, o, results.lowest.target));
+    // Ranked again by the values as the result files write them, so that a ranking made
+    // from them (of shards merged, say) is the same.
+    std::vector<std::size_t> order(outages.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return worseRow(study.rows[a], study.rows[b]);
+    });
+    std::vector<OutageRow> rows;
+    std::vector<int32_t> ranked;
+    for (std::size_t k : order) {
+      rows.push_back(std::move(study.rows[k]));
+      ranked.push_back(outages[k].section);
+    }
+    study.rows = std::move(rows);
     // The pressures of the worst, solved again (each solve is a function of its section
     // alone) rather than kept for every regime.
     const std::size_t paged =
@@ -93,7 +115,7 @@ void runStudies(const StudyOptions& options, const StudyBase& base, FileSystem& 
                 std::make_unique<OutageSolver>(net, incidence, base.state, base.heldTarget);
           }
           std::vector<double> pressure;
-          solvers[w]->solve(outages[k].section, &pressure);
+          solvers[w]->solve(ranked[k], &pressure);
           for (int32_t n = 0; n < net.nodeCount(); ++n) {
             if (entry[n] >= 0 && std::isfinite(pressure[n])) {
               study.rowPressures[k][entry[n]] =
