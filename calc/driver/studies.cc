@@ -48,7 +48,9 @@ OutageRow outageRow(const PipeNetwork& net, const Outage& o, float target) {
 // worseOutage on the rows' values.
 bool worseRow(const OutageRow& a, const OutageRow& b) {
   if (a.settled != b.settled) return !a.settled;
-  if (a.cutOffLoad != b.cutOffLoad) return a.cutOffLoad > b.cutOffLoad;
+  const std::size_t failingA = a.cutOff.size() + static_cast<std::size_t>(a.belowTarget);
+  const std::size_t failingB = b.cutOff.size() + static_cast<std::size_t>(b.belowTarget);
+  if (failingA != failingB) return failingA > failingB;
   if (a.settled && a.lowestPressure != b.lowestPressure) return a.lowestPressure < b.lowestPressure;
   return a.section < b.section;
 }

@@ -192,7 +192,9 @@ std::vector<int32_t> chooseOutages(const PipeNetwork& net, const SteadyState& ba
 
 bool worseOutage(const Outage& a, const Outage& b) {
   if (a.settled != b.settled) return !a.settled;
-  if (a.cutOffLoad != b.cutOffLoad) return a.cutOffLoad > b.cutOffLoad;
+  const std::size_t failingA = a.cutOff.size() + static_cast<std::size_t>(a.belowTarget);
+  const std::size_t failingB = b.cutOff.size() + static_cast<std::size_t>(b.belowTarget);
+  if (failingA != failingB) return failingA > failingB;
   if (a.settled && a.lowestPressure != b.lowestPressure) {
     return a.lowestPressure < b.lowestPressure;
   }

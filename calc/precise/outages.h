@@ -63,8 +63,8 @@ struct Outage {
   int32_t belowTarget = 0;      // supplied nodes below the target
 };
 
-// Ranks worst first: one that did not settle, then more load cut off, then a lower lowest
-// pressure, then the lower section.
+// Ranks worst first: one that did not settle, then more nodes failing (cut off or below the
+// target), then a lower lowest pressure, then the lower section.
 bool worseOutage(const Outage& a, const Outage& b);
 
 // Solves the regimes of one network one after another (one per thread): each on the rest of

@@ -67,8 +67,8 @@ def f32(text):
 
 
 def rank_key(o):
-    return (o['settled'], -o['cut_off']['load_m3h'],
-            o['lowest']['pressure'] if o['settled'] else 0, o['section'])
+    failing = len(o['cut_off']['nodes']) + o.get('below_target', 0)
+    return (o['settled'], -failing, o['lowest']['pressure'] if o['settled'] else 0, o['section'])
 
 
 def check_network(netcalc, base_dir, name, large, schema):
