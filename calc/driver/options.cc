@@ -95,7 +95,15 @@ const OptionSpec kOptions[] = {
     {"--reserve", 0, Value::kNone, "", 16, false,
      "после расчета - резерв нагрузки каждого узла (м3/ч)",
      [](CommandLine& line, const std::string&) { line.calculation.studies.reserve = true; }},
-    {"--jobs", 'j', Value::kRequired, "N", 17, true,
+    {"--reliable", 0, Value::kNone, "", 17, false,
+     "проект --precise, выдерживающий и аварийные режимы НАБОРА\n"
+     "--outages (по умолчанию loops): диаметры увеличиваются, пока\n"
+     "все узлы с питанием не выше цели в каждом из них",
+     [](CommandLine& line, const std::string&) {
+       line.calculation.studies.reliable = true;
+       line.calculation.precise = true;
+     }},
+    {"--jobs", 'j', Value::kRequired, "N", 18, true,
      "потоков для --outages и --reserve (по умолчанию - по числу ядер)",
      [](CommandLine& line, const std::string& count) {
        int n = 0;
@@ -286,6 +294,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       value = args[++k];
     }
     option->apply(line, value);
+  }
+  // The reliable design enlarges the model's precise design; --large has none of its own.
+  if (line.calculation.studies.reliable && line.calculation.large) {
+    refuseValue(line, "--reliable");
+    return line;
   }
   // Several data files would write over one another's file of a fixed name.
   const bool drive =

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
@@ -28,6 +29,7 @@ struct StudyOptions {
   OutageChoice choice;
   std::string set = "loops";  // SET as given
   bool reserve = false;       // --reserve
+  bool reliable = false;      // --reliable: the design holds every outage of the set
   int threads = 0;            // -j N; 0: one per core
   bool any() const { return outages || reserve; }
   bool operator==(const StudyOptions&) const = default;
@@ -39,7 +41,15 @@ struct CalculationOptions {
   bool precise = false;  // the precise solve in place of every loop balancing
   bool large = false;    // networks beyond the model's capacities, on the precise solver
   StudyOptions studies{};
-  bool wantsRecords() const { return verify || precise || studies.any(); }
+  bool wantsRecords() const { return verify || precise || studies.any() || studies.reliable; }
+};
+
+// What --reliable made of the precise design.
+struct ReliableOutcome {
+  bool ran = false;
+  bool holds = true;  // every outage of the set holds
+  int enlargements = 0;
+  std::vector<int32_t> failing;  // file positions of the sections whose outages still fail
 };
 
 // What the studies start from: the network with the final sizes, its true steady state and
@@ -95,6 +105,13 @@ class CalculationPhases {
     return {};
   }
   virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&) {
+    return {};
+  }
+  // --reliable, after refineDiametersPrecisely: further enlargements until every outage of
+  // the choice holds (calc/precise/reliable.h), the sizes, flows and pressures stored as the
+  // refinement leaves them. The list of @FILE is read by the caller.
+  virtual ReliableOutcome designReliably(NetworkModel&, SwapStore&, const NetworkRecords&,
+                                         const OutageChoice&, int /*threads*/) {
     return {};
   }
   // After the results are gathered, for the studies: the network of the final sizes and its

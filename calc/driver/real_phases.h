@@ -29,6 +29,9 @@ class RealPhases : public CalculationPhases {
                                     const std::string& dataFileName) override;
   NetworkResults calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
                                        Console& console) override;
+  ReliableOutcome designReliably(NetworkModel& model, SwapStore& store,
+                                 const NetworkRecords& records, const OutageChoice& choice,
+                                 int threads) override;
   StudyBase studyBase(NetworkModel& model, SwapStore& store, const NetworkRecords& records,
                       bool large) override;
 

@@ -55,7 +55,10 @@ bool worseRow(const OutageRow& a, const OutageRow& b) {
   return a.section < b.section;
 }
 
-OutageChoice choiceWithList(const StudyOptions& options, int32_t sections, FileSystem& files) {
+}  // namespace
+
+OutageChoice outageChoiceWithList(const StudyOptions& options, int32_t sections,
+                                  FileSystem& files) {
   OutageChoice choice = options.choice;
   if (choice.kind != OutageChoice::Kind::kList) return choice;
   const std::optional<std::string> text = files.readFile(choice.listFile);
@@ -67,7 +70,23 @@ OutageChoice choiceWithList(const StudyOptions& options, int32_t sections, FileS
   return choice;
 }
 
-}  // namespace
+std::string reliableText(const ReliableDesignText& reliable, const NetworkResults& results) {
+  const ReliableOutcome& o = reliable.outcome;
+  std::string text;
+  const double metal = results.metal.totals[1];
+  const double extra = metal - reliable.plainMetal;
+  const double share = reliable.plainMetal > 0 ? 100.0 * extra / reliable.plainMetal : 0.0;
+  text += formatText(msg::kReliableHolds, reliable.set.c_str(), o.enlargements, extra, share);
+  if (!o.holds) {
+    text += msg::kReliableFails;
+    for (std::size_t k = 0; k < o.failing.size() && k < kOutagesShown; ++k) {
+      text += formatText(msg::kReliableFailingSection, o.failing[k]);
+    }
+    if (o.failing.size() > kOutagesShown) text += " ...";
+    text += "\n\r";
+  }
+  return text;
+}
 
 void runStudies(const StudyOptions& options, const StudyBase& base, FileSystem& files,
                 Console& console, NetworkResults& results) {
@@ -77,7 +96,7 @@ void runStudies(const StudyOptions& options, const StudyBase& base, FileSystem& 
   const std::vector<int32_t> entry = resultEntries(net, results);
   StudyResults& study = results.studies;
   if (options.outages) {
-    const OutageChoice choice = choiceWithList(options, net.sectionCount(), files);
+    const OutageChoice choice = outageChoiceWithList(options, net.sectionCount(), files);
     const std::vector<int32_t> sections = chooseOutages(net, base.state, choice);
     const std::vector<Outage> outages =
         studyOutages(net, base.state, sections, base.heldTarget, threads);

@@ -27,6 +27,21 @@ constexpr std::size_t kReservesShown = 5;
 void runStudies(const StudyOptions& options, const StudyBase& base, FileSystem& files,
                 Console& console, NetworkResults& results);
 
+// The choice of the options with the list of --outages=@FILE read from `files` (faults as
+// runStudies's).
+OutageChoice outageChoiceWithList(const StudyOptions& options, int32_t sectionCount,
+                                  FileSystem& files);
+
+// What --reliable did, for its console lines.
+struct ReliableDesignText {
+  std::string set;  // the outages' set as given
+  ReliableOutcome outcome;
+  float plainMetal = 0;  // t of new pipe in the plain --precise design
+};
+// Its lines: the enlargements and the new metal against the plain design (results: those
+// of the reliable design), or the warning with the outages that still fail.
+std::string reliableText(const ReliableDesignText& reliable, const NetworkResults& results);
+
 // The console lines of the studies in results.studies.
 std::string studiesText(const NetworkResults& results);
 

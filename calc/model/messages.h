@@ -52,6 +52,13 @@ inline constexpr char kOutageRowSquared[] =
 inline constexpr char kOutageUnsettled[] = "  участок %d: точный расчет потоков не сходится\n\r";
 inline constexpr char kReserveHeading[] = "Наименьший резерв нагрузки, м3/ч:\n\r";
 inline constexpr char kReserveRow[] = "  точка %d: %.1f\n\r";
+// --reliable: the enlargements, and the new metal over the plain --precise design (t, %);
+// or the outages that still fail, by section.
+inline constexpr char kReliableHolds[] =
+    "Надежный проект (%s): увеличено диаметров %d, металла больше на %.3f т (%.1f %%)\n\r";
+inline constexpr char kReliableFails[] =
+    "ВНИМАНИЕ: аварийные режимы не выдерживаются, увеличение диаметров не помогает:";
+inline constexpr char kReliableFailingSection[] = " %d";
 // --outages=@FILE: a line that is no section's file position (the file, the line).
 inline constexpr char kBadOutageList[] = "Ошибка в списке участков '%s', строка %d\n";
 
