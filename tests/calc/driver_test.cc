@@ -701,7 +701,8 @@ const std::string kUsageLine =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
     "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--geojson[=ПУТЬ]]\n"
     "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large] [--strict]\n"
-    "               [--outages[=НАБОР]] [--reserve] [-j N] [--] [X:] [файл ...]\n";
+    "               [--outages[=НАБОР]] [--reserve] [--reliable] [-j N]\n"
+    "               [--] [X:] [файл ...]\n";
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
   const HelpPlaces places{"каталог /mnt/x", "/dev/lp0", "раскладка Graphviz"};
@@ -807,6 +808,10 @@ TEST(OptionsTest, StudyOptions) {
   EXPECT_TRUE(line.results.outages);
   EXPECT_TRUE(line.calculation.wantsRecords());
   EXPECT_EQ(parseCommandLine({"--outages", "net"}).calculation.studies.set, "loops");
+  const CommandLine reliable = parseCommandLine({"--reliable", "net"});
+  EXPECT_TRUE(reliable.calculation.studies.reliable && reliable.calculation.precise);
+  EXPECT_TRUE(reliable.calculation.wantsRecords());
+  EXPECT_EQ(parseCommandLine({"--reliable", "--large", "net"}).badOption, "--reliable");
   struct Refused {
     std::vector<std::string> args;
     const char* named;
