@@ -1,13 +1,17 @@
 #include "calc/precise/outages.h"
 
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
+#include "calc/precise/precise_law.h"
 #include "calc/precise/task_pool.h"
 
 namespace netcalc {
@@ -35,6 +39,82 @@ std::vector<char> suppliedNodes(const PipeNetwork& net, const NodeIncidence& at,
   }
   return reached;
 }
+
+}  // namespace
+
+// The first-order answer of the base state to one section taken out, from one factorisation
+// of the base state's linear system (A G^-1 A^T over the free nodes, G the sections' slopes
+// at the base flows, floored as the solver floors them): the section's flow, no longer
+// carried, enters its start and leaves its end, and the system without the section (a rank-
+// one downdate, by the Sherman-Morrison formula) spreads it. The regime's solve starts there
+// instead of at the base state.
+class BaseResponse {
+ public:
+  BaseResponse(const PipeNetwork& net, const SteadyState& base) : net_(net), base_(base) {
+    const int32_t nodes = net.nodeCount();
+    freeIndex_.assign(static_cast<std::size_t>(nodes), 0);
+    for (int32_t f : net.fixedNode) freeIndex_[f] = -1;
+    int32_t free = 0;
+    for (int32_t n = 0; n < nodes; ++n) freeIndex_[n] = freeIndex_[n] == 0 ? free++ : -1;
+    const double total = net.totalFlow > 0 ? net.totalFlow : 1.0;
+    std::vector<Eigen::Triplet<double>> entries;
+    weight_.resize(static_cast<std::size_t>(net.sectionCount()));
+    for (int32_t k = 0; k < net.sectionCount(); ++k) {
+      const PrecisePipe pipe = precisePipe(net.roughnessFactor, net.viscosityFactor,
+                                           net.innerDiameter[net.sectionPipe[k]]);
+      const double length = net.sectionLength[k];
+      const double slope = std::max(preciseLoss(pipe, length, base.flow[k]).slope,
+                                    preciseLoss(pipe, 1.0, kZeroFlowShare * total).slope * length);
+      const double w = weight_[k] = 1.0 / slope;
+      const int32_t a = freeIndex_[net.sectionStart[k]], b = freeIndex_[net.sectionEnd[k]];
+      if (a >= 0) entries.emplace_back(a, a, w);
+      if (b >= 0) entries.emplace_back(b, b, w);
+      if (a >= 0 && b >= 0) entries.emplace_back(std::max(a, b), std::min(a, b), -w);
+    }
+    Eigen::SparseMatrix<double> matrix(free, free);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    if (free > 0) factor_.compute(matrix);
+    ready_ = free > 0 && factor_.info() == Eigen::Success;
+  }
+
+  // The start of the regime of `out` taken out (which cuts no node off): flows of every
+  // other section in order, pressures of every node. False when the answer cannot be
+  // formed (the section is all that joins its ends).
+  bool start(int32_t out, std::vector<double>& flow, std::vector<double>& pressure) const {
+    if (!ready_) return false;
+    const int32_t a = freeIndex_[net_.sectionStart[out]], b = freeIndex_[net_.sectionEnd[out]];
+    Eigen::VectorXd u = Eigen::VectorXd::Zero(factor_.rows());
+    if (a >= 0) u[a] = 1.0;
+    if (b >= 0) u[b] = -1.0;
+    const Eigen::VectorXd x = factor_.solve(u);
+    const double remaining = 1.0 - weight_[out] * u.dot(x);
+    if (!(remaining > kLeastRemaining)) return false;
+    const double scale = base_.flow[out] / remaining;
+    auto change = [&](int32_t n) { return freeIndex_[n] >= 0 ? scale * x[freeIndex_[n]] : 0.0; };
+    pressure.resize(base_.pressure.size());
+    for (int32_t n = 0; n < net_.nodeCount(); ++n) pressure[n] = base_.pressure[n] + change(n);
+    flow.clear();
+    for (int32_t k = 0; k < net_.sectionCount(); ++k) {
+      if (k == out) continue;
+      const double drop = change(net_.sectionStart[k]) - change(net_.sectionEnd[k]);
+      flow.push_back(base_.flow[k] + weight_[k] * drop);
+    }
+    return std::isfinite(scale);
+  }
+
+ private:
+  // Below this share of the section's weight left to the rest, its ends are taken as joined
+  // by it alone.
+  static constexpr double kLeastRemaining = 1e-9;
+  const PipeNetwork& net_;
+  const SteadyState& base_;
+  std::vector<int32_t> freeIndex_;
+  std::vector<double> weight_;
+  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> factor_;
+  bool ready_ = false;
+};
+
+namespace {
 
 std::string_view trimmed(std::string_view line) {
   const std::size_t first = line.find_first_not_of(" \t\r");
@@ -207,6 +287,11 @@ OutageSolver::OutageSolver(const PipeNetwork& network, const NodeIncidence& inci
 
 OutageSolver::~OutageSolver() = default;
 
+const BaseResponse& OutageSolver::response() {
+  if (!response_) response_ = std::make_unique<BaseResponse>(network_, base_);
+  return *response_;
+}
+
 Outage OutageSolver::solve(int32_t section, std::vector<double>* pressure) {
   return solveRest(section, suppliedNodes(network_, incidence_, section), pressure);
 }
@@ -255,9 +340,23 @@ Outage OutageSolver::solveRest(int32_t section, const std::vector<char>& supplie
     if (supplied[n]) state.pressure.push_back(base.pressure[n]);
   }
 
+  // Nothing cut off: the solve starts from the base state's first-order answer, or from the
+  // base state itself where that does not settle.
+  SteadyState start;
+  const bool answered =
+      outage.cutOff.empty() && response().start(section, start.flow, start.pressure);
   try {
     SteadyStateSolver solver(rest);
-    solver.solve(state);
+    if (answered) {
+      try {
+        solver.solve(start);
+        state = std::move(start);
+      } catch (const FatalError&) {
+        solver.solve(state);
+      }
+    } else {
+      solver.solve(state);
+    }
   } catch (const FatalError&) {
     outage.settled = false;
   }
