@@ -5,6 +5,7 @@
 #include <map>
 
 #include "calc/host/console.h"
+#include "calc/results/schematic.h"
 #include "calc/results/schematic_frame.h"
 
 namespace netcalc {
@@ -36,14 +37,15 @@ std::string numberCell(double value, const std::string& text) {
 void outageTable(const NetworkResults& r, std::string& out) {
   const StudyResults& study = r.studies;
   const std::size_t shown = std::min(study.rows.size(), kMostOutageRows);
-  out += "<h2>Аварийные режимы</h2>\n<p>Набор: " + study.outageSet +
-         formatText(", режимов: %zu", study.rows.size());
-  if (shown < study.rows.size()) out += formatText(" (в таблице %zu худших)", shown);
+  // The set as given may name a file: its text is escaped like every name on the page.
+  out += "<h2>Аварийные режимы</h2>\n<p>Набор: " + escapeXml(study.outageSet) +
+         ", режимов: " + std::to_string(study.rows.size());
+  if (shown < study.rows.size()) out += " (в таблице " + std::to_string(shown) + " худших)";
   out += formatText(
-      ". Щелчок по строке (первые %zu) окрашивает схему по давлениям режима: отключенный участок - "
+      ". Щелчок по строке (первые %d) окрашивает схему по давлениям режима: отключенный участок - "
       "пунктиром, участки без питания - серым.</p>\n"
       "<p><button type=\"button\" id=\"outage-base\">Расчетный режим</button></p>\n",
-      study.rowPressures.size());
+      static_cast<int>(study.rowPressures.size()));
   out +=
       "<table id=\"outage-table\" class=\"sortable\">\n<thead><tr><th>Место</th>"
       "<th>Участок</th><th>Наименьшее давление, " +
@@ -53,8 +55,9 @@ void outageTable(const NetworkResults& r, std::string& out) {
   for (std::size_t k = 0; k < shown; ++k) {
     const OutageRow& o = study.rows[k];
     const bool paged = k < study.rowPressures.size();
-    out += paged ? formatText("<tr class=\"outage%s\" data-outage=\"%zu\">",
-                              o.belowTarget > 0 || !o.cutOff.empty() ? " low" : "", k)
+    out += paged ? formatText("<tr class=\"outage%s\" data-outage=\"%d\">",
+                              o.belowTarget > 0 || !o.cutOff.empty() ? " low" : "",
+                              static_cast<int>(k))
                  : std::string("<tr>");
     out += numberCell(static_cast<double>(k + 1), std::to_string(k + 1)) +
            numberCell(o.section, std::to_string(o.section));
@@ -81,8 +84,9 @@ void studyData(const NetworkResults& r, std::string& out) {
   for (std::size_t k = 0; k < r.sections.size(); ++k) {
     const auto a = entry.find(r.sections[k].start), b = entry.find(r.sections[k].end);
     if (k > 0) ends += ',';
-    ends += a == entry.end() || b == entry.end() ? "null"
-                                                 : formatText("[%zu,%zu]", a->second, b->second);
+    ends += a == entry.end() || b == entry.end()
+                ? "null"
+                : "[" + std::to_string(a->second) + "," + std::to_string(b->second) + "]";
   }
   ends += "]";
   std::vector<float> base;

@@ -157,6 +157,12 @@ def check_list(netcalc, base_dir):
     doc = json.load(open(os.path.join(work, 'q.json')))
     check(status == 0 and sorted(o['section'] for o in doc['outages']) == [2, 4],
           '@FILE: the outages of the list')
+    # The set names the file on the page, escaped like every name there.
+    open(os.path.join(work, 'a<b>&c.txt'), 'w').write('3\n')
+    status, _ = run(netcalc, work, ['--outages=@a<b>&c.txt', '--html=q.html'], 'quarter')
+    page = open(os.path.join(work, 'q.html'), encoding='utf-8').read()
+    check(status == 0 and '@a&lt;b&gt;&amp;c.txt' in page and '<b>' not in page,
+          '@FILE: the set is not escaped on the page')
     open(os.path.join(work, 'bad.txt'), 'w').write('4\n13\n')
     status, console = run(netcalc, work, ['--outages=@bad.txt'], 'quarter')
     check(status == 1 and "Ошибка в списке участков 'bad.txt', строка 2\n".encode() in console,
