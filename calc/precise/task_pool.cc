@@ -110,16 +110,26 @@ void runTasks(int32_t count, int threads, const std::function<void(int32_t, int)
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(threads));
   for (int w = 0; w < threads; ++w) pool.emplace_back(work, w);
+  // The watch may end a run that takes too long by throwing from its clock: the tasks not
+  // yet begun are then left, and the threads end before the exception goes on.
+  std::exception_ptr watchFailure;
   {
     std::unique_lock<std::mutex> lock(mutex);
     while (running > 0) {
       ended.wait_for(lock, std::chrono::milliseconds(100));
+      if (watchFailure) continue;
       lock.unlock();
-      progress.show(done.load());
+      try {
+        progress.show(done.load());
+      } catch (...) {
+        watchFailure = std::current_exception();
+        stop.store(true);
+      }
       lock.lock();
     }
   }
   for (std::thread& t : pool) t.join();
+  if (watchFailure) std::rethrow_exception(watchFailure);
   if (failure) std::rethrow_exception(failure);
 }
 
