@@ -1,0 +1,105 @@
+#include "calc/results/json_writer.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace netcalc {
+namespace {
+
+// nlohmann::json's own shortest round-trip form (Grisu2, "300.0" for a whole number, an
+// exponent beyond the type's digits10), which its serializer writes for a finite number of
+// its number type. std::to_chars gives other bytes ("300"), so the streamed documents use
+// this one to stay what the documents built whole were.
+template <typename Real>
+std::string_view realText(Real value, char (&text)[64]) {
+  if (!std::isfinite(value)) return "null";
+  return std::string_view(text, nlohmann::detail::to_chars(text, text + sizeof text, value));
+}
+
+// Whether nlohmann::json writes text between its quotes as it is: printable ASCII other
+// than the quote and the backslash.
+bool plain(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void JsonWriter::newLine(std::size_t depth) {
+  out_.append('\n');
+  for (std::size_t k = 0; k < depth * static_cast<std::size_t>(indent_); ++k) out_.append(' ');
+}
+
+void JsonWriter::separate() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (members_.empty()) return;
+  if (members_.back()++ > 0) out_.append(',');
+  if (indent_ >= 0) newLine(members_.size());
+}
+
+JsonWriter& JsonWriter::open(char bracket) {
+  separate();
+  out_.append(bracket);
+  members_.push_back(0);
+  return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+  const bool empty = members_.back() == 0;
+  members_.pop_back();
+  if (!empty && indent_ >= 0) newLine(members_.size());
+  out_.append(bracket);
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  separate();
+  quoted(name);
+  out_.append(indent_ >= 0 ? ": " : ":");
+  afterKey_ = true;
+  return *this;
+}
+
+void JsonWriter::quoted(std::string_view text) {
+  if (plain(text)) {
+    out_.append('"');
+    out_.append(text);
+    out_.append('"');
+    return;
+  }
+  out_.append(nlohmann::json(std::string(text))
+                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+JsonWriter& JsonWriter::value(float number) {
+  separate();
+  char text[64];
+  out_.append(realText(number, text));
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(double number) {
+  separate();
+  char text[64];
+  out_.append(realText(number, text));
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(bool truth) {
+  separate();
+  out_.append(truth ? "true" : "false");
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(std::string_view text) {
+  separate();
+  quoted(text);
+  return *this;
+}
+
+}  // namespace netcalc

@@ -1,0 +1,49 @@
+// Text for a result file gathered into blocks on its way to the output stream: the writers
+// append small pieces, and the host's file streams hand every write to the system as it
+// comes.
+#ifndef CALC_RESULTS_TEXT_OUT_H_
+#define CALC_RESULTS_TEXT_OUT_H_
+
+#include <charconv>
+#include <concepts>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace netcalc {
+
+class TextOut {
+ public:
+  explicit TextOut(std::ostream& out) : out_(out) { buffer_.reserve(kBlock + 1024); }
+  // Writes what is still gathered.
+  ~TextOut() { flush(); }
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
+  void append(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kBlock) flush();
+  }
+  void append(char c) {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kBlock) flush();
+  }
+  // An integer in decimal, as nlohmann::json and std::to_chars both write it.
+  template <std::integral T>
+  void integer(T value) {
+    char text[24];
+    append(std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr));
+  }
+  // What is gathered, written to the stream (whose state then tells whether it was).
+  void flush();
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  std::ostream& out_;
+  std::string buffer_;
+};
+
+}  // namespace netcalc
+
+#endif  // CALC_RESULTS_TEXT_OUT_H_
