@@ -1,5 +1,6 @@
 #include "calc/results/json_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -27,19 +28,31 @@ bool plain(std::string_view text) {
 
 }  // namespace
 
-void JsonWriter::newLine(std::size_t depth) {
-  out_.append('\n');
-  for (std::size_t k = 0; k < depth * static_cast<std::size_t>(indent_); ++k) out_.append(' ');
-}
-
 void JsonWriter::separate() {
   if (afterKey_) {
     afterKey_ = false;
     return;
   }
   if (members_.empty()) return;
-  if (members_.back()++ > 0) out_.append(',');
-  if (indent_ >= 0) newLine(members_.size());
+  const bool later = members_.back()++ > 0;
+  if (indent_ < 0) {
+    if (later) out_.append(',');
+  } else {
+    newLine(members_.size(), later);
+  }
+}
+
+void JsonWriter::newLine(std::size_t depth, bool comma) {
+  // ",\n" and the first spaces in one piece, the rest of a deep indentation after it.
+  constexpr std::string_view kBreak = ",\n                                                ";
+  std::size_t spaces = depth * static_cast<std::size_t>(indent_);
+  const std::size_t first = std::min(spaces, kBreak.size() - 2);
+  out_.append(kBreak.substr(comma ? 0 : 1, first + (comma ? 2 : 1)));
+  for (spaces -= first; spaces > 0;) {
+    const std::size_t n = std::min(spaces, kBreak.size() - 2);
+    out_.append(kBreak.substr(2, n));
+    spaces -= n;
+  }
 }
 
 JsonWriter& JsonWriter::open(char bracket) {
@@ -52,15 +65,21 @@ JsonWriter& JsonWriter::open(char bracket) {
 JsonWriter& JsonWriter::close(char bracket) {
   const bool empty = members_.back() == 0;
   members_.pop_back();
-  if (!empty && indent_ >= 0) newLine(members_.size());
+  if (!empty && indent_ >= 0) newLine(members_.size(), false);
   out_.append(bracket);
   return *this;
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
   separate();
-  quoted(name);
-  out_.append(indent_ >= 0 ? ": " : ":");
+  if (plain(name)) {
+    out_.append('"');
+    out_.append(name);
+    out_.append(indent_ >= 0 ? "\": " : "\":");
+  } else {
+    quoted(name);
+    out_.append(indent_ >= 0 ? ": " : ":");
+  }
   afterKey_ = true;
   return *this;
 }

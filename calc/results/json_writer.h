@@ -56,7 +56,8 @@ class JsonWriter {
   JsonWriter& close(char bracket);
   // What goes before a value or key: the separator and line break after an earlier member.
   void separate();
-  void newLine(std::size_t depth);
+  // A line break (after a comma) and the indentation of depth.
+  void newLine(std::size_t depth, bool comma);
   void quoted(std::string_view text);
 
   TextOut& out_;

@@ -7,27 +7,35 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <ostream>
-#include <string>
 #include <string_view>
 
 namespace netcalc {
 
 class TextOut {
  public:
-  explicit TextOut(std::ostream& out) : out_(out) { buffer_.reserve(kBlock + 1024); }
+  explicit TextOut(std::ostream& out) : out_(out), buffer_(new char[kBlock]) {}
   // Writes what is still gathered.
   ~TextOut() { flush(); }
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
   void append(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kBlock) flush();
+    if (text.size() > kBlock - used_) {
+      flush();
+      if (text.size() > kBlock) {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
   }
   void append(char c) {
-    buffer_.push_back(c);
-    if (buffer_.size() >= kBlock) flush();
+    if (used_ == kBlock) flush();
+    buffer_[used_++] = c;
   }
   // An integer in decimal, as nlohmann::json and std::to_chars both write it.
   template <std::integral T>
@@ -41,7 +49,8 @@ class TextOut {
  private:
   static constexpr std::size_t kBlock = 1 << 16;
   std::ostream& out_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace netcalc
