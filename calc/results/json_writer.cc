@@ -12,9 +12,11 @@ namespace {
 // its number type. std::to_chars gives other bytes ("300"), so the streamed documents use
 // this one to stay what the documents built whole were.
 template <typename Real>
-std::string_view realText(Real value, char (&text)[64]) {
-  if (!std::isfinite(value)) return "null";
-  return std::string_view(text, nlohmann::detail::to_chars(text, text + sizeof text, value));
+void writeReal(TextOut& out, Real value) {
+  if (!std::isfinite(value)) return out.append("null");
+  constexpr std::size_t kRoom = 64;  // what nlohmann::json's serializer gives it
+  char* at = out.reserve(kRoom);
+  out.commit(nlohmann::detail::to_chars(at, at + kRoom, value));
 }
 
 // Whether nlohmann::json writes text between its quotes as it is: printable ASCII other
@@ -71,6 +73,20 @@ JsonWriter& JsonWriter::close(char bracket) {
 }
 
 JsonWriter& JsonWriter::key(std::string_view name) {
+  // The common key of the indented form in one piece: ",\n", the indentation, "\"name\": ".
+  const std::size_t spaces = members_.size() * static_cast<std::size_t>(indent_);
+  if (indent_ >= 0 && !afterKey_ && spaces + name.size() <= 200 && plain(name)) {
+    char* at = out_.reserve(spaces + name.size() + 6);
+    if (members_.back()++ > 0) *at++ = ',';
+    *at++ = '\n';
+    at = std::fill_n(at, spaces, ' ');
+    *at++ = '"';
+    at = std::copy(name.begin(), name.end(), at);
+    at = std::copy_n("\": ", 3, at);
+    out_.commit(at);
+    afterKey_ = true;
+    return *this;
+  }
   separate();
   if (plain(name)) {
     out_.append('"');
@@ -97,15 +113,13 @@ void JsonWriter::quoted(std::string_view text) {
 
 JsonWriter& JsonWriter::value(float number) {
   separate();
-  char text[64];
-  out_.append(realText(number, text));
+  writeReal(out_, number);
   return *this;
 }
 
 JsonWriter& JsonWriter::value(double number) {
   separate();
-  char text[64];
-  out_.append(realText(number, text));
+  writeReal(out_, number);
   return *this;
 }
 

@@ -55,23 +55,21 @@ std::vector<MapValue> prototypeFields(bool section) {
   return fields;
 }
 
-using ForEachRow = void (*)(const NetworkResults&, const NodePositions&, const MapRowVisitor&);
-
-// One layer with the fields of its rows (every row has the same), its features added one by
-// one as forEach gives them, in one transaction.
-bool writeLayer(GDALDataset& data, const char* name, OGRwkbGeometryType type,
-                OGRSpatialReference* srs, const NetworkResults& results,
-                const NodePositions& positions, ForEachRow forEach) {
-  OGRLayer* layer = data.CreateLayer(name, srs, type, nullptr);
+// The layer of the sections or of the nodes, with the fields of its rows (every row has the
+// same), its features added one by one as the rows are made, in one transaction.
+bool writeLayer(GDALDataset& data, bool sections, OGRSpatialReference* srs,
+                const NetworkResults& results, const NodePositions& positions) {
+  OGRLayer* layer = data.CreateLayer(sections ? "sections" : "nodes", srs,
+                                     sections ? wkbLineString : wkbPoint, nullptr);
   if (!layer) return false;
-  for (const MapValue& v : prototypeFields(forEach == &forEachSectionRow)) {
+  for (const MapValue& v : prototypeFields(sections)) {
     OGRFieldDefn field(v.name, fieldType(v.type));
     if (v.type == MapValue::Type::kBoolean) field.SetSubType(OFSTBoolean);
     if (layer->CreateField(&field) != OGRERR_NONE) return false;
   }
   if (layer->StartTransaction() != OGRERR_NONE) return false;
   bool written = true;
-  forEach(results, positions, [&](const MapRow& row) {
+  (sections ? forEachSectionRow : forEachNodeRow)(results, positions, [&](const MapRow& row) {
     if (!written) return;
     OGRFeature feature(layer->GetLayerDefn());
     for (std::size_t k = 0; k < row.values.size(); ++k) {
@@ -99,10 +97,8 @@ bool writeAll(const std::string& path, const NetworkResults& results,
   const bool known = !crs.empty() && srs.SetFromUserInput(crs.c_str()) == OGRERR_NONE;
   srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   OGRSpatialReference* layerSrs = known ? &srs : nullptr;
-  const bool written =
-      writeLayer(*data, "sections", wkbLineString, layerSrs, results, positions,
-                 &forEachSectionRow) &&
-      writeLayer(*data, "nodes", wkbPoint, layerSrs, results, positions, &forEachNodeRow);
+  const bool written = writeLayer(*data, true, layerSrs, results, positions) &&
+                       writeLayer(*data, false, layerSrs, results, positions);
   if (!written) return false;
   // Closing writes what is still buffered: an error it reports is a failure of the file.
   CPLErrorReset();

@@ -37,17 +37,25 @@ class TextOut {
     if (used_ == kBlock) flush();
     buffer_[used_++] = c;
   }
+  // Room for up to n bytes (REQUIRES: n <= kBlock) written in place, up to the end given
+  // to commit.
+  char* reserve(std::size_t n) {
+    if (n > kBlock - used_) flush();
+    return buffer_.get() + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   // An integer in decimal, as nlohmann::json and std::to_chars both write it.
   template <std::integral T>
   void integer(T value) {
-    char text[24];
-    append(std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr));
+    char* at = reserve(24);
+    commit(std::to_chars(at, at + 24, value).ptr);
   }
   // What is gathered, written to the stream (whose state then tells whether it was).
   void flush();
 
- private:
   static constexpr std::size_t kBlock = 1 << 16;
+
+ private:
   std::ostream& out_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
