@@ -75,7 +75,8 @@ JsonWriter& JsonWriter::close(char bracket) {
 JsonWriter& JsonWriter::key(std::string_view name) {
   // The common key of the indented form in one piece: ",\n", the indentation, "\"name\": ".
   const std::size_t spaces = members_.size() * static_cast<std::size_t>(indent_);
-  if (indent_ >= 0 && !afterKey_ && spaces + name.size() <= 200 && plain(name)) {
+  if (indent_ >= 0 && !afterKey_ && !members_.empty() && spaces + name.size() <= 200 &&
+      plain(name)) {
     char* at = out_.reserve(spaces + name.size() + 6);
     if (members_.back()++ > 0) *at++ = ',';
     *at++ = '\n';
