@@ -11,6 +11,7 @@
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/model_projection.h"
 #include "tests/calc/fakes.h"
 
 namespace netcalc {
@@ -106,7 +107,7 @@ TEST(ReaderTest, ReadsTheFileShowsItsNameAndSavesBlocks5To14AtTheirOffsets) {
   MemorySwapHost host;
   SwapStore store(host);
   NetworkModel model;
-  readNetwork(model, store, console, files, name);
+  projectToModel(loadNetworkFile(console, files, name, kModelLimits), model, store);
 
   EXPECT_EQ(console.output, "Ввод данных " + name + " ...\n\r");
   EXPECT_EQ(model.lastSection, 5);
@@ -154,7 +155,7 @@ TEST(ReaderTest, AMissingFileIsNamedWholeAndNothingIsShown) {
   SwapStore store(host);
   NetworkModel model;
   const std::string name = std::string(100, 'x') + ".dat";
-  expectFatal([&] { readNetwork(model, store, console, files, name); }, kStatusDataFault,
+  expectFatal([&] { loadNetworkFile(console, files, name, kModelLimits); }, kStatusDataFault,
               "Не могу открыть файл '" + name + "'\n");
   EXPECT_EQ(console.output, "");
   EXPECT_EQ(host.opens, 0);
@@ -616,11 +617,11 @@ TEST(ReaderTest, ASecondFileRewritesTheWholeModel) {
   EXPECT_EQ(blockEntry<float>(host, kSourcePressureBlock, 3), 0.0f);
   EXPECT_STREQ(model.headerLines[2].data(), "Ivanov I.I.\n");
 
-  // A file whose header ends early leaves the missing lines empty, then fails.
+  // A file that is refused leaves the model as the last file left it.
   expectFatal([&] { readNetworkText(model, store, "one\ntwo\n"); }, kStatusDataFault,
               "Ошибка в параметрах\n");
-  EXPECT_STREQ(model.headerLines[1].data(), "one\n");
-  EXPECT_STREQ(model.headerLines[3].data(), "");
+  EXPECT_STREQ(model.headerLines[2].data(), "Ivanov I.I.\n");
+  EXPECT_EQ(model.lastSection, 5);
 }
 
 // Damaged copies of the base network: each is either refused with a data fault or read
