@@ -1,14 +1,13 @@
 #include "calc/input/reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 
 #include "calc/host/dos_text.h"
 #include "calc/input/data_text.h"
 #include "calc/input/field_scanner.h"
+#include "calc/input/network_loads.h"
 #include "calc/model/fatal.h"
-#include "calc/model/int_power.h"
 #include "calc/model/messages.h"
 #include "calc/network/model_projection.h"
 
@@ -21,16 +20,6 @@ constexpr float kSmallestOuterDiameter = 10.0f;  // mm
 constexpr float kSmallestWall = 1.0f;            // mm
 constexpr float kSmallestConsumerFlow = 1.0f;    // m3/h
 constexpr float kSmallestDistrictLoad = 1.0f;    // m3/h
-
-// The loss-law constant of a low-pressure network, and of a medium/high-pressure one: a
-// 64-bit constant for networkKind 1, a 32-bit one for variant 3 (both store the same float).
-constexpr float kLowPressureLossConstant = 7.0f;
-constexpr double kMediumPressureLossConstant = 0.00145;
-constexpr float kVariant3LossConstant = 0.00145f;
-
-// roughnessFactor = X * 0.01 and viscosityFactor = 1922 * X * nu, X = (rho k c)^4.
-constexpr double kRoughnessScale = 0.01;
-constexpr float kViscosityScale = 1922.0f;
 
 // The longest header piece: a line of 38 characters and its line end.
 constexpr std::size_t kHeaderPieceBytes = kHeaderLineBytes - 1;
@@ -89,11 +78,6 @@ class Reader {
   void readConsumers();
   void readDistrictLoads();
   void readPipes();
-  void squarePressures();
-  void makeConsumersOfLoads();
-  void spreadDistrictLoads();
-  void checkLoadTotal() const;
-  void deriveFactors(float lossConstant);
 
   // "%hd" or "%ld" as the limits have it.
   bool scanInteger(int32_t& value);
@@ -135,20 +119,7 @@ NetworkFile Reader::read() {
     if (file_.calcVariant != kPathLoads) readDistrictLoads();
   }
   readPipes();
-  float lossConstant = file_.networkKind == kMediumOrHigh
-                           ? static_cast<float>(kMediumPressureLossConstant)
-                           : kLowPressureLossConstant;
-  file_.records.squaredPressures =
-      file_.calcVariant == kMediumHighPressure || file_.networkKind == kMediumOrHigh;
-  if (file_.records.squaredPressures) squarePressures();
-  if (file_.calcVariant == kMediumHighPressure) {
-    makeConsumersOfLoads();
-    lossConstant = kVariant3LossConstant;
-  } else if (file_.calcVariant != kPathLoads) {
-    spreadDistrictLoads();
-  }
-  checkLoadTotal();
-  deriveFactors(lossConstant);
+  deriveLoads(file_, limits_.consumers);
   return std::move(file_);
 }
 
@@ -330,90 +301,6 @@ void Reader::readPipes() {
     file_.pipeSpan.push_back(recordSpan());
     file_.pipeOuterDiameter.push_back(outer);
     file_.pipeWall.push_back(wall);
-  }
-}
-
-// A medium/high-pressure calculation works with the squares of the pressures.
-void Reader::squarePressures() {
-  file_.minPressure =
-      static_cast<float>(static_cast<double>(file_.minPressure) * file_.minPressure);
-  for (float& p : file_.records.sourcePressure) p = static_cast<float>(static_cast<double>(p) * p);
-}
-
-// Variant 3: each positive section value is a consumer at the section's end node.
-void Reader::makeConsumersOfLoads() {
-  NetworkRecords& r = file_.records;
-  for (int32_t k = 0; k < file_.sectionCount(); ++k) {
-    if (r.sectionLoad[k] > 0) {
-      if (static_cast<int32_t>(r.consumerNode.size()) >= limits_.consumers) {
-        fatalText(kStatusDataFault, msg::kTooManyConsumers);
-      }
-      r.consumerNode.push_back(r.sectionEnd[k]);
-      r.consumerFlow.push_back(r.sectionLoad[k]);
-      r.sectionLoad[k] = 0;
-    }
-  }
-  const auto count = static_cast<int32_t>(r.consumerNode.size());
-  if (count != file_.consumerCount) fail(msg::kWrongConsumerCount, count, -1);
-}
-
-// Variants 1 and 2: each district's load spread over its sections in proportion to their
-// weights (variant 2: coefficient x length).
-void Reader::spreadDistrictLoads() {
-  std::vector<float>& load = file_.records.sectionLoad;
-  const std::vector<int32_t>& length = file_.records.sectionLength;
-  const int32_t count = file_.sectionCount();
-  if (file_.calcVariant == kBuildingDensity) {
-    for (int32_t k = 0; k < count; ++k) {
-      load[k] = static_cast<float>(static_cast<double>(load[k]) * length[k]);
-    }
-  }
-  std::vector<float> weight(static_cast<std::size_t>(file_.districtCount) + 1, 0.0f);
-  for (int32_t k = 0; k < count; ++k) {
-    float& sum = weight[file_.sectionDistrict[k]];
-    sum = static_cast<float>(static_cast<double>(sum) + load[k]);
-  }
-  // A district without weight has no share to give its sections.
-  for (int32_t d = 1; d <= file_.districtCount; ++d) {
-    if (weight[d] == 0) fail(msg::kZeroDistrictWeight, d, -1);
-  }
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t d = file_.sectionDistrict[k];
-    load[k] =
-        static_cast<float>(static_cast<double>(file_.districtLoad[d - 1]) * load[k] / weight[d]);
-  }
-}
-
-// The loads end up added into the total flow: a load that is not a number (a weight or a
-// share that overflowed) or one that takes the sum beyond the range of float is the fault
-// of its record, in file order: the section records, then the consumers.
-void Reader::checkLoadTotal() const {
-  const NetworkRecords& r = file_.records;
-  float total = 0;
-  for (std::size_t k = 0; k < r.sectionLoad.size(); ++k) {
-    total = static_cast<float>(static_cast<double>(total) + r.sectionLoad[k]);
-    if (!std::isfinite(total)) fail(msg::kBadSection, static_cast<int32_t>(k) + 1, -1);
-  }
-  for (std::size_t c = 0; c < r.consumerFlow.size(); ++c) {
-    total = static_cast<float>(static_cast<double>(total) + r.consumerFlow[c]);
-    if (!std::isfinite(total)) fail(msg::kBadConsumer, static_cast<int32_t>(c) + 1, -1);
-  }
-}
-
-void Reader::deriveFactors(float lossConstant) {
-  NetworkRecords& r = file_.records;
-  const double product =
-      static_cast<double>(file_.gasDensity) * file_.localLossFactor * lossConstant;
-  const auto x = static_cast<float>(intPower(product, 4));
-  r.roughnessFactor = static_cast<float>(x * kRoughnessScale);
-  r.viscosityFactor =
-      static_cast<float>(static_cast<double>(kViscosityScale) * x * file_.gasViscosity);
-  // Inner diameters, cm: (outer - 2.0 x wall) x 0.1, as the loss law forms them.
-  r.innerDiameter.assign(file_.pipeWall.size(), 0.0f);
-  for (std::size_t p = 1; p < file_.pipeWall.size(); ++p) {
-    r.innerDiameter[p] = static_cast<float>((static_cast<double>(file_.pipeOuterDiameter[p]) -
-                                             static_cast<double>(2.0f) * file_.pipeWall[p]) *
-                                            0.1);
   }
 }
 

@@ -12,36 +12,15 @@
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/network/model_projection.h"
+#include "tests/calc/base_network.h"
 #include "tests/calc/fakes.h"
 
 namespace netcalc {
 namespace {
 
-const std::string kHeader = "a\nb\nc\nd\ne\nf\ng\n";
-
-// A small variant-0 network, one record per line, so that record k is on line 8 + k: a loop
-// 1-2-3-4-1 fed at node 1, one consumer, three pipe sizes. Record 0 is the parameter record.
-const std::vector<std::string> kBaseRecords = {
-    "4 0 0.73 14.3e-6 1.1 150 1 1 1 3",
-    "1 2 10.5 100 0 0",
-    "2 3 20 200 2 2",
-    "3 4 0 150 0 10",
-    "1 4 5 120 3 3",
-    "1 300 1000",
-    "3 25",
-    "57 3",
-    "89 3",
-    "108 4",
-};
-
-// The base network with record `line` replaced.
-std::string baseWith(std::size_t line, const std::string& replacement) {
-  std::vector<std::string> records = kBaseRecords;
-  records.at(line) = replacement;
-  std::string text = kHeader;
-  for (const std::string& r : records) text += r + "\n";
-  return text;
-}
+using testing::baseWith;
+using testing::kBaseRecords;
+using testing::kHeader;
 
 // A chain of `sections` sections from node 100000 on, fed at its first node; pipes 57x3
 // and 76x3.
@@ -194,7 +173,7 @@ TEST(ReaderLimitsTest, CountsBeyondTheCapacitiesAndNodeNumbersBeyond16Bits) {
   EXPECT_EQ(f.records.sectionStart[1999], 101999);
   EXPECT_EQ(f.records.sectionEnd[1999], 102000);
   EXPECT_EQ(f.records.sourceNode[0], 100000);
-  EXPECT_EQ(f.headerLines[6], "g\n");
+  EXPECT_EQ(f.headerLines[6], "01.02.1993\n");
   EXPECT_FLOAT_EQ(f.records.innerDiameter[1], 5.1f);
   // X = (0.73 x 1.1 x 7)^4 = 998.28..., roughnessFactor = 0.01 X as tests/tools/
   // reader_factors.py derives it for a low-pressure network.
@@ -209,8 +188,8 @@ TEST(ReaderLimitsTest, EveryRecordKeepsItsSpanInTheText) {
                            "57 3\n76 3 ; the rest\n";
   for (const ReaderLimits* limits : {&kModelLimits, &kLargeLimits}) {
     const NetworkFile f = readNetworkFile(text, *limits);
-    EXPECT_EQ(f.spanText(f.headerSpan[0]), "a\n");
-    EXPECT_EQ(f.spanText(f.headerSpan[6]), "g\n");
+    EXPECT_EQ(f.spanText(f.headerSpan[0]), "\x8e\xe2\xa4\xa5\xab\n");
+    EXPECT_EQ(f.spanText(f.headerSpan[6]), "01.02.1993\n");
     EXPECT_EQ(f.spanText(f.parameterSpan), "2 1 .73 .0000145 1.1 0 1 1 1 2");
     ASSERT_EQ(f.sectionSpan.size(), 2u);
     EXPECT_EQ(f.spanText(f.sectionSpan[0]), "1 2\n 3 5 1 0");
