@@ -78,6 +78,8 @@ NetworkFile loadNetworkFile(Console& console, FileSystem& files, const std::stri
 
 // Reads the network from the text of a data file as a DOS text stream delivers it (CR of
 // CR LF dropped, nothing after Ctrl-Z; see decodeDosText); the structure keeps the text.
+// REQUIRES: a text below 4 GiB, which the 32-bit spans index (both file limits are far
+// below it).
 // Failures end the run (FatalError, status 1) with the message of the first faulty record.
 // Besides the format's own checks it refuses negative counts, a file without section or
 // source records ("Ошибка в параметрах\n"), in variants 1 and 2 a district whose section
