@@ -32,6 +32,17 @@ constexpr int kSpreadStepLimit = 500;
 // potentials of the round: a network that needs more ends the run.
 constexpr int kSpreadRoundLimit = 100;
 constexpr int kSpreadHalvings = 40;
+// While the bound supply points' conditions are far from met, a round settles the flows
+// only to this share of the total flow, or to a hundredth of the largest excess of a bound
+// section if that is less (a Newton step of the bound potentials needs no more); the last
+// round settles them to kSpreadStopShare.
+constexpr double kLooseSpreadShare = 1e-3;
+constexpr int kTrialStepLimit = 60;
+// The search for the share of the free nodes' answer to a move of the bound potentials:
+// shares from 0 to kAnswerReach, narrowed kAnswerSearches times by a third (the energy is
+// convex along it).
+constexpr double kAnswerReach = 1.5;
+constexpr int kAnswerSearches = 24;
 // Most doublings of a Newton step that keeps lowering the energy. Far from the solution, on
 // the side of too large potential differences, q = (|du| / L)^8 makes a Newton step cover
 // only about an eighth of the way.
@@ -47,8 +58,6 @@ struct Spread {
     int32_t parent;   // the section's other end
     double limit;     // m3/h the section carries away from the node
     double rise;      // L x limit^(1/8)
-    double reach;     // most that one Newton step moves its potential
-    double excess;    // towards + limit after the last round
   };
 
   Spread(const PipeNetwork& network, std::vector<char> heldNodes)
@@ -99,14 +108,25 @@ struct Spread {
     }
   }
   // Newton steps on the free nodes' potentials, the supply points' held, until every
-  // imbalance is below kSpreadStopShare x total. Leaves the factorisation of the weights
-  // of its last step.
-  void settle();
+  // imbalance is below share x total, in at most `steps` steps; false when they do not
+  // settle in that many or the flows are no longer finite. Leaves the factorisation of the
+  // weights of its last step.
+  bool settle(double share, int steps);
   // The weights dq/du of the flows in `flow`.
   void weigh();
-  // One Newton step of the bound supply points' potentials on their conditions, with the
-  // free nodes' answer to it to first order (the linearisation of settle's last step).
-  void moveBound(const std::vector<Bound>& bound);
+  // A share `scale` of the Newton step of the bound supply points' potentials on their
+  // conditions, with the free nodes' answer to it to first order (the linearisation of
+  // settle's last step) as far as it lowers the energy; no bound potential is moved above 0.
+  void moveBound(const std::vector<Bound>& bound, double scale);
+  // The sum of the squares of the bound conditions' gaps (potential differences).
+  double boundGap(const std::vector<Bound>& bound) const {
+    double sum = 0;
+    for (const Bound& b : bound) {
+      const double gap = b.rise - (u[b.node] - u[b.parent]);
+      sum += gap * gap;
+    }
+    return sum;
+  }
 };
 
 void Spread::weigh() {
@@ -127,7 +147,7 @@ void Spread::weigh() {
   for (double& w : weight) w = std::max(w, lightest);
 }
 
-void Spread::settle() {
+bool Spread::settle(double share, int steps) {
   const int32_t sections = net.sectionCount();
   const int32_t nodes = net.nodeCount();
   if (!laplacian) laplacian = std::make_unique<NodeLaplacian>(net, held);
@@ -144,13 +164,13 @@ void Spread::settle() {
     imbalance(r);
     double largest = 0;
     for (double x : r) largest = std::max(largest, std::fabs(x));
-    if (!std::isfinite(largest)) sizingDiverges();
+    if (!std::isfinite(largest)) return false;
     // A round that starts settled still factorises once, for moveBound.
-    if (largest < kSpreadStopShare * total && step > 0) return;
-    if (step == kSpreadStepLimit) sizingDiverges();
+    if (largest < share * total && step > 0) return true;
+    if (step == steps) return false;
     weigh();
-    if (!lap.factorise(weight)) sizingDiverges();
-    if (largest < kSpreadStopShare * total) return;
+    if (!lap.factorise(weight)) return false;
+    if (largest < share * total) return true;
     if (stats) ++stats->newtonSteps;
     for (int32_t n = 0; n < nodes; ++n) {
       if (lap.row(n) >= 0) rhs[lap.row(n)] = r[n];
@@ -192,7 +212,7 @@ void Spread::settle() {
 // free node to a bound supply point's node), so dx = (L^-1 B) dv, one solve for each bound
 // supply point; their conditions v_j - x_parent(j) = rise_j then give a dense system of
 // their count for dv.
-void Spread::moveBound(const std::vector<Bound>& bound) {
+void Spread::moveBound(const std::vector<Bound>& bound, double scale) {
   NodeLaplacian& lap = *laplacian;
   const int32_t sections = net.sectionCount();
   const Eigen::Index count = static_cast<Eigen::Index>(bound.size());
@@ -219,24 +239,39 @@ void Spread::moveBound(const std::vector<Bound>& bound) {
     }
     gap[k] = b.rise - (u[b.node] - u[b.parent]);
   }
-  // The linearisation holds for small moves only: far below the solution q = (|du| / L)^8
-  // falls away and the free nodes follow a bound one less than it foresees. Each move
-  // stays within its supply point's reach.
-  Eigen::VectorXd dv = slope.partialPivLu().solve(gap);
-  double shrink = 1.0;
-  for (Eigen::Index k = 0; k < count; ++k) {
-    const double reach = bound[static_cast<std::size_t>(k)].reach;
-    if (std::fabs(dv[k]) > reach) shrink = std::min(shrink, reach / std::fabs(dv[k]));
-  }
-  dv *= shrink;
+  const Eigen::VectorXd dv = scale * slope.partialPivLu().solve(gap);
+  // No bound potential above 0, where the supply point would stand freed.
+  Eigen::VectorXd answer = Eigen::VectorXd::Zero(lap.rows());
   for (Eigen::Index c = 0; c < count; ++c) {
-    if (!std::isfinite(dv[c])) sizingDiverges();
-    const Eigen::VectorXd& x = response[static_cast<std::size_t>(c)];
-    for (int32_t n = 0; n < net.nodeCount(); ++n) {
-      if (lap.row(n) >= 0) u[n] += x[lap.row(n)] * dv[c];
-    }
-    u[bound[static_cast<std::size_t>(c)].node] += dv[c];
+    const int32_t node = bound[static_cast<std::size_t>(c)].node;
+    const double move = std::min(dv[c], -u[node]);
+    if (!std::isfinite(move)) sizingDiverges();
+    answer += response[static_cast<std::size_t>(c)] * move;
+    u[node] += move;
   }
+  // The free nodes follow by the share of their first-order answer that gives the least
+  // energy at the new bound potentials: taken whole, q = (|du| / L)^8 turns the answer's
+  // error on sections of little fall into flows of many times the total.
+  const std::vector<double> from = u;
+  std::vector<double> at;
+  auto energyAt = [&](double share) {
+    at = from;
+    for (int32_t n = 0; n < net.nodeCount(); ++n) {
+      if (lap.row(n) >= 0) at[n] += share * answer[lap.row(n)];
+    }
+    return energy(at);
+  };
+  double low = 0, high = kAnswerReach;
+  for (int k = 0; k < kAnswerSearches; ++k) {
+    const double a = low + (high - low) / 3, b = high - (high - low) / 3;
+    if (energyAt(a) < energyAt(b)) {
+      high = b;
+    } else {
+      low = a;
+    }
+  }
+  energyAt(0.5 * (low + high));
+  u.swap(at);
 }
 
 }  // namespace
@@ -344,50 +379,81 @@ std::vector<double> spreadInitialFlows(const PipeNetwork& net, const TreeOrder& 
   // its path from supply point 1) at -limit at the least: a supply point whose section would
   // carry more back towards supply point 1 is bound, and stands at the potential u < 0 at
   // which it carries exactly that (its path sum then does not vanish); a bound one whose
-  // potential comes out at 0 or above is freed and stands at 0 again. Each round settles
+  // potential comes back to 0 with its section within the limit is freed. Each round settles
   // the flows for the bound potentials of the round, from where the last one left them,
   // then moves those potentials by a Newton step.
   const std::size_t sources = net.fixedNode.size();
   std::vector<char> isBound(sources, 0);
-  std::vector<Spread::Bound> candidate(sources, {-1, -1, -1, 0.0, 0.0, 0.0, 0.0});
+  std::vector<Spread::Bound> candidate(sources, {-1, -1, -1, 0.0, 0.0});
   for (std::size_t j = 1; j < sources; ++j) {
     const int32_t n = net.fixedNode[j];
     const int32_t s = order.treeSection[order.number[n]];
     if (s < 0) continue;  // at supply point 1's own node
     const double limit = static_cast<float>(sourceFlowLimit[j] * kSecondaryLimitShare);
     const double rise = net.sectionLength[s] * std::sqrt(std::sqrt(std::sqrt(limit)));
-    candidate[j] = {n, s, otherEnd(net, s, n), limit, rise, rise, 0.0};
+    candidate[j] = {n, s, otherEnd(net, s, n), limit, rise};
   }
+  // The Newton steps of the bound potentials are halved while the settled state they lead
+  // to does not lower the gaps of the conditions (it is then taken back), and grow again
+  // to whole steps as they succeed: far from the solution q = (|du| / L)^8 makes the
+  // linearisation foresee moves many times too long.
   std::vector<Spread::Bound> bound;
+  std::vector<double> kept;  // the potentials before the last step
+  double keptGap = 0, scale = 1.0, share = kLooseSpreadShare;
   for (int round = 0;; ++round) {
     if (round == kSpreadRoundLimit) sizingDiverges();
     if (stats) ++stats->rounds;
-    spread.settle();
-    bool changed = false, settled = true;
+    // A step of the bound potentials that does not settle within kTrialStepLimit steps is
+    // taken back like one that does not lower the gaps.
+    const bool trial = !kept.empty();
+    const bool settles = spread.settle(share, trial ? kTrialStepLimit : kSpreadStepLimit);
+    if (!settles && !trial) sizingDiverges();
+    const double settledTo = share;
+    if (trial) {
+      if (!settles || !(spread.boundGap(bound) < keptGap)) {
+        u = kept;
+        kept.clear();
+        scale *= 0.5;
+        continue;
+      }
+      scale = std::min(1.0, 2.0 * scale);
+    }
+    bool changed = false;
+    double worst = 0;
     for (std::size_t j = 1; j < sources; ++j) {
-      Spread::Bound& c = candidate[j];
+      const Spread::Bound& c = candidate[j];
       if (c.section < 0) continue;
       const double excess = spread.towards(c) + c.limit;
-      // A move that brought the section nearer its limit may go further next time.
-      if (isBound[j]) c.reach *= std::fabs(excess) < std::fabs(c.excess) ? 2.0 : 0.5;
-      c.excess = excess;
-      if (!isBound[j] && excess < -kSpreadStopShare * spread.total) {
+      if (!isBound[j] && excess < -settledTo * spread.total) {
         isBound[j] = 1;
         changed = true;
-      } else if (isBound[j] && u[c.node] >= 0) {
+      } else if (isBound[j] && u[c.node] >= 0 && excess >= 0) {
+        // Back at 0 with its section within the limit: the limit does not bind.
         isBound[j] = 0;
-        u[c.node] = 0;
         changed = true;
-      } else if (isBound[j] && std::fabs(excess) >= kSpreadStopShare * spread.total) {
-        settled = false;
+      } else if (isBound[j]) {
+        worst = std::max(worst, std::fabs(excess) / spread.total);
       }
     }
-    if (!changed && settled) return spread.flow;
-    bound.clear();
-    for (std::size_t j = 1; j < sources; ++j) {
-      if (isBound[j]) bound.push_back(candidate[j]);
+    share = std::clamp(0.01 * worst, kSpreadStopShare, kLooseSpreadShare);
+    if (!changed && worst < kSpreadStopShare) {
+      if (settledTo == kSpreadStopShare) return spread.flow;
+      share = kSpreadStopShare;  // settle once more, to the full tolerance
+      kept.clear();
+      continue;
     }
-    if (!bound.empty()) spread.moveBound(bound);
+    if (changed) {
+      bound.clear();
+      for (std::size_t j = 1; j < sources; ++j) {
+        if (isBound[j]) bound.push_back(candidate[j]);
+      }
+      scale = 1.0;
+    }
+    kept.clear();
+    if (bound.empty()) continue;
+    kept = u;
+    keptGap = spread.boundGap(bound);
+    spread.moveBound(bound, scale);
   }
 }
 

@@ -13,9 +13,11 @@
 
 namespace netcalc {
 
-// Rows from which the supernodal factorisation is taken when the build has it: below, the
-// simplicial one is as fast or faster (town networks, one core).
-constexpr long kSupernodalRows = 20000;
+// Rows from which the supernodal factorisation is taken when the build has it. Measured on
+// the town networks, one core: at 62,000 rows (10^5 sections) the simplicial one checks in
+// 0.59 s of processor time against 0.80 s, at 625,000 rows (10^6 sections) the supernodal
+// one in 9.1 s against 13 s.
+constexpr long kSupernodalRows = 200000;
 
 class SparseFactor {
  public:

@@ -43,11 +43,11 @@ TEST(SparseFactorTest, SolvesSmallAndLargeLaplaciansByEitherOrdering) {
     SparseFactor::Ordering ordering;
   };
   const Case cases[] = {{40, SparseFactor::Ordering::kMinimumDegree},
-                        {150, SparseFactor::Ordering::kMinimumDegree},
-                        {150, SparseFactor::Ordering::kNestedDissection}};
+                        {450, SparseFactor::Ordering::kMinimumDegree},
+                        {450, SparseFactor::Ordering::kNestedDissection}};
   for (const Case& c : cases) {
     const SparseFactor::Matrix m = gridLaplacian(c.side);
-    ASSERT_EQ(m.rows() >= kSupernodalRows, c.side == 150);
+    ASSERT_EQ(m.rows() >= kSupernodalRows, c.side == 450);
     SparseFactor factor;
     factor.analyse(m, c.ordering);
     // Twice, with other values the second time: the analysis is kept.
@@ -64,7 +64,7 @@ TEST(SparseFactorTest, SolvesSmallAndLargeLaplaciansByEitherOrdering) {
 }
 
 TEST(SparseFactorTest, RefusesAZeroPivot) {
-  for (int side : {40, 150}) {
+  for (int side : {40, 450}) {
     const SparseFactor::Matrix m = gridLaplacian(side);
     SparseFactor factor;
     factor.analyse(m, SparseFactor::Ordering::kMinimumDegree);
