@@ -10,9 +10,10 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
-#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/outages.h"
 #include "calc/precise/steady_state.h"
@@ -64,8 +65,12 @@ struct StudyBase {
 class CalculationPhases {
  public:
   virtual ~CalculationPhases() = default;
-  virtual void readNetwork(NetworkModel& model, SwapStore& store, Console& console,
-                           FileSystem& files, const std::string& dataFileName) = 0;
+  // The one reader of every engine: the data file read into the network structure within
+  // the limits (kModelLimits, or kLargeLimits for --large).
+  virtual NetworkFile readNetwork(Console& console, FileSystem& files,
+                                  const std::string& dataFileName, const ReaderLimits& limits) = 0;
+  // The exact engine's network model and its blocks 5 to 14, projected from the structure.
+  virtual void projectNetwork(const NetworkFile& file, NetworkModel& model, SwapStore& store) = 0;
   virtual void analyseGraph(NetworkModel& model, SwapStore& store) = 0;
   // 1 when the initial flows and diameters are wanted, else 0.
   virtual int16_t formLoops(NetworkModel& model, SwapStore& store) = 0;
@@ -97,14 +102,10 @@ class CalculationPhases {
                                              const NetworkRecords&) {
     return {};
   }
-  // A data file beyond the model's capacities (--large): read, then calculated on the
-  // precise solver alone (progress lines on the console) and its results gathered. The
-  // swap file is made, as in every run (the print spool lives at its path).
-  virtual LargeNetworkFile readLargeNetwork(Console&, FileSystem&,
-                                            const std::string& /*dataFileName*/) {
-    return {};
-  }
-  virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&) {
+  // A data file beyond the model's capacities (--large), read within kLargeLimits:
+  // calculated on the precise solver alone (progress lines on the console) and its results
+  // gathered. The swap file is made, as in every run (the print spool lives at its path).
+  virtual NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore&, Console&) {
     return {};
   }
   // --reliable, after refineDiametersPrecisely: further enlargements until every outage of

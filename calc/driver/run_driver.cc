@@ -122,7 +122,7 @@ class RunDriver {
   void requireReadable(const std::string& dataFileName);
   void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
-  NetworkResults calculateModel(const std::string& dataFileName, PhaseTimer& timer);
+  NetworkResults calculateModel(const NetworkFile& file, PhaseTimer& timer);
   void study(NetworkResults& results, const NetworkRecords& records, bool large, PhaseTimer& timer);
   ReliableDesignText designReliably(const NetworkRecords& records);
   bool refuseClash(const std::string& dataFileName, const std::string* reportName);
@@ -339,8 +339,10 @@ void RunDriver::calculate(const std::string& dataFileName) {
   RunFigures figures;
   PhaseTimer timer(figures);
   NetworkResults results;
+  const NetworkFile file =
+      phases_.readNetwork(progress_, host_.files, dataFileName,
+                          options_.calculation.large ? kLargeLimits : kModelLimits);
   if (options_.calculation.large) {
-    const LargeNetworkFile file = phases_.readLargeNetwork(progress_, host_.files, dataFileName);
     timer.mark("read");
     results = phases_.calculateLargeNetwork(file, *store_, progress_);
     // As for --precise: a result, shown in a quiet run too.
@@ -350,7 +352,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
     timer.mark("calculate");
     study(results, NetworkRecords{}, true, timer);
   } else {
-    results = calculateModel(dataFileName, timer);
+    results = calculateModel(file, timer);
     if (!options_.calculation.studies.any()) timer.mark("results");
   }
   figures.refinementPasses = results.figures.refinementPasses;
@@ -371,6 +373,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.reportFile = std::move(reportFile_);
   target.utf8 = options_.utf8Report;
   target.files = &host_.files;
+  target.network = &file;
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;
@@ -402,12 +405,12 @@ void RunDriver::showVerdict(const NetworkResults& results, bool afterPrinter) {
 // The phases over the network model, up to the gathered results, whose figures hold the
 // counters (the times are the timer's). The --verify lines are results, not progress: a
 // quiet run shows them too.
-NetworkResults RunDriver::calculateModel(const std::string& dataFileName, PhaseTimer& timer) {
+NetworkResults RunDriver::calculateModel(const NetworkFile& file, PhaseTimer& timer) {
   const CalculationOptions& calculation = options_.calculation;
   NetworkModel& model = *model_;
   SwapStore& store = *store_;
   model = NetworkModel{};
-  phases_.readNetwork(model, store, progress_, host_.files, dataFileName);
+  phases_.projectNetwork(file, model, store);
   const NetworkRecords records =
       calculation.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
   timer.mark("read");

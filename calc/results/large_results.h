@@ -4,7 +4,7 @@
 #ifndef CALC_RESULTS_LARGE_RESULTS_H_
 #define CALC_RESULTS_LARGE_RESULTS_H_
 
-#include "calc/input/large_reader.h"
+#include "calc/network/network_file.h"
 #include "calc/precise/large_calculation.h"
 #include "calc/results/results.h"
 

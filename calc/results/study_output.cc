@@ -3,26 +3,26 @@
 #include <cmath>
 
 #include "calc/results/csv_output.h"
+#include "calc/results/json_writer.h"
 
 namespace netcalc {
 
-ResultsJson outagesJson(const NetworkResults& results) {
-  ResultsJson rows = ResultsJson::array();
+void writeOutagesJson(JsonWriter& j, const NetworkResults& results) {
+  j.key("outages").beginArray();
   for (const OutageRow& o : results.studies.rows) {
-    ResultsJson row;
-    row["section"] = o.section;
-    row["settled"] = o.settled;
-    if (o.settled) row["lowest"] = {{"node", o.lowestNode}, {"pressure", o.lowestPressure}};
-    ResultsJson cut = ResultsJson::array();
-    for (int32_t n : o.cutOff) cut.push_back(n);
-    row["cut_off"] = {{"nodes", cut}, {"load_m3h", o.cutOffLoad}};
+    j.beginObject().member("section", o.section).member("settled", o.settled);
     if (o.settled) {
-      row["below_target"] = o.belowTarget;
-      row["worst_shortfall"] = o.worstShortfall;
+      j.key("lowest").beginObject();
+      j.member("node", o.lowestNode).member("pressure", o.lowestPressure).endObject();
     }
-    rows.push_back(std::move(row));
+    j.key("cut_off").beginObject().key("nodes").beginArray();
+    for (int32_t n : o.cutOff) j.value(n);
+    j.endArray().member("load_m3h", o.cutOffLoad).endObject();
+    if (o.settled)
+      j.member("below_target", o.belowTarget).member("worst_shortfall", o.worstShortfall);
+    j.endObject();
   }
-  return rows;
+  j.endArray();
 }
 
 bool hasReserve(const NetworkResults& results, std::size_t entry) {

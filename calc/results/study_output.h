@@ -6,21 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "calc/results/results.h"
 
 namespace netcalc {
 
-// The JSON results' value type: keys in the order written, reals as float.
-using ResultsJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
-                                         std::int64_t, std::uint64_t, float>;
+class JsonWriter;
 
 // [{section, settled, lowest: {node, pressure}, cut_off: {nodes: [...], load_m3h},
 // below_target, worst_shortfall}], worst first; an outage that did not settle has settled
 // false and neither lowest, below_target nor worst_shortfall.
-ResultsJson outagesJson(const NetworkResults& results);
+// Written as the member "outages" of the object open in j.
+void writeOutagesJson(JsonWriter& j, const NetworkResults& results);
 
 // Whether node entry `entry` has a reserve to write (--reserve ran and it is no supply
 // point), and that reserve.

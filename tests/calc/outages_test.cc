@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/reserve.h"
 #include "calc/precise/steady_state.h"
@@ -51,7 +51,7 @@ struct TestNetwork {
 
   // The network the reader makes of the text.
   PipeNetwork network() const {
-    const LargeNetworkFile file = readLargeNetworkText(text());
+    const NetworkFile file = readNetworkFile(text(), kLargeLimits);
     NetworkFault fault;
     PipeNetwork net = buildPipeNetwork(file.records, fault);
     EXPECT_EQ(fault.kind, NetworkFault::Kind::kNone);

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/steady_state.h"
 #include "tests/calc/file_bytes.h"
@@ -54,7 +54,7 @@ NetworkRecords withoutSection(const NetworkRecords& r, std::size_t out) {
 
 // The records as a check calculation's data file (variant 0: every section's path load as
 // read, sizes fixed), or "" when a consumer is below the 1 m3/h a data file allows.
-std::string checkFileText(const NetworkRecords& r, const LargeNetworkFile& file) {
+std::string checkFileText(const NetworkRecords& r, const NetworkFile& file) {
   for (float flow : r.consumerFlow) {
     if (flow < 1) return "";
   }
@@ -88,7 +88,7 @@ struct Count {
 
 // Every outage of `loops` of the design in `exportCopy` against the target (held).
 Count checkOutages(const std::string& exportCopy, double target) {
-  const LargeNetworkFile file = readLargeNetworkText(testing::readBytes(exportCopy));
+  const NetworkFile file = readNetworkFile(testing::readBytes(exportCopy), kLargeLimits);
   NetworkFault fault;
   const PipeNetwork net = buildPipeNetwork(file.records, fault);
   EXPECT_EQ(fault.kind, NetworkFault::Kind::kNone);
@@ -100,7 +100,7 @@ Count checkOutages(const std::string& exportCopy, double target) {
     const std::string text = checkFileText(records, file);
     bool throughFile = false;
     if (!text.empty()) {
-      const LargeNetworkFile written = readLargeNetworkText(text);
+      const NetworkFile written = readNetworkFile(text, kLargeLimits);
       if (written.records.roughnessFactor == records.roughnessFactor &&
           written.records.viscosityFactor == records.viscosityFactor) {
         records = written.records;
