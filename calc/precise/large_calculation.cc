@@ -19,82 +19,135 @@ namespace {
 
 // Beyond this many sections one enlargement per steady-state solve cannot finish in
 // reasonable time (a town of 10^4 sections needs some 5000 enlargements, at about 10 ms a
-// warm solve): a pass then also enlarges, beside the walk's section, the sections that
-// raise the pressures below the target most for their metal, one for every
-// kSectionsPerEnlargement sections or every kBelowPerEnlargement nodes below the target,
-// whichever gives more. (On the bench town of 10^4 sections, one per 10 nodes below the
-// target took some 25 passes and 1 % less metal than one per 20 or per 200 sections alone;
-// one per 5 nodes 3 % more.)
+// warm solve): a pass then enlarges the sections that raise the pressures below the target
+// most for their steel, one for every kSectionsPerEnlargement sections or every
+// kBelowPerEnlargement nodes below the target, whichever gives more. (On the bench town of
+// 10^4 sections, one per 10 nodes below the target took some 25 passes and 1 % less metal
+// than one per 20 or per 200 sections alone; one per 5 nodes 3 % more.)
 constexpr int32_t kOneWalkSections = 5000;
 constexpr int32_t kSectionsPerEnlargement = 200;
 constexpr std::size_t kBelowPerEnlargement = 10;
 // How often the reduction step may take one section back. The model's refinement has no
-// such bound, and there passes that cycle end the run; on a large town a few sections whose
-// flow turns when they are enlarged are common.
+// such bound, and there passes that cycle end the run; a few sections whose flow turns when
+// they are enlarged are common.
 constexpr int32_t kStepBacks = 2;
+// The trim gives up after this many step-backs in a row, each tried alone, that would take
+// some node below the target: they come in the order of least harm per tonne saved, so what
+// follows them seldom holds.
+constexpr int kTrimMisses = 10;
+// A node's share of the trim's weight is 1 / (its margin above the target + this share of
+// the largest drop), so that the nodes at the target weigh most and none infinitely.
+constexpr double kMarginFloorShare = 1e-3;
 
-class LargeDesign {
+// The design rules' view (design_rules.h) of the network under design.
+class NetworkDesignView {
  public:
-  LargeDesign(const LargeNetworkFile& file, LargeResult& result)
+  using Section = int32_t;
+  NetworkDesignView(const LargeNetworkFile& file, const PipeNetwork& net,
+                    const std::vector<float>& flow)
+      : file_(file), net_(net), flow_(flow) {}
+  Section firstSection() const { return 0; }
+  Section endSection() const { return net_.sectionCount(); }
+  int16_t base(Section s) const { return baseCode(file_.diameterFlag[s]); }
+  int32_t chosen(Section s) const { return net_.sectionPipe[s]; }
+  int32_t given(Section s) const { return file_.givenPipe[s]; }
+  int32_t sizeCount() const { return static_cast<int32_t>(net_.innerDiameter.size()) - 1; }
+  float flow(Section s) const { return flow_[s]; }
+
+ private:
+  const LargeNetworkFile& file_;
+  const PipeNetwork& net_;
+  const std::vector<float>& flow_;
+};
+
+class PreciseDesign {
+ public:
+  PreciseDesign(const LargeNetworkFile& file, LargeResult& result)
       : file_(file),
         r_(result),
         net_(result.network),
-        order_(treeOrder(net_)),
-        at_(order_.sections),
         solver_(net_),
         sizeCount_(static_cast<int32_t>(net_.innerDiameter.size()) - 1),
-        target_(static_cast<float>(kTargetShare * file.minPressure)) {}
+        target_(designTarget(file.minPressure)) {}
 
   // The size-free initial flows and the least-metal initial sizes; the flows also start the
   // first steady-state solve.
   void chooseInitialSizes();
+  // The steady state of the present sizes (a check's, from a size-free start).
+  void solve();
   // Balancing (the steady-state solve), the reduction step after an enlargement, and pass
-  // by pass the upstream walk and one enlargement, until the lowest pressure reaches the
-  // target or nothing can be enlarged. False when it ends below the target.
-  bool refine(Console& console);
+  // by pass the enlargements that raise the lowest pressure most per tonne of added steel,
+  // until the lowest pressure reaches the target or nothing can be enlarged. False when it
+  // ends below the target.
+  bool enlarge(Console& console);
+  // REQUIRES: the target holds. Steps sections back, by least loss of pressure per tonne of
+  // steel saved, as long as the target still holds; every step verified by a warm solve.
+  void trim(Console& console);
 
  private:
-  int16_t base(int32_t s) const { return baseCode(file_.diameterFlag[s]); }
-  float weight(int32_t s) const;
-  void solve();
+  NetworkDesignView view() const { return {file_, net_, flow_}; }
   // The node of the lowest pressure (supply point 1's unless one is strictly lower, the
   // first by number among equal ones).
   int32_t lowestNode() const;
-  // The best section of the walk from node m, or -1.
-  int32_t walk(int32_t m) const;
-  // The sections to enlarge in this pass: the walk's from the lowest node and, in a network
-  // beyond kOneWalkSections, those that raise the pressures below the target most.
+  void showPass(Console& console);
+  // The sections to enlarge in this pass: the one that raises the lowest node's pressure
+  // most per tonne, in a network beyond kOneWalkSections those that raise the pressures
+  // below the target most, each node weighed by its shortfall.
   void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge);
-  // How many sections a pass enlarges by their sensitivity: 1 up to kOneWalkSections
-  // sections, beyond one per kSectionsPerEnlargement sections or per kBelowPerEnlargement
-  // nodes below the target, whichever is more.
+  // How many sections a pass enlarges: 1 up to kOneWalkSections sections, beyond one per
+  // kSectionsPerEnlargement sections or per kBelowPerEnlargement nodes below the target,
+  // whichever is more.
   std::size_t batchSize() const;
+  // Factorises the adjoint of the last solve: false when it fails.
+  bool factoriseAdjoint();
+  // REQUIRES: factoriseAdjoint. dP_c / dF_s for every section s, the sum over the nodes of
+  // c x pressure against the loss of s at fixed flow.
+  std::vector<double> lossSensitivity(const std::vector<double>& c);
   // Appends to enlarge the `count` sections (not in it yet) whose next size raises the sum
-  // over the nodes of c x pressure most for its added metal, by the steady state's
-  // linearisation; fewer when fewer can raise it.
+  // over the nodes of c x pressure most for its added steel; fewer when fewer can raise it.
   void bestBySensitivity(const std::vector<double>& c, std::size_t count,
                          std::vector<int32_t>& enlarge);
+  // The sections that may step back, in increasing loss of the trim's weighed pressures
+  // per tonne saved, each with its first-order drop at the node nearest the target.
+  struct TrimCandidate {
+    double harmPerSteel;
+    double drop;
+    int32_t section;
+  };
+  std::vector<TrimCandidate> trimCandidates(const std::vector<char>& refused);
   bool reduce();
+  double loss(int32_t s, int32_t size) const {
+    return preciseLoss(pipes_[size], net_.sectionLength[s], r_.state.flow[s]).loss;
+  }
+  // Steel per metre of size p, up to a constant factor (as the metal table weighs it).
+  double steel(int32_t p) const {
+    return static_cast<double>(file_.pipeWall[p]) *
+           (file_.pipeOuterDiameter[p] - file_.pipeWall[p]);
+  }
+  // What the trim leaves above the target: the last solve's lowest pressure less the target
+  // and less what the solve resolves (its stop rule's pressure step), so that a trimmed
+  // design meets the target in any steady state solved as closely, not only in its own.
+  double trimMargin() const {
+    const double lowest = *std::min_element(r_.state.pressure.begin(), r_.state.pressure.end());
+    return lowest - target_ - kStopShare * r_.state.stats.largestDrop;
+  }
 
   const LargeNetworkFile& file_;
   LargeResult& r_;
   PipeNetwork& net_;
-  TreeOrder order_;
-  const NodeIncidence& at_;
   SteadyStateSolver solver_;
   const int32_t sizeCount_;
   const float target_;
   std::vector<float> pressure_, flow_, flowMark_;  // as the model holds them: 32-bit
   std::unique_ptr<NodeLaplacian> adjoint_;
-  std::vector<PrecisePipe> pipes_;  // by size number
-  std::vector<int32_t> stepBacks_;  // by section: how often the reduction step took it back
-  // By section: enlarged for the lowest pressure past the walk's end, never stepped back
-  // (chosen for that pressure, not for its flow: two such choices that draw the flow from
-  // one another would otherwise undo each other pass after pass).
+  std::vector<double> inverseSlope_;  // by section, of the last factorised adjoint
+  std::vector<PrecisePipe> pipes_;    // by size number
+  std::vector<int32_t> stepBacks_;    // by section: how often the reduction step took it back
+  // By section: enlarged for a pressure, never stepped back by the reduction step.
   std::vector<char> held_;
 };
 
-void LargeDesign::solve() {
+void PreciseDesign::solve() {
   solver_.solve(r_.state);
   ++r_.solves;
   r_.newtonSteps += r_.state.stats.iterations;
@@ -102,76 +155,46 @@ void LargeDesign::solve() {
   flow_.assign(r_.state.flow.begin(), r_.state.flow.end());
 }
 
-void LargeDesign::chooseInitialSizes() {
-  const std::vector<double> flow = spreadInitialFlows(net_, order_, file_.sourceFlowLimit);
-  net_.sectionPipe = chooseLargeInitialSizes(net_, order_, file_, flow);
+void PreciseDesign::chooseInitialSizes() {
+  const TreeOrder order = treeOrder(net_);
+  const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
+  net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
   r_.state.flow = flow;
 }
 
-// As the refinement weighs enlarging a section: 0 when fixed or at the largest size, 0.43
-// for an existing pipe still at its existing size, else 1.
-float LargeDesign::weight(int32_t s) const {
-  const int16_t b = base(s);
-  if (b == kNewFixed || b == kExistingFixed || net_.sectionPipe[s] == sizeCount_) return 0.0f;
-  if (b == kExisting && net_.sectionPipe[s] == file_.givenPipe[s]) return kExistingWeight;
-  return 1.0f;
-}
-
-int32_t LargeDesign::lowestNode() const {
-  int32_t lowest = order_.node[0];
-  for (int32_t n : order_.node) {
+int32_t PreciseDesign::lowestNode() const {
+  int32_t lowest = net_.fixedNode[0];
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
     if (pressure_[n] < pressure_[lowest]) lowest = n;
   }
   return lowest;
 }
 
-int32_t LargeDesign::walk(int32_t m) const {
-  float best = 0.0f;
-  int32_t bestSection = -1;
-  int32_t node = m;
-  for (;;) {
-    float stepBest = 0.0f, flowBest = 0.0f;
-    int32_t next = -1, nextNode = -1;
-    for (int32_t k = at_.first[node]; k < at_.first[node + 1]; ++k) {
-      const int32_t s = at_.sections[k];
-      const int32_t o = otherEnd(net_, s, node);
-      if (pressure_[o] < pressure_[node]) continue;
-      const float q = std::fabs(flow_[s]);
-      if (q < flowBest) continue;
-      flowBest = q;
-      const float gradient =
-          static_cast<float>((static_cast<double>(pressure_[o]) - pressure_[node]) * weight(s) /
-                             net_.sectionLength[s]);
-      if (gradient > stepBest) {
-        stepBest = gradient;
-        next = s;
-        nextNode = o;
-      }
-    }
-    if (stepBest > best) {
-      best = stepBest;
-      bestSection = next;
-    }
-    if (next < 0) return bestSection;
-    node = nextNode;
-  }
+void PreciseDesign::showPass(Console& console) {
+  ++r_.passes;
+  console.write(formatText(msg::kRefinementPass, r_.passes));
 }
 
-void LargeDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) {
+void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) {
   enlarge.clear();
-  const int32_t first = walk(lowest);
-  if (first >= 0) enlarge.push_back(first);
-  if (net_.sectionCount() <= kOneWalkSections) return;
-  // Beside it, the sections that raise the pressures below the target most for their metal,
-  // each node weighed by its shortfall.
-  std::vector<double> shortfall(static_cast<std::size_t>(net_.nodeCount()), 0.0);
-  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
-    shortfall[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
+  std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
+  if (net_.sectionCount() <= kOneWalkSections) {
+    c[lowest] = 1.0;
+  } else {
+    for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+      c[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
+    }
   }
-  bestBySensitivity(shortfall, batchSize(), enlarge);
+  bestBySensitivity(c, batchSize(), enlarge);
+  // Where the shortfalls' sum finds nothing that its resolution sees, the lowest node alone.
+  if (enlarge.empty() && net_.sectionCount() > kOneWalkSections) {
+    std::fill(c.begin(), c.end(), 0.0);
+    c[lowest] = 1.0;
+    bestBySensitivity(c, batchSize(), enlarge);
+  }
 }
 
-std::size_t LargeDesign::batchSize() const {
+std::size_t PreciseDesign::batchSize() const {
   if (net_.sectionCount() <= kOneWalkSections) return 1;
   std::size_t below = 0;
   for (float p : pressure_) below += p < target_;
@@ -179,12 +202,7 @@ std::size_t LargeDesign::batchSize() const {
                   below / kBelowPerEnlargement);
 }
 
-// At the steady state a section's flow answers a change d of its loss at fixed flow by
-// dq = (du - d) / F'; with every free node balanced, the pressures move by dP = L^-1 h, h the
-// changes d / F' gathered at the end nodes, L the Laplacian of the weights 1 / F'. So the
-// weighed sum c^T dP is y^T h with L y = c: one solve gives it for every section at once.
-void LargeDesign::bestBySensitivity(const std::vector<double>& c, std::size_t count,
-                                    std::vector<int32_t>& enlarge) {
+bool PreciseDesign::factoriseAdjoint() {
   if (!adjoint_) {
     std::vector<char> held(static_cast<std::size_t>(net_.nodeCount()), 0);
     for (int32_t n : net_.fixedNode) held[n] = 1;
@@ -194,45 +212,53 @@ void LargeDesign::bestBySensitivity(const std::vector<double>& c, std::size_t co
     }
   }
   const double floorFlow = kZeroFlowShare * std::max(net_.totalFlow, 1.0);
-  std::vector<double> inverseSlope(static_cast<std::size_t>(net_.sectionCount()));
+  inverseSlope_.resize(static_cast<std::size_t>(net_.sectionCount()));
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
     const PrecisePipe& pipe = pipes_[net_.sectionPipe[s]];
     const double length = net_.sectionLength[s];
     const double slope = std::max(preciseLoss(pipe, length, r_.state.flow[s]).slope,
                                   preciseLoss(pipe, length, floorFlow).slope);
-    inverseSlope[s] = 1.0 / slope;
+    inverseSlope_[s] = 1.0 / slope;
   }
-  if (!adjoint_->factorise(inverseSlope)) return;
+  return adjoint_->factorise(inverseSlope_);
+}
+
+// At the steady state a section's flow answers a change d of its loss at fixed flow by
+// dq = (du - d) / F'; with every free node balanced, the pressures move by dP = L^-1 h, h the
+// changes d / F' gathered at the end nodes, L the Laplacian of the weights 1 / F'. So the
+// weighed sum c^T dP is y^T h with L y = c: one solve gives it for every section at once.
+std::vector<double> PreciseDesign::lossSensitivity(const std::vector<double>& c) {
   Eigen::VectorXd rhs = Eigen::VectorXd::Zero(adjoint_->rows());
   for (int32_t n = 0; n < net_.nodeCount(); ++n) {
     if (adjoint_->row(n) >= 0) rhs[adjoint_->row(n)] = c[n];
   }
   const Eigen::VectorXd y = adjoint_->solve(rhs);
   auto at = [&](int32_t n) { return adjoint_->row(n) >= 0 ? y[adjoint_->row(n)] : 0.0; };
-  // Steel per metre of size p, up to a constant factor (as the metal table weighs it).
-  auto steel = [&](int32_t p) {
-    return static_cast<double>(file_.pipeWall[p]) *
-           (file_.pipeOuterDiameter[p] - file_.pipeWall[p]);
-  };
+  std::vector<double> sensitivity(static_cast<std::size_t>(net_.sectionCount()));
+  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    sensitivity[s] = inverseSlope_[s] * (at(net_.sectionStart[s]) - at(net_.sectionEnd[s]));
+  }
+  return sensitivity;
+}
+
+void PreciseDesign::bestBySensitivity(const std::vector<double>& c, std::size_t count,
+                                      std::vector<int32_t>& enlarge) {
+  if (!factoriseAdjoint()) return;
+  const std::vector<double> sensitivity = lossSensitivity(c);
   // A rise below what the solve resolves at the node of the largest weight is none.
   double heaviest = 0;
   for (double x : c) heaviest = std::max(heaviest, x);
   const double resolved = kStopShare * r_.state.stats.largestDrop * heaviest;
+  const NetworkDesignView v = view();
   std::vector<std::pair<double, int32_t>> scored;
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
-    const float w = weight(s);
+    const float w = enlargeWeight(v, s);
     if (w <= 0.0f || std::find(enlarge.begin(), enlarge.end(), s) != enlarge.end()) continue;
     const int32_t p = net_.sectionPipe[s];
-    const double length = net_.sectionLength[s];
-    const double q = r_.state.flow[s];
-    const double change =
-        preciseLoss(pipes_[p + 1], length, q).loss - preciseLoss(pipes_[p], length, q).loss;
-    const double gain =
-        change * inverseSlope[s] * (at(net_.sectionStart[s]) - at(net_.sectionEnd[s]));
-    const double rise = w * gain;
+    const double rise = w * (loss(s, p + 1) - loss(s, p)) * sensitivity[s];
     if (rise <= resolved) continue;
     // A larger size that weighs no more costs nothing: it comes first.
-    const double added = std::max(length * (steel(p + 1) - steel(p)), 1e-12);
+    const double added = std::max(net_.sectionLength[s] * (steel(p + 1) - steel(p)), 1e-12);
     scored.push_back({-rise / added, s});
   }
   const std::size_t take = std::min(count, scored.size());
@@ -241,74 +267,126 @@ void LargeDesign::bestBySensitivity(const std::vector<double>& c, std::size_t co
   for (std::size_t k = 0; k < take; ++k) enlarge.push_back(scored[k].second);
 }
 
-bool LargeDesign::reduce() {
-  bool reduced = false;
-  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
-    const int16_t b = base(s);
-    const int32_t lowerBound = b == kExisting ? file_.givenPipe[s] : 1;
-    const int32_t p = net_.sectionPipe[s];
-    if (p == lowerBound || p == file_.givenPipe[s] || b == kNewFixed || b == kExistingFixed ||
-        std::fabs(flow_[s]) > flowMark_[s]) {
-      continue;
-    }
-    // A section stepped back kStepBacks times already keeps its size: its flow falls away
-    // each time it is enlarged (a flow that turns), and stepping it back again would only
-    // bring the passes round to it once more.
-    if (p - 1 >= lowerBound && stepBacks_[s] < kStepBacks && !held_[s]) {
-      --net_.sectionPipe[s];
-      ++stepBacks_[s];
-      reduced = true;
-    }
-  }
-  return reduced;
+bool PreciseDesign::reduce() {
+  // A section stepped back kStepBacks times already keeps its size: its flow falls away
+  // each time it is enlarged (a flow that turns), and stepping it back again would only
+  // bring the passes round to it once more.
+  return reduceSections(
+      view(), [&](int32_t s) { return flowMark_[s]; },
+      [&](int32_t s) { return held_[s] != 0 || stepBacks_[s] >= kStepBacks; },
+      [&](int32_t s) {
+        --net_.sectionPipe[s];
+        ++stepBacks_[s];
+      });
 }
 
-bool LargeDesign::refine(Console& console) {
+bool PreciseDesign::enlarge(Console& console) {
   const std::size_t sections = static_cast<std::size_t>(net_.sectionCount());
-  std::vector<int32_t> enlargements(sections, 0), enlarge;
+  std::vector<int32_t> enlargements(sections, 0), chosen;
   flowMark_.assign(sections, 0.0f);
   stepBacks_.assign(sections, 0);
   held_.assign(sections, 0);
   bool enlarged = false;
   SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
   for (;;) {
-    // (A check starts from no flows at all: the first solve is size-free.)
-    if (!r_.state.flow.empty()) {
-      guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
-                        stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
-                        stateBytes(flowMark_.data(), sections)},
-                       0.0);
-    }
+    guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
+                      stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
+                      stateBytes(flowMark_.data(), sections)},
+                     0.0);
     solve();
     if (enlarged && reduce()) {
       enlarged = false;
       continue;
     }
     const int32_t lowest = lowestNode();
-    if (pressure_[lowest] >= target_ || file_.minPressure == 0.0f) return true;
-    ++r_.passes;
-    console.write(formatText(msg::kRefinementPass, r_.passes));
-    for (std::size_t s = 0; s < sections; ++s) {
-      flowMark_[s] = static_cast<float>(kFlowMarkShare * std::fabs(flow_[s]));
-    }
-    chooseEnlargements(lowest, enlarge);
-    if (enlarge.empty()) {
-      // The walk ends at no section that may grow while the target is not met: the section
-      // that raises the lowest pressure most for its metal is enlarged instead (beyond
-      // kOneWalkSections as many as a pass enlarges there).
-      std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
-      c[lowest] = 1.0;
-      bestBySensitivity(c, batchSize(), enlarge);
-      if (enlarge.empty()) return false;
-      for (int32_t s : enlarge) held_[s] = 1;
-    }
-    for (int32_t s : enlarge) {
+    if (pressure_[lowest] >= target_) return true;
+    showPass(console);
+    for (std::size_t s = 0; s < sections; ++s) flowMark_[s] = flowMark(flow_[s]);
+    chooseEnlargements(lowest, chosen);
+    if (chosen.empty()) return false;
+    for (int32_t s : chosen) {
       if (++enlargements[s] > kEnlargementsPerSize * sizeCount_) {
         fatalText(kStatusDataFault, msg::kRefinementDiverges);
       }
+      // Chosen for the pressures, not for its flow.
+      held_[s] = 1;
       ++net_.sectionPipe[s];
     }
     enlarged = true;
+  }
+}
+
+std::vector<PreciseDesign::TrimCandidate> PreciseDesign::trimCandidates(
+    const std::vector<char>& refused) {
+  std::vector<TrimCandidate> candidates;
+  if (!factoriseAdjoint()) return candidates;
+  const double floor = kMarginFloorShare * std::max(r_.state.stats.largestDrop, 1e-12);
+  std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
+  const int32_t nearest = lowestNode();
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    c[n] = 1.0 / (std::max(0.0, r_.state.pressure[n] - target_) + floor);
+  }
+  for (int32_t n : net_.fixedNode) c[n] = 0.0;
+  const std::vector<double> weighed = lossSensitivity(c);
+  std::fill(c.begin(), c.end(), 0.0);
+  c[nearest] = 1.0;
+  const std::vector<double> atNearest = lossSensitivity(c);
+  const NetworkDesignView v = view();
+  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    if (refused[s] || !mayStepBack(v, s)) continue;
+    const int32_t p = net_.sectionPipe[s];
+    const double saved = net_.sectionLength[s] * (steel(p) - steel(p - 1));
+    if (!(saved > 0)) continue;
+    const double change = loss(s, p - 1) - loss(s, p);
+    const double harm = std::max(0.0, -change * weighed[s]);
+    candidates.push_back({harm / saved, std::max(0.0, -change * atNearest[s]), s});
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const TrimCandidate& a, const TrimCandidate& b) {
+              return a.harmPerSteel < b.harmPerSteel ||
+                     (a.harmPerSteel == b.harmPerSteel && a.section < b.section);
+            });
+  // The first-order drop at the nearest node must leave it at the target.
+  const double margin = trimMargin();
+  std::erase_if(candidates, [&](const TrimCandidate& t) { return t.drop > margin; });
+  return candidates;
+}
+
+void PreciseDesign::trim(Console& console) {
+  const std::size_t sections = static_cast<std::size_t>(net_.sectionCount());
+  std::vector<char> refused(sections, 0);
+  std::size_t batch = std::max<std::size_t>(1, sections / kSectionsPerEnlargement);
+  int misses = 0;
+  while (misses < kTrimMisses) {
+    const std::vector<TrimCandidate> candidates = trimCandidates(refused);
+    if (candidates.empty()) return;
+    showPass(console);
+    // As many as the batch holds while their first-order drops at the node nearest the
+    // target, summed, leave it at the target; the first always.
+    const double margin = trimMargin();
+    std::size_t take = 1;
+    for (double drop = candidates[0].drop;
+         take < std::min(batch, candidates.size()) && drop + candidates[take].drop <= margin;
+         ++take) {
+      drop += candidates[take].drop;
+    }
+    const SteadyState before = r_.state;
+    for (std::size_t k = 0; k < take; ++k) --net_.sectionPipe[candidates[k].section];
+    solve();
+    if (trimMargin() >= 0) {
+      misses = 0;
+      batch *= 2;
+      continue;
+    }
+    for (std::size_t k = 0; k < take; ++k) ++net_.sectionPipe[candidates[k].section];
+    r_.state = before;
+    pressure_.assign(before.pressure.begin(), before.pressure.end());
+    flow_.assign(before.flow.begin(), before.flow.end());
+    if (take == 1) {
+      refused[candidates[0].section] = 1;
+      ++misses;
+    }
+    batch = std::max<std::size_t>(1, take / 2);
   }
 }
 
@@ -322,19 +400,33 @@ bool LargeDesign::refine(Console& console) {
 
 }  // namespace
 
+LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console) {
+  LargeResult result;
+  result.network = std::move(network);
+  PreciseDesign design(file, result);
+  design.chooseInitialSizes();
+  console.write(msg::kBalancing);
+  result.meetsTarget = design.enlarge(console);
+  if (result.meetsTarget) design.trim(console);
+  console.write(msg::kRefinementDone);
+  return result;
+}
+
 LargeResult calculateLarge(const LargeNetworkFile& file, Console& console) {
   console.write(msg::kAnalysing);
-  LargeResult result;
   NetworkFault fault;
-  result.network = buildPipeNetwork(file.records, fault);
+  PipeNetwork network = buildPipeNetwork(file.records, fault);
   if (fault.kind != NetworkFault::Kind::kNone) networkFault(fault);
-  LargeDesign design(file, result);
   if (file.minPressure != 0) {
     console.write(msg::kInitialSizing);
-    design.chooseInitialSizes();
+    return designNetwork(file, std::move(network), console);
   }
+  // A check: one steady state of the given sizes, from a size-free start.
+  LargeResult result;
+  result.network = std::move(network);
+  PreciseDesign check(file, result);
   console.write(msg::kBalancing);
-  result.meetsTarget = design.refine(console);
+  check.solve();
   console.write(msg::kRefinementDone);
   return result;
 }

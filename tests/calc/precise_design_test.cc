@@ -1,7 +1,8 @@
-// The refinement passes with the precise steady state in place of the loop balancing, where
-// the upstream walk from the lowest node finds nothing to enlarge: the passes go on with
-// the section whose next size raises the lowest pressure most for its steel, and end below
-// the target only when no section may grow or none would help.
+// The precise engine's design of a network of the model (--precise): every enlargement is
+// the section whose next size raises the lowest pressure most for its steel, so the passes
+// go on where the exact method's upstream walk ends, and end below the target only when no
+// section may grow or none would help; and it is the design that --large gives the same
+// data file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
+#include "calc/input/large_reader.h"
 #include "calc/input/reader.h"
+#include "calc/precise/large_calculation.h"
+#include "calc/precise/model_design.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/solve/refinement.h"
 #include "tests/calc/fakes.h"
@@ -41,8 +45,8 @@ struct Designed {
   bool belowTarget = false;
 };
 
-// Reads, analyses and distributes the initial flows; then refines from the starting sizes
-// (the given ones), with the precise solve or with the loop balancing.
+// Reads, analyses and distributes the initial flows; then designs by the precise engine, or
+// refines from the starting sizes (the given ones) with the loop balancing.
 Designed design(const std::string& text, bool precise) {
   testing::MemoryFileSystem files;
   files.files["net.dat"] = text;
@@ -57,8 +61,7 @@ Designed design(const std::string& text, bool precise) {
   distributeInitialFlows(model, store);
   RefinementStats stats;
   if (precise) {
-    PreciseFlowSolution solution(records, model, store);
-    refineDiameters(model, store, console, &stats, &solution);
+    stats.belowTarget = !designModel(records, model, store, console).meetsTarget;
   } else {
     refineDiameters(model, store, console, &stats);
   }
@@ -71,7 +74,7 @@ Designed design(const std::string& text, bool precise) {
           *std::min_element(state.pressure.begin(), state.pressure.end()), stats.belowTarget};
 }
 
-TEST(PreciseDesignTest, PassesGoOnWhereTheWalkEndsBelowTheTarget) {
+TEST(PreciseDesignTest, EnlargesWhereTheWalkWouldEndBelowTheTarget) {
   // Losses by size at 1000 m (refinement_test.cc: 57.92, 12.68, 5.62 kgf/m2 for 10 m3/h,
   // sizes 1 to 3), about 6.8 times as much at 30 m3/h (flow to the power 1.75): size 1
   // loses about 396, size 2 about 87; the fixed 100 m of size 1 about 40 at 30 m3/h and 325
