@@ -17,14 +17,14 @@
 namespace netcalc {
 namespace {
 
-// Beyond this many sections one enlargement per steady-state solve cannot finish in
-// reasonable time (a town of 10^4 sections needs some 5000 enlargements, at about 10 ms a
-// warm solve): a pass then enlarges the sections that raise the pressures below the target
+// Beyond this many sections one enlargement (or one step back) per steady-state solve
+// cannot finish in reasonable time (a town of 10^4 sections needs some 5000 enlargements, at about
+// 10 ms a warm solve): a pass then enlarges the sections that raise the pressures below the target
 // most for their steel, one for every kSectionsPerEnlargement sections or every
 // kBelowPerEnlargement nodes below the target, whichever gives more. (On the bench town of
 // 10^4 sections, one per 10 nodes below the target took some 25 passes and 1 % less metal
 // than one per 20 or per 200 sections alone; one per 5 nodes 3 % more.)
-constexpr int32_t kOneWalkSections = 5000;
+constexpr int32_t kOneByOneSections = 5000;
 constexpr int32_t kSectionsPerEnlargement = 200;
 constexpr std::size_t kBelowPerEnlargement = 10;
 // How often the reduction step may take one section back. The model's refinement has no
@@ -71,8 +71,9 @@ class PreciseDesign {
         target_(designTarget(file.minPressure)) {}
 
   // The size-free initial flows and the least-metal initial sizes; the flows also start the
-  // first steady-state solve.
-  void chooseInitialSizes();
+  // first steady-state solve. Where those flows cannot settle, the sizes of fallback when
+  // given, else the run ends (large_sizing.h).
+  void chooseInitialSizes(const std::vector<int32_t>* fallback);
   // The steady state of the present sizes (a check's, from a size-free start).
   void solve();
   // Balancing (the steady-state solve), the reduction step after an enlargement, and pass
@@ -91,10 +92,10 @@ class PreciseDesign {
   int32_t lowestNode() const;
   void showPass(Console& console);
   // The sections to enlarge in this pass: the one that raises the lowest node's pressure
-  // most per tonne, in a network beyond kOneWalkSections those that raise the pressures
+  // most per tonne, in a network beyond kOneByOneSections those that raise the pressures
   // below the target most, each node weighed by its shortfall.
   void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge);
-  // How many sections a pass enlarges: 1 up to kOneWalkSections sections, beyond one per
+  // How many sections a pass enlarges: 1 up to kOneByOneSections sections, beyond one per
   // kSectionsPerEnlargement sections or per kBelowPerEnlargement nodes below the target,
   // whichever is more.
   std::size_t batchSize() const;
@@ -155,11 +156,18 @@ void PreciseDesign::solve() {
   flow_.assign(r_.state.flow.begin(), r_.state.flow.end());
 }
 
-void PreciseDesign::chooseInitialSizes() {
-  const TreeOrder order = treeOrder(net_);
-  const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
-  net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
-  r_.state.flow = flow;
+void PreciseDesign::chooseInitialSizes(const std::vector<int32_t>* fallback) {
+  try {
+    const TreeOrder order = treeOrder(net_);
+    const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
+    net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
+    r_.state.flow = flow;
+  } catch (const FatalError& fault) {
+    if (fallback == nullptr || fault.message() != msg::kInitialSizingDiverges) throw;
+    // The first solve then starts size-free.
+    net_.sectionPipe = *fallback;
+    r_.state.flow.clear();
+  }
 }
 
 int32_t PreciseDesign::lowestNode() const {
@@ -178,7 +186,7 @@ void PreciseDesign::showPass(Console& console) {
 void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) {
   enlarge.clear();
   std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
-  if (net_.sectionCount() <= kOneWalkSections) {
+  if (net_.sectionCount() <= kOneByOneSections) {
     c[lowest] = 1.0;
   } else {
     for (int32_t n = 0; n < net_.nodeCount(); ++n) {
@@ -187,7 +195,7 @@ void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enl
   }
   bestBySensitivity(c, batchSize(), enlarge);
   // Where the shortfalls' sum finds nothing that its resolution sees, the lowest node alone.
-  if (enlarge.empty() && net_.sectionCount() > kOneWalkSections) {
+  if (enlarge.empty() && net_.sectionCount() > kOneByOneSections) {
     std::fill(c.begin(), c.end(), 0.0);
     c[lowest] = 1.0;
     bestBySensitivity(c, batchSize(), enlarge);
@@ -195,7 +203,7 @@ void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enl
 }
 
 std::size_t PreciseDesign::batchSize() const {
-  if (net_.sectionCount() <= kOneWalkSections) return 1;
+  if (net_.sectionCount() <= kOneByOneSections) return 1;
   std::size_t below = 0;
   for (float p : pressure_) below += p < target_;
   return std::max(static_cast<std::size_t>(net_.sectionCount() / kSectionsPerEnlargement),
@@ -289,10 +297,13 @@ bool PreciseDesign::enlarge(Console& console) {
   bool enlarged = false;
   SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
   for (;;) {
-    guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
-                      stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
-                      stateBytes(flowMark_.data(), sections)},
-                     0.0);
+    // (A start from fallback sizes has no flows yet: its first solve is size-free.)
+    if (!r_.state.flow.empty()) {
+      guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
+                        stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
+                        stateBytes(flowMark_.data(), sections)},
+                       0.0);
+    }
     solve();
     if (enlarged && reduce()) {
       enlarged = false;
@@ -356,37 +367,39 @@ void PreciseDesign::trim(Console& console) {
   const std::size_t sections = static_cast<std::size_t>(net_.sectionCount());
   std::vector<char> refused(sections, 0);
   std::size_t batch = std::max<std::size_t>(1, sections / kSectionsPerEnlargement);
+  std::vector<int32_t> steps;
   int misses = 0;
   while (misses < kTrimMisses) {
     const std::vector<TrimCandidate> candidates = trimCandidates(refused);
     if (candidates.empty()) return;
     showPass(console);
-    // As many as the batch holds while their first-order drops at the node nearest the
-    // target, summed, leave it at the target; the first always.
-    const double margin = trimMargin();
-    std::size_t take = 1;
-    for (double drop = candidates[0].drop;
-         take < std::min(batch, candidates.size()) && drop + candidates[take].drop <= margin;
-         ++take) {
-      drop += candidates[take].drop;
+    // Up to the batch, in their order, those whose first-order drops at the node nearest
+    // the target, summed, leave it at the target.
+    steps.clear();
+    double room = trimMargin();
+    for (const TrimCandidate& t : candidates) {
+      if (steps.size() == batch) break;
+      if (t.drop > room) continue;
+      room -= t.drop;
+      steps.push_back(t.section);
     }
     const SteadyState before = r_.state;
-    for (std::size_t k = 0; k < take; ++k) --net_.sectionPipe[candidates[k].section];
+    for (int32_t s : steps) --net_.sectionPipe[s];
     solve();
     if (trimMargin() >= 0) {
       misses = 0;
-      batch *= 2;
+      batch = std::min(2 * batch, sections);
       continue;
     }
-    for (std::size_t k = 0; k < take; ++k) ++net_.sectionPipe[candidates[k].section];
+    for (int32_t s : steps) ++net_.sectionPipe[s];
     r_.state = before;
     pressure_.assign(before.pressure.begin(), before.pressure.end());
     flow_.assign(before.flow.begin(), before.flow.end());
-    if (take == 1) {
-      refused[candidates[0].section] = 1;
+    if (steps.size() == 1) {
+      refused[steps[0]] = 1;
       ++misses;
     }
-    batch = std::max<std::size_t>(1, take / 2);
+    batch = std::max<std::size_t>(1, steps.size() / 2);
   }
 }
 
@@ -400,11 +413,12 @@ void PreciseDesign::trim(Console& console) {
 
 }  // namespace
 
-LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console) {
+LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console,
+                          const std::vector<int32_t>* fallbackSizes) {
   LargeResult result;
   result.network = std::move(network);
   PreciseDesign design(file, result);
-  design.chooseInitialSizes();
+  design.chooseInitialSizes(fallbackSizes);
   console.write(msg::kBalancing);
   result.meetsTarget = design.enlarge(console);
   if (result.meetsTarget) design.trim(console);

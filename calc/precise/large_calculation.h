@@ -44,8 +44,11 @@ LargeResult calculateLarge(const LargeNetworkFile& file, Console& console);
 // reduction step; once the target holds, the trim: sections stepped back by least loss of
 // pressure per tonne of steel saved, each step kept only when the warm solve after it
 // still meets the target. REQUIRES: file.minPressure != 0. Shows "Увязка потоков ...", a
-// pass line per pass (enlargement or trim) and "\n\r"; faults as calculateLarge's.
-LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console);
+// pass line per pass (enlargement or trim) and "\n\r"; faults as calculateLarge's, except
+// that where the size-free initial flows cannot settle and fallbackSizes (by section) is
+// given, the passes start from those sizes instead.
+LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console,
+                          const std::vector<int32_t>* fallbackSizes = nullptr);
 
 }  // namespace netcalc
 

@@ -42,12 +42,15 @@ ModelDesignFigures designModel(const NetworkRecords& records, NetworkModel& mode
                                Console& console) {
   LinkedNetwork linked = linkNetwork(records, model, store);
   const LargeNetworkFile file = designFileOfModel(records, model, store, linked.link);
-  const LargeResult result = designNetwork(file, std::move(linked.network), console);
-
   SectionInts chosenPipe;
   SectionReals nodePressure;
   store.load<kChosenPipeBlock>(chosenPipe);
   store.load<kNodePressureBlock>(nodePressure);
+  // The exact method's initial sizes, for a network whose size-free flows cannot settle.
+  std::vector<int32_t> initial(static_cast<std::size_t>(linked.network.sectionCount()), 1);
+  for (int j = 2; j <= model.lastSection; ++j) initial[linked.link.section[j]] = chosenPipe[j];
+  const LargeResult result = designNetwork(file, std::move(linked.network), console, &initial);
+
   for (int j = 2; j <= model.lastSection; ++j) {
     chosenPipe[j] = static_cast<int16_t>(result.network.sectionPipe[linked.link.section[j]]);
   }

@@ -12,6 +12,8 @@
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
 #include "calc/input/reader.h"
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
 #include "calc/precise/model_design.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/solve/design_rules.h"
@@ -68,10 +70,10 @@ TEST(LargeCalculationTest, AWalkThatFindsNothingGivesWayToTheSectionsThatRaiseTh
 
 // A rows x cols street grid, node r x cols + c + 1, lengths 60 to 390 m, consumers of
 // `load` m3/h at every third node; supply point 1 at node 1 (300 kgf/m2, or 3 kgf/cm2 with
-// `medium`), a second one at the far corner when `second`;
+// `medium`), a second one at the far corner with a flow limit of `limit` m3/h when `second`;
 // minimum 200 kgf/m2 (1.5 kgf/cm2). Some streets are existing pipes of size 2 (flag 2) or
 // fixed at size 1 (flag 1).
-std::string grid(int rows, int cols, bool second, bool medium, int load) {
+std::string grid(int rows, int cols, bool second, bool medium, int load, int limit = 1000) {
   std::string sections;
   int count = 0;
   auto street = [&](int a, int b) {
@@ -100,7 +102,9 @@ std::string grid(int rows, int cols, bool second, bool medium, int load) {
                      " .73 .0000145 1.1 " + (medium ? "1.5 " : "200 ") + std::to_string(sources) +
                      " " + std::to_string(consumerCount) + " 1 6\n" + sections;
   text += medium ? "1 3 1000\n" : "1 300 1000\n";
-  if (second) text += std::to_string(rows * cols) + (medium ? " 3 1000\n" : " 300 1000\n");
+  if (second) {
+    text += std::to_string(rows * cols) + (medium ? " 3 " : " 300 ") + std::to_string(limit) + "\n";
+  }
   return text + consumers + "57 3\n76 3\n89 3\n108 4\n133 4\n159 4.5\n";
 }
 
@@ -158,6 +162,28 @@ TEST(LargeCalculationTest, PreciseAndLargeDesignsAreOneDesign) {
     for (std::size_t n = 0; n < precise.pressure.size(); ++n) {
       EXPECT_EQ(precise.pressure[n], static_cast<float>(large.state.pressure[n])) << n;
     }
+  }
+}
+
+TEST(LargeCalculationTest, PreciseStartsFromTheExactSizesWhereTheSizeFreeFlowsCannotSettle) {
+  // The second supply point's limit of 20 m3/h binds: the size-free flows' limit loop need
+  // not settle. --large then ends the run; --precise designs from the exact method's
+  // initial sizes and meets its target. Where they settle, the two are one design.
+  const std::string text = grid(4, 5, true, false, 30, 20);
+  const ModelDesigned precise = designThroughModel(text);
+  const LargeNetworkFile file = readLargeNetworkText(text);
+  NetworkFault fault;
+  PipeNetwork net = buildPipeNetwork(file.records, fault);
+  net.sectionPipe = precise.size;
+  const SteadyState state = solveSteadyState(net);
+  EXPECT_GE(*std::min_element(state.pressure.begin(), state.pressure.end()),
+            designTarget(file.minPressure));
+  testing::ScriptedConsole console;
+  try {
+    const LargeResult large = calculateLarge(file, console);
+    EXPECT_EQ(precise.size, large.network.sectionPipe);
+  } catch (const FatalError& fault) {
+    EXPECT_EQ(fault.message(), msg::kInitialSizingDiverges);
   }
 }
 
