@@ -8,17 +8,11 @@
 #include <algorithm>
 #include <string>
 
-#include "calc/analysis/graph_analysis.h"
-#include "calc/analysis/initial_flows.h"
-#include "calc/analysis/loop_formation.h"
-#include "calc/input/reader.h"
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
-#include "calc/precise/model_design.h"
-#include "calc/precise/model_steady_state.h"
 #include "calc/solve/design_rules.h"
-#include "calc/solve/initial_pipes.h"
-#include "fakes.h"
+#include "tests/calc/design_networks.h"
+#include "tests/calc/fakes.h"
 
 namespace netcalc {
 namespace {
@@ -68,89 +62,12 @@ TEST(LargeCalculationTest, AWalkThatFindsNothingGivesWayToTheSectionsThatRaiseTh
   }
 }
 
-// A rows x cols street grid, node r x cols + c + 1, lengths 60 to 390 m, consumers of
-// `load` m3/h at every third node; supply point 1 at node 1 (300 kgf/m2, or 3 kgf/cm2 with
-// `medium`), a second one at the far corner with a flow limit of `limit` m3/h when `second`;
-// minimum 200 kgf/m2 (1.5 kgf/cm2). Some streets are existing pipes of size 2 (flag 2) or
-// fixed at size 1 (flag 1).
-std::string grid(int rows, int cols, bool second, bool medium, int load, int limit = 1000) {
-  std::string sections;
-  int count = 0;
-  auto street = [&](int a, int b) {
-    const int flag = count % 7 == 3 ? kExisting : count % 11 == 5 ? kNewFixed : kNewSection;
-    const int size = flag == kNewSection ? 0 : flag == kExisting ? 2 : 1;
-    sections += std::to_string(a) + " " + std::to_string(b) + " 0 " +
-                std::to_string(60 + (count * 137) % 331) + " " + std::to_string(size) + " " +
-                std::to_string(flag) + "\n";
-    ++count;
-  };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const int n = r * cols + c + 1;
-      if (c + 1 < cols) street(n, n + 1);
-      if (r + 1 < rows) street(n, n + cols);
-    }
-  }
-  std::string consumers;
-  int consumerCount = 0;
-  for (int n = 2; n <= rows * cols; n += 3) {
-    consumers += std::to_string(n) + " " + std::to_string(load) + "\n";
-    ++consumerCount;
-  }
-  const int sources = second ? 2 : 1;
-  std::string text = "a\nb\nc\nd\ne\nf\ng\n" + std::to_string(count) + (medium ? " 10" : " 0") +
-                     " .73 .0000145 1.1 " + (medium ? "1.5 " : "200 ") + std::to_string(sources) +
-                     " " + std::to_string(consumerCount) + " 1 6\n" + sections;
-  text += medium ? "1 3 1000\n" : "1 300 1000\n";
-  if (second) {
-    text += std::to_string(rows * cols) + (medium ? " 3 " : " 300 ") + std::to_string(limit) + "\n";
-  }
-  return text + consumers + "57 3\n76 3\n89 3\n108 4\n133 4\n159 4.5\n";
-}
-
-// --precise: the model's reader, graph analysis and the exact method's steps before the
-// design, as the run takes them; then the precise engine on the network of the records.
-struct ModelDesigned {
-  std::vector<int32_t> size;    // by file section
-  std::vector<float> flow;      // by file section, start to end
-  std::vector<float> pressure;  // by node, in the network's numbering
-};
-
-ModelDesigned designThroughModel(const std::string& text) {
-  testing::MemoryFileSystem files;
-  files.files["net.dat"] = text;
-  testing::ScriptedConsole console;
-  testing::MemorySwapHost host;
-  SwapStore store(host);
-  NetworkModel model;
-  readNetwork(model, store, console, files, "net.dat");
-  const NetworkRecords records = recordsAfterReading(model, store);
-  analyseGraph(model, store);
-  formLoops(model, store);
-  distributeInitialFlows(model, store);
-  chooseInitialPipes(model, store);
-  designModel(records, model, store, console);
-  LinkedNetwork linked = linkNetwork(records, model, store);
-  SectionInts chosenPipe;
-  SectionReals nodePressure;
-  store.load<kChosenPipeBlock>(chosenPipe);
-  store.load<kNodePressureBlock>(nodePressure);
-  takeModelSizes(linked.link, model, chosenPipe, linked.network);
-  ModelDesigned d;
-  d.size = linked.network.sectionPipe;
-  for (double q : modelFlows(linked.link, model, linked.network)) d.flow.push_back(float(q));
-  for (double p : modelPressures(linked.link, model, nodePressure, linked.network)) {
-    d.pressure.push_back(static_cast<float>(p));
-  }
-  return d;
-}
-
 TEST(LargeCalculationTest, PreciseAndLargeDesignsAreOneDesign) {
-  const std::string texts[] = {network(0), grid(3, 4, false, false, 40),
-                               grid(4, 5, true, false, 30), grid(5, 5, true, true, 400),
-                               grid(6, 7, false, true, 25)};
+  const std::string texts[] = {
+      network(0), testing::grid(3, 4, false, false, 40), testing::grid(4, 5, true, false, 30),
+      testing::grid(5, 5, true, true, 400), testing::grid(6, 7, false, true, 25)};
   for (const std::string& text : texts) {
-    const ModelDesigned precise = designThroughModel(text);
+    const testing::ModelDesign precise = testing::designOfModel(text, true);
     testing::ScriptedConsole console;
     const LargeResult large = calculateLarge(readLargeNetworkText(text), console);
     EXPECT_EQ(precise.size, large.network.sectionPipe) << text;
@@ -169,8 +86,8 @@ TEST(LargeCalculationTest, PreciseStartsFromTheExactSizesWhereTheSizeFreeFlowsCa
   // The second supply point's limit of 20 m3/h binds: the size-free flows' limit loop need
   // not settle. --large then ends the run; --precise designs from the exact method's
   // initial sizes and meets its target. Where they settle, the two are one design.
-  const std::string text = grid(4, 5, true, false, 30, 20);
-  const ModelDesigned precise = designThroughModel(text);
+  const std::string text = testing::grid(4, 5, true, false, 30, 20);
+  const testing::ModelDesign precise = testing::designOfModel(text, true);
   const LargeNetworkFile file = readLargeNetworkText(text);
   NetworkFault fault;
   PipeNetwork net = buildPipeNetwork(file.records, fault);
@@ -203,7 +120,8 @@ TEST(LargeCalculationTest, TrimLeavesNoSectionThatCouldStepBackAndKeepTheTarget)
   // node below the target, or so near it that the solve cannot tell (the trim tried it, or
   // its first-order drop ruled it out).
   for (const std::string& text :
-       {grid(3, 4, false, false, 40), grid(4, 5, true, false, 30), grid(5, 5, true, true, 400)}) {
+       {testing::grid(3, 4, false, false, 40), testing::grid(4, 5, true, false, 30),
+        testing::grid(5, 5, true, true, 400)}) {
     const LargeNetworkFile file = readLargeNetworkText(text);
     testing::ScriptedConsole console;
     const LargeResult result = calculateLarge(file, console);
