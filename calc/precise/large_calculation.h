@@ -38,8 +38,8 @@ LargeResult calculateLarge(const LargeNetworkFile& file, Console& console);
 
 // The precise engine's design of `network` (built from file.records without a fault), at
 // any size: the size-free initial flows and the least-metal initial sizes
-// (large_sizing.h); then pass by pass the enlargements that raise the lowest pressure most
-// per tonne of added steel (design_rules.h's weights; a batch of them beyond 5000
+// (large_sizing.h); then pass by pass the enlargements that raise the pressures below the
+// target most per tonne of added steel (design_rules.h's weights; a batch of them beyond 5000
 // sections), each balanced by a warm-started steady-state solve and followed by the
 // reduction step; once the target holds, the trim: sections stepped back by least loss of
 // pressure per tonne of steel saved, each step kept only when the warm solve after it

@@ -67,16 +67,12 @@ void PreciseDesign::showPass(Console& console) {
 void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) {
   enlarge.clear();
   std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
-  if (net_.sectionCount() <= kOneByOneSections) {
-    c[lowest] = 1.0;
-  } else {
-    for (int32_t n = 0; n < net_.nodeCount(); ++n) {
-      c[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
-    }
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    c[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
   }
   bestBySensitivity(c, batchSize(), enlarge);
   // Where the shortfalls' sum finds nothing that its resolution sees, the lowest node alone.
-  if (enlarge.empty() && net_.sectionCount() > kOneByOneSections) {
+  if (enlarge.empty()) {
     std::fill(c.begin(), c.end(), 0.0);
     c[lowest] = 1.0;
     bestBySensitivity(c, batchSize(), enlarge);

@@ -61,7 +61,8 @@ class PreciseDesign {
   // The steady state of the present sizes (a check's, from a size-free start).
   void solve();
   // Balancing (the steady-state solve), the reduction step after an enlargement, and pass
-  // by pass the enlargements that raise the lowest pressure most per tonne of added steel,
+  // by pass the enlargements that raise the pressures below the target most per tonne of
+  // added steel,
   // until the lowest pressure reaches the target or nothing can be enlarged. False when it
   // ends below the target.
   bool enlarge(Console& console);
@@ -75,9 +76,9 @@ class PreciseDesign {
   // first by number among equal ones).
   int32_t lowestNode() const;
   void showPass(Console& console);
-  // The sections to enlarge in this pass: the one that raises the lowest node's pressure
-  // most per tonne, in a network beyond kOneByOneSections those that raise the pressures
-  // below the target most, each node weighed by its shortfall.
+  // The sections to enlarge in this pass (batchSize of them): those whose next size raises
+  // the pressures below the target, each weighed by its shortfall, most per tonne of added
+  // steel; where none does so visibly, those that raise the lowest node's pressure most.
   void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge);
   // How many sections a pass enlarges: 1 up to kOneByOneSections sections, beyond one per
   // kSectionsPerEnlargement sections or per kBelowPerEnlargement nodes below the target,

@@ -1,5 +1,6 @@
 // The precise engine's design of a network of the model (--precise): every enlargement is
-// the section whose next size raises the lowest pressure most for its steel, so the passes
+// the section whose next size raises the pressures below the target most for its steel
+// (here those of the dead end, which only the first section can raise), so the passes
 // go on where the exact method's upstream walk ends, and end below the target only when no
 // section may grow or none would help.
 #include <gtest/gtest.h>
