@@ -16,8 +16,6 @@ constexpr int kTrimMisses = 10;
 // the largest drop), so that the nodes at the target weigh most and none infinitely.
 constexpr double kMarginFloorShare = 1e-3;
 
-// The design rules' view (design_rules.h) of the network under design.
-
 }  // namespace
 
 std::vector<PreciseDesign::TrimCandidate> PreciseDesign::trimCandidates(
