@@ -5,12 +5,14 @@
 #include <utility>
 
 #include "calc/driver/options.h"
+#include "calc/driver/studies.h"
 #include "calc/host/pending_files.h"
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/model/sweep_guard.h"
+#include "calc/precise/task_pool.h"
 #include "calc/report/export_file.h"
 #include "calc/results/markup_text.h"
 #include "calc/results/node_positions.h"
@@ -121,6 +123,8 @@ class RunDriver {
   void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
   NetworkResults calculateModel(const NetworkFile& file, PhaseTimer& timer);
+  void study(NetworkResults& results, const NetworkRecords& records, bool large, PhaseTimer& timer);
+  ReliableDesignText designReliably(const NetworkRecords& records);
   bool refuseClash(const std::string& dataFileName, const std::string* reportName);
   void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
                         const std::string& reportName, PendingFiles& pending);
@@ -346,9 +350,10 @@ void RunDriver::calculate(const std::string& dataFileName) {
     // Its flows and pressures are the precise solve's own: --verify has nothing to compare.
     if (options_.calculation.verify) host_.console.write(msg::kSteadyStateIsTheResult);
     timer.mark("calculate");
+    study(results, NetworkRecords{}, true, timer);
   } else {
     results = calculateModel(file, timer);
-    timer.mark("results");
+    if (!options_.calculation.studies.any()) timer.mark("results");
   }
   figures.refinementPasses = results.figures.refinementPasses;
   figures.balancings = results.figures.balancings;
@@ -422,11 +427,13 @@ NetworkResults RunDriver::calculateModel(const NetworkFile& file, PhaseTimer& ti
   }
   RefinementStats stats;
   RunFigures precise;
+  ReliableDesignText reliable;
   if (calculation.precise) {
     phases_.refineDiametersPrecisely(model, store, progress_, records, stats, precise);
     // A design whose passes could raise the lowest pressure no further: a result, shown
     // in a quiet run too (the loop balancing's design has always ended there silently).
     if (stats.belowTarget) host_.console.write(msg::kSteadyStateBelowTarget);
+    if (calculation.studies.reliable) reliable = designReliably(records);
   } else {
     phases_.refineDiameters(model, store, progress_, stats);
   }
@@ -446,7 +453,36 @@ NetworkResults RunDriver::calculateModel(const NetworkFile& file, PhaseTimer& ti
   results.figures.newtonSteps = precise.newtonSteps;
   results.figures.preciseImbalance = precise.preciseImbalance;
   results.figures.preciseResidual = precise.preciseResidual;
+  if (reliable.outcome.ran) host_.console.write(reliableText(reliable, results));
+  if (calculation.studies.any()) {
+    timer.mark("results");
+    study(results, records, false, timer);
+  }
   return results;
+}
+
+// --reliable: the precise design enlarged until every outage of the set holds, with the
+// metal of the plain design to tell the difference by.
+ReliableDesignText RunDriver::designReliably(const NetworkRecords& records) {
+  const StudyOptions& studies = options_.calculation.studies;
+  ReliableDesignText reliable;
+  reliable.set = studies.set;
+  reliable.plainMetal = phases_.gatherResults(*model_, *store_).metal.totals[1];
+  const OutageChoice choice =
+      outageChoiceWithList(studies, static_cast<int32_t>(records.sectionStart.size()), host_.files);
+  const int threads = studies.threads > 0 ? studies.threads : defaultThreadCount();
+  reliable.outcome = phases_.designReliably(*model_, *store_, records, choice, threads);
+  return reliable;
+}
+
+// --outages, --reserve: after the results are gathered, over the final sizes.
+void RunDriver::study(NetworkResults& results, const NetworkRecords& records, bool large,
+                      PhaseTimer& timer) {
+  const StudyOptions& studies = options_.calculation.studies;
+  if (!studies.any()) return;
+  const StudyBase base = phases_.studyBase(*model_, *store_, records, large);
+  runStudies(studies, base, host_.files, host_.console, results);
+  timer.mark("studies");
 }
 
 void RunDriver::writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
