@@ -41,7 +41,7 @@ void analyseMatrix(benchmark::State& state) {
   NetworkFault fault;
   const PipeNetwork net = buildPipeNetwork(town(static_cast<int>(state.range(0))), fault);
   for (auto _ : state) {
-    SteadyStateSolver solver(net);
+    SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
     benchmark::DoNotOptimize(&solver);
   }
 }
@@ -49,7 +49,7 @@ void analyseMatrix(benchmark::State& state) {
 void solve(benchmark::State& state) {
   NetworkFault fault;
   const PipeNetwork net = buildPipeNetwork(town(static_cast<int>(state.range(0))), fault);
-  SteadyStateSolver solver(net);
+  SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
   int steps = 0;
   for (auto _ : state) {
     SteadyState s;

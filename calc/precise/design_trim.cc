@@ -1,6 +1,7 @@
 // The trim of a design whose target holds: sections stepped back one size, by least loss of
-// the pressures per tonne of steel saved, each batch kept only when the warm solve after it
-// still meets the target.
+// the pressures per tonne of steel saved, each batch kept only when the loose warm solve
+// after it still meets the target, within a budget of passes, and the end confirmed by a
+// solve at the stated tolerance.
 #include <algorithm>
 
 #include "calc/precise/precise_design.h"
@@ -15,6 +16,14 @@ constexpr int kTrimMisses = 10;
 // A node's share of the trim's weight is 1 / (its margin above the target + this share of
 // the largest drop), so that the nodes at the target weigh most and none infinitely.
 constexpr double kMarginFloorShare = 1e-3;
+// The trim's budget of passes: this many for each enlargement pass, and at least
+// kTrimPassFloor. What it saves comes mostly in its first passes, while its batches double;
+// the long tail of halved batches after misses saves little. On the bench town of 10^4
+// sections (27 enlargement passes) 81 passes keep 74 % of what its unbounded 623 save
+// (39,815 t down to 38,689 against 38,292), in a quarter of the design's time; the bench
+// networks of up to 1798 sections end within the budget.
+constexpr int kTrimPassesPerEnlargement = 3;
+constexpr int kTrimPassFloor = 40;
 
 }  // namespace
 
@@ -59,10 +68,12 @@ void PreciseDesign::trim(Console& console) {
   std::vector<char> refused(sections, 0);
   std::size_t batch = std::max<std::size_t>(1, sections / kSectionsPerEnlargement);
   std::vector<int32_t> steps;
+  std::vector<std::vector<int32_t>> kept;
   int misses = 0;
-  while (misses < kTrimMisses) {
+  const int budget = std::max(kTrimPassFloor, kTrimPassesPerEnlargement * enlargementPasses_);
+  for (int pass = 0; misses < kTrimMisses && pass < budget; ++pass) {
     const std::vector<TrimCandidate> candidates = trimCandidates(refused);
-    if (candidates.empty()) return;
+    if (candidates.empty()) break;
     showPass(console);
     // Up to the batch, in their order, those whose first-order drops at the node nearest
     // the target, summed, leave it at the target.
@@ -75,15 +86,18 @@ void PreciseDesign::trim(Console& console) {
       steps.push_back(t.section);
     }
     const SteadyState before = r_.state;
+    const double beforeTolerance = tolerance_;
     for (int32_t s : steps) --net_.sectionPipe[s];
-    solve();
+    solve(kLooseStopShare);
     if (trimMargin() >= 0) {
       misses = 0;
       batch = std::min(2 * batch, sections);
+      kept.push_back(steps);
       continue;
     }
     for (int32_t s : steps) ++net_.sectionPipe[s];
     r_.state = before;
+    tolerance_ = beforeTolerance;
     pressure_.assign(before.pressure.begin(), before.pressure.end());
     flow_.assign(before.flow.begin(), before.flow.end());
     if (steps.size() == 1) {
@@ -91,6 +105,19 @@ void PreciseDesign::trim(Console& console) {
       ++misses;
     }
     batch = std::max<std::size_t>(1, steps.size() / 2);
+  }
+  settleTrim(kept);
+}
+
+void PreciseDesign::settleTrim(std::vector<std::vector<int32_t>>& kept) {
+  if (tolerance_ == kStopShare) return;
+  for (;;) {
+    solve();
+    // The design before the trim met the target at this tolerance (enlarge), so with every
+    // batch back it still does.
+    if (trimMargin() >= 0 || kept.empty()) return;
+    for (int32_t s : kept.back()) ++net_.sectionPipe[s];
+    kept.pop_back();
   }
 }
 

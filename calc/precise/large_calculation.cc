@@ -23,7 +23,7 @@ LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Con
                           const std::vector<int32_t>* fallbackSizes) {
   LargeResult result;
   result.network = std::move(network);
-  PreciseDesign design(file, result);
+  PreciseDesign design(file, result, SparseFactor::Form::kSupernodalWhenLarge);
   design.chooseInitialSizes(fallbackSizes);
   console.write(msg::kBalancing);
   result.meetsTarget = design.enlarge(console);
@@ -44,7 +44,7 @@ LargeResult calculateLarge(const LargeNetworkFile& file, Console& console) {
   // A check: one steady state of the given sizes, from a size-free start.
   LargeResult result;
   result.network = std::move(network);
-  PreciseDesign check(file, result);
+  PreciseDesign check(file, result, SparseFactor::Form::kSimplicial);
   console.write(msg::kBalancing);
   check.solve();
   console.write(msg::kRefinementDone);

@@ -150,7 +150,11 @@ void Spread::weigh() {
 bool Spread::settle(double share, int steps) {
   const int32_t sections = net.sectionCount();
   const int32_t nodes = net.nodeCount();
-  if (!laplacian) laplacian = std::make_unique<NodeLaplacian>(net, held);
+  // Only a design takes these flows: its matrices may take the supernodal form.
+  if (!laplacian) {
+    laplacian =
+        std::make_unique<NodeLaplacian>(net, held, SparseFactor::Form::kSupernodalWhenLarge);
+  }
   NodeLaplacian& lap = *laplacian;
   std::vector<double> r, trial, further;
   Eigen::VectorXd rhs(lap.rows());

@@ -6,10 +6,10 @@
 #define CALC_PRECISE_MODEL_DESIGN_H_
 
 #include "calc/host/console.h"
-#include "calc/network/network_file.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/network/model_network.h"
+#include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/steady_state.h"
 

@@ -35,7 +35,8 @@ LinkedNetwork linkNetwork(const NetworkRecords& records, const NetworkModel& mod
 
 PreciseFlowSolution::PreciseFlowSolution(const NetworkRecords& records, const NetworkModel& model,
                                          SwapStore& store)
-    : linked_(linkNetwork(records, model, store)), solver_(linked_.network) {}
+    : linked_(linkNetwork(records, model, store)),
+      solver_(linked_.network, SparseFactor::Form::kSimplicial) {}
 
 void PreciseFlowSolution::balance(NetworkModel& model, const SectionInts& chosenPipe) {
   takeModelSizes(linked_.link, model, chosenPipe, linked_.network);
@@ -69,7 +70,7 @@ SteadyStateCheck verifySteadyState(const NetworkRecords& records, const NetworkM
   takeModelSizes(linked.link, model, chosenPipe, net);
   const std::vector<double> exactFlow = modelFlows(linked.link, model, net);
   const std::vector<double> exactPressure = modelPressures(linked.link, model, nodePressure, net);
-  SteadyStateSolver solver(net);
+  SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
   SteadyState state;
   state.flow = exactFlow;
   solver.solve(state);

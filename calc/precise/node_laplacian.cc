@@ -13,7 +13,8 @@ int32_t valueAt(const Eigen::SparseMatrix<double>& m, int32_t row, int32_t col) 
 
 }  // namespace
 
-NodeLaplacian::NodeLaplacian(const PipeNetwork& network, const std::vector<char>& held)
+NodeLaplacian::NodeLaplacian(const PipeNetwork& network, const std::vector<char>& held,
+                             SparseFactor::Form form)
     : net_(network) {
   const int32_t nodes = network.nodeCount();
   const int32_t sections = network.sectionCount();
@@ -41,7 +42,7 @@ NodeLaplacian::NodeLaplacian(const PipeNetwork& network, const std::vector<char>
     if (b >= 0) atEnd_[s] = valueAt(matrix_, b, b);
     if (a >= 0 && b >= 0) between_[s] = valueAt(matrix_, std::max(a, b), std::min(a, b));
   }
-  if (rows_ > 0) factor_.analyse(matrix_, SparseFactor::Ordering::kMinimumDegree);
+  if (rows_ > 0) factor_.analyse(matrix_, SparseFactor::Ordering::kMinimumDegree, form);
 }
 
 bool NodeLaplacian::factorise(const std::vector<double>& weight) {

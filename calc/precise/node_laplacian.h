@@ -17,9 +17,9 @@ namespace netcalc {
 
 class NodeLaplacian {
  public:
-  // held[n] != 0 for the nodes whose values are fixed. REQUIRES: every free node connected
-  // to a held one.
-  NodeLaplacian(const PipeNetwork& network, const std::vector<char>& held);
+  // held[n] != 0 for the nodes whose values are fixed; `form` as sparse_factor.h has it.
+  // REQUIRES: every free node connected to a held one.
+  NodeLaplacian(const PipeNetwork& network, const std::vector<char>& held, SparseFactor::Form form);
 
   // Row of node n, -1 when it is held.
   int32_t row(int32_t n) const { return row_[n]; }

@@ -29,8 +29,9 @@ constexpr int32_t kStepBacks = 2;
 
 }  // namespace
 
-void PreciseDesign::solve() {
-  solver_.solve(r_.state);
+void PreciseDesign::solve(double tolerance) {
+  solver_.solve(r_.state, tolerance);
+  tolerance_ = tolerance;
   ++r_.solves;
   r_.newtonSteps += r_.state.stats.iterations;
   pressure_.assign(r_.state.pressure.begin(), r_.state.pressure.end());
@@ -91,7 +92,7 @@ bool PreciseDesign::factoriseAdjoint() {
   if (!adjoint_) {
     std::vector<char> held(static_cast<std::size_t>(net_.nodeCount()), 0);
     for (int32_t n : net_.fixedNode) held[n] = 1;
-    adjoint_ = std::make_unique<NodeLaplacian>(net_, held);
+    adjoint_ = std::make_unique<NodeLaplacian>(net_, held, form_);
     for (float d : net_.innerDiameter) {
       pipes_.push_back(precisePipe(net_.roughnessFactor, net_.viscosityFactor, d > 0 ? d : 1.0f));
     }
@@ -181,17 +182,27 @@ bool PreciseDesign::enlarge(Console& console) {
                         stateBytes(flowMark_.data(), sections)},
                        0.0);
     }
-    solve();
+    solve(kLooseStopShare);
     if (enlarged && reduce()) {
       enlarged = false;
       continue;
     }
-    const int32_t lowest = lowestNode();
-    if (pressure_[lowest] >= target_) return true;
+    int32_t lowest = lowestNode();
+    // The end is judged on a solve at the stated tolerance only; where it finds the target
+    // missed after all, the passes go on from its state.
+    if (pressure_[lowest] >= target_) {
+      solve();
+      lowest = lowestNode();
+      if (pressure_[lowest] >= target_) return true;
+    }
     showPass(console);
+    ++enlargementPasses_;
     for (std::size_t s = 0; s < sections; ++s) flowMark_[s] = flowMark(flow_[s]);
     chooseEnlargements(lowest, chosen);
-    if (chosen.empty()) return false;
+    if (chosen.empty()) {
+      if (tolerance_ != kStopShare) solve();
+      return pressure_[lowestNode()] >= target_;
+    }
     for (int32_t s : chosen) {
       if (++enlargements[s] > kEnlargementsPerSize * sizeCount_) {
         fatalText(kStatusDataFault, msg::kRefinementDiverges);

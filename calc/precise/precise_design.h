@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "calc/host/console.h"
-#include "calc/network/network_file.h"
 #include "calc/model/network_model.h"
+#include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/large_calculation.h"
 #include "calc/precise/node_laplacian.h"
@@ -46,11 +46,14 @@ class NetworkDesignView {
 
 class PreciseDesign {
  public:
-  PreciseDesign(const LargeNetworkFile& file, LargeResult& result)
+  // `form` as sparse_factor.h has it: the simplicial one for a check, whose numbers an
+  // earlier report printed, the supernodal one allowed for a design.
+  PreciseDesign(const LargeNetworkFile& file, LargeResult& result, SparseFactor::Form form)
       : file_(file),
         r_(result),
         net_(result.network),
-        solver_(net_),
+        form_(form),
+        solver_(net_, form),
         sizeCount_(static_cast<int32_t>(net_.innerDiameter.size()) - 1),
         target_(designTarget(file.minPressure)) {}
 
@@ -58,16 +61,21 @@ class PreciseDesign {
   // first steady-state solve. Where those flows cannot settle, the sizes of fallback when
   // given, else the run ends (large_sizing.h).
   void chooseInitialSizes(const std::vector<int32_t>* fallback);
-  // The steady state of the present sizes (a check's, from a size-free start).
-  void solve();
+  // The steady state of the present sizes (a check's, from a size-free start), to the stop
+  // rule's `tolerance` (steady_state.h): kStopShare for every state that is reported or
+  // judged for the end of the design, kLooseStopShare inside the passes.
+  void solve(double tolerance = kStopShare);
   // Balancing (the steady-state solve), the reduction step after an enlargement, and pass
   // by pass the enlargements that raise the pressures below the target most per tonne of
-  // added steel,
-  // until the lowest pressure reaches the target or nothing can be enlarged. False when it
-  // ends below the target.
+  // added steel, until the lowest pressure reaches the target or nothing can be enlarged;
+  // the passes' solves loose, the last one, which judges the end, at kStopShare. False when
+  // it ends below the target.
   bool enlarge(Console& console);
-  // REQUIRES: the target holds. Steps sections back, by least loss of pressure per tonne of
-  // steel saved, as long as the target still holds; every step verified by a warm solve.
+  // REQUIRES: the target holds (enlarge returned true). Steps sections back, by least loss
+  // of pressure per tonne of steel saved, as long as the target still holds, within a budget
+  // of passes in proportion to the enlargement passes; every batch judged by a loose warm
+  // solve, the end by one at kStopShare, which takes the last batches back, one by one,
+  // where it finds the target missed.
   void trim(Console& console);
 
  private:
@@ -101,6 +109,9 @@ class PreciseDesign {
     int32_t section;
   };
   std::vector<TrimCandidate> trimCandidates(const std::vector<char>& refused);
+  // The trim's last solve at kStopShare; batches (kept in the order taken) taken back from
+  // the last while it misses the target.
+  void settleTrim(std::vector<std::vector<int32_t>>& kept);
   bool reduce();
   double loss(int32_t s, int32_t size) const {
     return preciseLoss(pipes_[size], net_.sectionLength[s], r_.state.flow[s]).loss;
@@ -111,8 +122,10 @@ class PreciseDesign {
            (file_.pipeOuterDiameter[p] - file_.pipeWall[p]);
   }
   // What the trim leaves above the target: the last solve's lowest pressure less the target
-  // and less what the solve resolves (its stop rule's pressure step), so that a trimmed
-  // design meets the target in any steady state solved as closely, not only in its own.
+  // and less what the final solve resolves (its stop rule's pressure step), so that a
+  // trimmed design meets the target in any steady state solved as closely, not only in its
+  // own. A loose solve's pressures are closer than its stop rule: the trim judges its
+  // batches on them by this margin, and its last solve at kStopShare confirms them.
   double trimMargin() const {
     const double lowest = *std::min_element(r_.state.pressure.begin(), r_.state.pressure.end());
     return lowest - target_ - kStopShare * r_.state.stats.largestDrop;
@@ -121,7 +134,10 @@ class PreciseDesign {
   const LargeNetworkFile& file_;
   LargeResult& r_;
   PipeNetwork& net_;
+  const SparseFactor::Form form_;
   SteadyStateSolver solver_;
+  double tolerance_ = kStopShare;  // of the last solve
+  int enlargementPasses_ = 0;
   const int32_t sizeCount_;
   const float target_;
   std::vector<float> pressure_, flow_, flowMark_;  // as the model holds them: 32-bit

@@ -5,9 +5,9 @@ namespace netcalc {
 SparseFactor::SparseFactor() = default;
 SparseFactor::~SparseFactor() = default;
 
-void SparseFactor::analyse(const Matrix& lower, Ordering ordering) {
+void SparseFactor::analyse(const Matrix& lower, Ordering ordering, Form form) {
   supernodal_.reset();
-  if (lower.rows() >= kSupernodalRows) supernodal_.reset(makeSupernodal(lower, ordering));
+  if (asksSupernodal(lower.rows(), form)) supernodal_.reset(makeSupernodal(lower, ordering));
   if (!supernodal_) simplicial_.analyzePattern(lower);
 }
 

@@ -27,6 +27,17 @@ class SparseFactor {
   // analysis costs more and whose factorisations cost less; the latter only where the
   // supernodal factorisation is taken, minimum degree elsewhere.
   enum class Ordering { kMinimumDegree, kNestedDissection };
+  // Which factorisations a matrix may take. The two forms round differently in the last
+  // digits of a solve, so every result that reaches a check's report (a check, --verify)
+  // takes the simplicial one at any size, as it always has; a design, whose sizes change
+  // with the engine anyway, may take the supernodal one from kSupernodalRows rows on.
+  enum class Form { kSimplicial, kSupernodalWhenLarge };
+
+  // True when a matrix of `rows` rows asks for the supernodal form (which a build without
+  // it still does not take).
+  static bool asksSupernodal(long rows, Form form) {
+    return form == Form::kSupernodalWhenLarge && rows >= kSupernodalRows;
+  }
 
   SparseFactor();
   ~SparseFactor();
@@ -34,8 +45,8 @@ class SparseFactor {
   SparseFactor& operator=(const SparseFactor&) = delete;
 
   // The ordering and the symbolic factorisation of the pattern of `lower` (its lower
-  // triangle, compressed). REQUIRES: lower has at least one row.
-  void analyse(const Matrix& lower, Ordering ordering);
+  // triangle, compressed), in the form asked for. REQUIRES: lower has at least one row.
+  void analyse(const Matrix& lower, Ordering ordering, Form form);
   // The numeric factorisation of `lower` (the pattern analysed); false when it fails (a
   // zero pivot; the supernodal form, a Cholesky one, also refuses a negative one).
   bool factorise(const Matrix& lower);

@@ -72,7 +72,8 @@ int32_t valueIndex(const Matrix& m, int32_t row, int32_t col) {
 
 }  // namespace
 
-SteadyStateSolver::SteadyStateSolver(const PipeNetwork& network, SparseFactor::Ordering ordering)
+SteadyStateSolver::SteadyStateSolver(const PipeNetwork& network, SparseFactor::Form form,
+                                     SparseFactor::Ordering ordering)
     : network_(network), impl_(std::make_unique<Impl>(network)) {
   Impl& m = *impl_;
   const int32_t nodes = network.nodeCount();
@@ -107,7 +108,7 @@ SteadyStateSolver::SteadyStateSolver(const PipeNetwork& network, SparseFactor::O
     if (b >= 0) m.diagonalEnd[s] = valueIndex(m.matrix, b, b);
     if (a >= 0 && b >= 0) m.offDiagonal[s] = valueIndex(m.matrix, std::max(a, b), std::min(a, b));
   }
-  if (m.freeCount > 0) m.factor.analyse(m.matrix, ordering);
+  if (m.freeCount > 0) m.factor.analyse(m.matrix, ordering, form);
   for (float d : network.innerDiameter) {
     m.pipes.push_back(d > 0 ? precisePipe(network.roughnessFactor, network.viscosityFactor, d)
                             : PrecisePipe{0, 0, 1});
@@ -322,8 +323,10 @@ std::vector<double> SteadyStateSolver::lossSensitivity(int32_t node) const {
   return sensitivity;
 }
 
+bool SteadyStateSolver::supernodal() const { return impl_->factor.supernodal(); }
+
 SteadyState solveSteadyState(const PipeNetwork& network) {
-  SteadyStateSolver solver(network);
+  SteadyStateSolver solver(network, SparseFactor::Form::kSimplicial);
   SteadyState state;
   solver.solve(state);
   return state;

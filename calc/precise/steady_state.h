@@ -68,11 +68,12 @@ struct SteadyState {
 class SteadyStateSolver {
  public:
   // REQUIRES: the network has at least one supply point and every node is connected to one.
-  // A design that solves the same network many times may ask for the nested dissection
-  // ordering (sparse_factor.h), whose longer analysis the cheaper factorisations repay.
-  explicit SteadyStateSolver(
-      const PipeNetwork& network,
-      SparseFactor::Ordering ordering = SparseFactor::Ordering::kMinimumDegree);
+  // `form` as sparse_factor.h has it: the simplicial one for every solve whose numbers reach
+  // a check's report, the supernodal one allowed for a design's. A design that solves the
+  // same network many times may ask for the nested dissection ordering (sparse_factor.h),
+  // whose longer analysis the cheaper factorisations repay.
+  SteadyStateSolver(const PipeNetwork& network, SparseFactor::Form form,
+                    SparseFactor::Ordering ordering = SparseFactor::Ordering::kMinimumDegree);
   ~SteadyStateSolver();
   SteadyStateSolver(const SteadyStateSolver&) = delete;
   SteadyStateSolver& operator=(const SteadyStateSolver&) = delete;
@@ -92,6 +93,8 @@ class SteadyStateSolver {
   // along the way the gas takes to the node raises its pressure. All are 0 for a supply
   // point.
   std::vector<double> lossSensitivity(int32_t node) const;
+  // True when the solves take the supernodal factorisation.
+  bool supernodal() const;
 
  private:
   struct Impl;
@@ -99,7 +102,8 @@ class SteadyStateSolver {
   std::unique_ptr<Impl> impl_;
 };
 
-// The precise steady state with the network's present sizes, from a size-free start.
+// The precise steady state with the network's present sizes, from a size-free start, by the
+// simplicial factorisation.
 SteadyState solveSteadyState(const PipeNetwork& network);
 
 }  // namespace netcalc

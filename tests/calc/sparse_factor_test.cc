@@ -1,6 +1,7 @@
 // The factorisation of the solver's matrices in both its forms: a grid Laplacian beyond
-// kSupernodalRows (the supernodal form where the build has it) and one below it (the
-// simplicial form), each solved for a right-hand side made from a known solution.
+// kSupernodalRows (the supernodal form where the build has it and the caller allows it,
+// else the simplicial one) and one below it (the simplicial form), each solved for a
+// right-hand side made from a known solution.
 #include "calc/precise/sparse_factor.h"
 
 #include <gtest/gtest.h>
@@ -37,19 +38,48 @@ SparseFactor::Matrix gridLaplacian(int side) {
   return m;
 }
 
-TEST(SparseFactorTest, SolvesSmallAndLargeLaplaciansByEitherOrdering) {
+// Only a design asks for the supernodal form, and only from kSupernodalRows rows on: a
+// check keeps the simplicial one at any size.
+TEST(SparseFactorTest, OnlyALargeDesignMatrixAsksForTheSupernodalForm) {
+  using Form = SparseFactor::Form;
+  struct Case {
+    long rows;
+    Form form;
+    bool asks;
+  };
+  const Case cases[] = {{kSupernodalRows - 1, Form::kSupernodalWhenLarge, false},
+                        {kSupernodalRows, Form::kSupernodalWhenLarge, true},
+                        {100 * kSupernodalRows, Form::kSupernodalWhenLarge, true},
+                        {kSupernodalRows, Form::kSimplicial, false},
+                        {100 * kSupernodalRows, Form::kSimplicial, false},
+                        {1, Form::kSimplicial, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SparseFactor::asksSupernodal(c.rows, c.form), c.asks)
+        << c.rows << " " << static_cast<int>(c.form);
+  }
+}
+
+TEST(SparseFactorTest, SolvesSmallAndLargeLaplaciansByEitherOrderingAndForm) {
+  using Form = SparseFactor::Form;
   struct Case {
     int side;
     SparseFactor::Ordering ordering;
+    Form form;
   };
-  const Case cases[] = {{40, SparseFactor::Ordering::kMinimumDegree},
-                        {450, SparseFactor::Ordering::kMinimumDegree},
-                        {450, SparseFactor::Ordering::kNestedDissection}};
+  const Case cases[] = {
+      {40, SparseFactor::Ordering::kMinimumDegree, Form::kSupernodalWhenLarge},
+      {450, SparseFactor::Ordering::kMinimumDegree, Form::kSupernodalWhenLarge},
+      {450, SparseFactor::Ordering::kNestedDissection, Form::kSupernodalWhenLarge},
+      {450, SparseFactor::Ordering::kMinimumDegree, Form::kSimplicial}};
   for (const Case& c : cases) {
     const SparseFactor::Matrix m = gridLaplacian(c.side);
     ASSERT_EQ(m.rows() >= kSupernodalRows, c.side == 450);
     SparseFactor factor;
-    factor.analyse(m, c.ordering);
+    factor.analyse(m, c.ordering, c.form);
+    // (Whether one that asks takes it depends on the build.)
+    if (!SparseFactor::asksSupernodal(m.rows(), c.form)) {
+      EXPECT_FALSE(factor.supernodal()) << c.side;
+    }
     // Twice, with other values the second time: the analysis is kept.
     for (double scale : {1.0, 3.0}) {
       const SparseFactor::Matrix scaled = m * scale;
@@ -67,7 +97,8 @@ TEST(SparseFactorTest, RefusesAZeroPivot) {
   for (int side : {40, 450}) {
     const SparseFactor::Matrix m = gridLaplacian(side);
     SparseFactor factor;
-    factor.analyse(m, SparseFactor::Ordering::kMinimumDegree);
+    factor.analyse(m, SparseFactor::Ordering::kMinimumDegree,
+                   SparseFactor::Form::kSupernodalWhenLarge);
     EXPECT_FALSE(factor.factorise(m * 0.0)) << side;
   }
 }

@@ -113,7 +113,7 @@ TEST(SteadyStateTest, BridgeBetweenEqualPressuresCarriesNoFlow) {
 
 TEST(SteadyStateTest, WarmStartAndSizeFreeStartMeetTheSameState) {
   const PipeNetwork net = build(twoLoops(1));
-  SteadyStateSolver solver(net);
+  SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
   SteadyState cold;
   solver.solve(cold);
   SteadyState warm;
@@ -140,7 +140,7 @@ TEST(SteadyStateTest, LossSensitivityOfATreeFollowsThePathToTheNode) {
   r.sourceNode = {1};
   r.sourcePressure = {300.0f};
   const PipeNetwork net = build(r);
-  SteadyStateSolver solver(net);
+  SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
   SteadyState state;
   solver.solve(state);
   const struct {
@@ -164,7 +164,7 @@ TEST(SteadyStateTest, LossSensitivityInLoopsIsTheFiniteDifferenceOfTheSolve) {
   PipeNetwork net = build(twoLoops(100));
   const int32_t node = 2;  // file node 3
   ASSERT_EQ(net.nodeNumber[node], 3);
-  SteadyStateSolver solver(net);
+  SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
   SteadyState base;
   solver.solve(base);
   const std::vector<double> sensitivity = solver.lossSensitivity(node);
