@@ -167,7 +167,7 @@ StudyBase RealPhases::studyBase(NetworkModel& model, SwapStore& store,
   takeModelSizes(linked.link, model, chosenPipe, linked.network);
   base.network = std::move(linked.network);
   base.state.flow = modelFlows(linked.link, model, base.network);
-  SteadyStateSolver solver(base.network);
+  SteadyStateSolver solver(base.network, SparseFactor::Form::kSimplicial);
   solver.solve(base.state);
   base.heldTarget = static_cast<float>(kTargetShare * model.minPressure);
   return base;

@@ -346,7 +346,7 @@ Outage OutageSolver::solveRest(int32_t section, const std::vector<char>& supplie
   const bool answered =
       outage.cutOff.empty() && response().start(section, start.flow, start.pressure);
   try {
-    SteadyStateSolver solver(rest);
+    SteadyStateSolver solver(rest, SparseFactor::Form::kSimplicial);
     if (answered) {
       try {
         solver.solve(start);

@@ -69,7 +69,7 @@ int32_t nextEnlargement(const PipeNetwork& net, const GrowthRules& rules, int32_
   rest.viscosityFactor = net.viscosityFactor;
   rest.squaredPressures = net.squaredPressures;
   rest.totalFlow = net.totalFlow - cutLoad;
-  SteadyStateSolver solver(rest);
+  SteadyStateSolver solver(rest, SparseFactor::Form::kSimplicial);
   SteadyState state;
   solver.solve(state);
   int32_t lowest = 0;

@@ -75,7 +75,8 @@ std::vector<double> loadSensitivity(const PipeNetwork& net, const NodeIncidence&
 }
 
 struct Worker {
-  explicit Worker(const PipeNetwork& network) : net(network), solver(net) {}
+  explicit Worker(const PipeNetwork& network)
+      : net(network), solver(net, SparseFactor::Form::kSimplicial) {}
   PipeNetwork net;
   SteadyStateSolver solver;
 };
