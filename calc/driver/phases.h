@@ -9,11 +9,11 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
-#include "calc/input/large_reader.h"
 #include "calc/model/network_model.h"
+#include "calc/model/steady_state_check.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/large_network_file.h"
 #include "calc/network/pipe_network.h"
-#include "calc/precise/steady_state_check.h"
 #include "calc/report/report.h"
 #include "calc/results/results.h"
 #include "calc/solve/refinement.h"
@@ -66,13 +66,16 @@ class CalculationPhases {
     return {};
   }
   // A data file beyond the model's capacities (--large): read, then calculated on the
-  // precise solver alone (progress lines on the console) and its results gathered. The
-  // swap file is made, as in every run (the print spool lives at its path).
+  // precise solver alone (progress lines on the console) and its results gathered; counts
+  // into stats (the passes, whether the design ended below its target) and figures (the
+  // precise solver's). The swap file is made, as in every run (the print spool lives at its
+  // path).
   virtual LargeNetworkFile readLargeNetwork(Console&, FileSystem&,
                                             const std::string& /*dataFileName*/) {
     return {};
   }
-  virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&) {
+  virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&,
+                                               RefinementStats&, RunFigures&) {
     return {};
   }
 };

@@ -77,11 +77,18 @@ LargeNetworkFile RealPhases::readLargeNetwork(Console& console, FileSystem& file
 }
 
 NetworkResults RealPhases::calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
-                                                 Console& console) {
+                                                 Console& console, RefinementStats& stats,
+                                                 RunFigures& figures) {
   const LargeResult result = calculateLarge(file, console);
   const SectionReals nothing{};
   store.save<kNodePressureBlock>(nothing);
-  return gatherLargeResults(file, result);
+  stats.passes = result.passes;
+  stats.belowTarget = !result.meetsTarget;
+  figures.preciseSolves = result.solves;
+  figures.newtonSteps = result.newtonSteps;
+  figures.preciseImbalance = result.state.stats.imbalance;
+  figures.preciseResidual = result.state.stats.residual;
+  return gatherLargeResults(file, result.network, result.state.flow, result.state.pressure);
 }
 
 }  // namespace netcalc

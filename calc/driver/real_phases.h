@@ -28,7 +28,8 @@ class RealPhases : public CalculationPhases {
   LargeNetworkFile readLargeNetwork(Console& console, FileSystem& files,
                                     const std::string& dataFileName) override;
   NetworkResults calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
-                                       Console& console) override;
+                                       Console& console, RefinementStats& stats,
+                                       RunFigures& figures) override;
 };
 
 }  // namespace netcalc

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calc/network/pipe_network.h"
+#include "calc/network/large_network_file.h"
 
 namespace netcalc {
 
@@ -24,22 +24,6 @@ constexpr int32_t kLargeSectionLimit = 1000000;
 // The largest data file netcalc --large reads: a network of 10^6 sections takes about
 // 25 MB (its records some 25 bytes each).
 constexpr std::size_t kLargeDataFileLimit = 256u << 20;
-
-struct LargeNetworkFile {
-  std::array<std::string, 7> headerLines;  // CP866 bytes, each with its line end if it fitted
-  NetworkRecords records;                  // sectionPipe: the given size, raised to 1 where a
-                                           // new section (flag 0, 4, 10) gives none
-  std::vector<int32_t> givenPipe;          // as the file gives it, by section
-  std::vector<int16_t> diameterFlag;       // by section
-  std::vector<float> sourceFlowLimit;      // by source
-  std::vector<float> pipeOuterDiameter;    // mm, by size number (entry 0 unused)
-  std::vector<float> pipeWall;             // mm, by size number
-  float minPressure = 0;                   // held (squared for medium/high pressure)
-  int16_t networkKind = 0;
-  int16_t calcVariant = 0;  // as read
-  int32_t districtCount = 1;
-  int32_t districtCountRead = 0;
-};
 
 // Reads the text of a data file (as decodeDosText delivers it). Faults end the run
 // (FatalError, status 1) with the reader's messages; the message of a record names its

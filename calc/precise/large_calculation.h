@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "calc/host/console.h"
-#include "calc/input/large_reader.h"
+#include "calc/network/large_network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/steady_state.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/input/large_reader.h"
+#include "calc/network/large_network_file.h"
 #include "calc/network/pipe_network.h"
 
 namespace netcalc {

@@ -51,8 +51,8 @@ namespace {
 // Where the copied part ends: after the parameter record and the rest of its line when that
 // holds only blanks and the line end; else just after the record (the section records then
 // start on a line of their own).
-std::size_t copiedPartEnd(std::string_view text, bool large, bool& lineEnded) {
-  const std::size_t recordEnd = large ? largeParameterRecordEnd(text) : parameterRecordEnd(text);
+std::size_t copiedPartEnd(std::string_view text, bool wide, bool& lineEnded) {
+  const std::size_t recordEnd = wide ? largeParameterRecordEnd(text) : parameterRecordEnd(text);
   std::size_t at = recordEnd;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
   lineEnded = at == text.size() || text[at] == '\n';
@@ -85,7 +85,8 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
   const std::string text = dataFileText(*raw);
   DosTextWriter out(file->stream());
   bool lineEnded = false;
-  const std::size_t copied = copiedPartEnd(text, results.large, lineEnded);
+  const std::size_t copied =
+      copiedPartEnd(text, results.columns == SectionColumns::kWide, lineEnded);
   out.writeBytes(std::string_view(text).substr(0, copied));
   if (!lineEnded) out.writeBytes("\n");
 
@@ -97,7 +98,7 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
   SectionRecord r;
   WideSectionRecord wide;
   for (const SectionResult& section : results.sections) {
-    if (results.large) {
+    if (results.columns == SectionColumns::kWide) {
       scanWideSectionRecord(in, district, wide);
     } else {
       scanSectionRecord(in, district, r);

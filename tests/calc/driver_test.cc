@@ -106,14 +106,12 @@ class RecordingPhases : public CalculationPhases {
     record("read large " + name);
     return {};
   }
-  NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore& store,
-                                       Console&) override {
+  NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore& store, Console&,
+                                       RefinementStats&, RunFigures&) override {
     record("calculate large");
     SectionInts given{};
     store.save<kGivenPipeBlock>(given);
-    NetworkResults results;
-    results.precise = true;
-    return results;
+    return {};
   }
 
  private:

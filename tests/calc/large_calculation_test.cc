@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "calc/input/large_reader.h"
 #include "fakes.h"
 
 namespace netcalc {

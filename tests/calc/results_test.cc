@@ -134,14 +134,21 @@ TEST(ResultsTest, SectionsNodesAndSourcesInFileTermsHoldContinuity) {
 }
 
 TEST(ResultsTest, MediumPressureIsGivenInKgfPerCm2) {
-  // Code 3 holds squares; the results give their signed roots, the minimum included.
-  NetworkModel model;
-  model.calcVariant = kMediumHighPressure;
-  EXPECT_EQ(userPressure(model, 6.25f), 2.5f);
-  EXPECT_EQ(userPressure(model, -0.25f), -0.5f);
-  EXPECT_EQ(userPressure(model, 0.0f), 0.0f);
-  model.calcVariant = kPathLoads;
-  EXPECT_EQ(userPressure(model, -0.25f), -0.25f);
+  // Code 3 holds squares; the results give their signed roots. A zero of either sign is 0
+  // (no "-0.00" in a table), and a value that is not a number stays one, so that it is
+  // refused with its record rather than written as 0.
+  const struct {
+    bool squared;
+    float held, user;
+  } cases[] = {{true, 6.25f, 2.5f}, {true, -0.25f, -0.5f},   {true, 0.0f, 0.0f},
+               {true, -0.0f, 0.0f}, {false, -0.25f, -0.25f}, {false, 6.25f, 6.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    const float user = userPressure(c.squared, c.held);
+    EXPECT_EQ(user, c.user);
+    EXPECT_EQ(std::signbit(user), std::signbit(c.user));
+  }
+  EXPECT_TRUE(std::isnan(userPressure(true, std::nanf(""))));
 }
 
 // The verdict on hand-made node pressures: counts, the minimum against the target, and the
