@@ -25,7 +25,6 @@ struct CalculationOptions {
   bool verify = false;   // the result beside the precise steady state of its sizes
   bool precise = false;  // the precise solve in place of every loop balancing
   bool large = false;    // networks beyond the model's capacities, on the precise solver
-  bool wantsRecords() const { return verify || precise; }
 };
 
 // Every phase either completes or ends the run by throwing FatalError.
