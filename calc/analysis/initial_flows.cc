@@ -56,39 +56,9 @@ struct ChainPlan {
   int count(int c) const { return first[c + 1] - first[c]; }
 };
 
-ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
-                     const SourceReals& sourceFlowLimit, const LoopEntries& loopSections,
-                     const LoopSizes& loopSize) {
-  ChainPlan plan;
-  std::array<int16_t, kSectionCapacity> path;
-  auto close = [&](float limit) {
-    plan.limit.push_back(limit);
-    plan.first.push_back(static_cast<int>(plan.section.size()));
-  };
-  plan.first.push_back(0);
-  for (int s = 2; s <= model.sourceCount; ++s) {
-    int n = sourcePath(model, sourceNode[s], path.data());
-    for (int k = 0; k < n; ++k) {
-      plan.section.push_back(path[k]);
-      plan.sign.push_back(+1);
-    }
-    close(sourceFlowLimit[s]);
-  }
-  int end = model.loopEntryCount;  // the last entry not yet used in this sweep
-  for (int c = model.lastSection; c > model.nodeCount; --c) {
-    int size = loopSize[c - model.nodeCount];
-    for (int k = 0; k < size; ++k) {
-      plan.section.push_back(loopSections[end - k]);
-      plan.sign.push_back((k % 2 == 0) ? +1 : -1);
-    }
-    end -= size;
-    close(kLoopLimit);
-  }
-
-  for (std::size_t e = 0; e < plan.section.size(); ++e) {
-    plan.entryLength.push_back(static_cast<float>(model.sectionLength[plan.section[e]]));
-    plan.entrySign.push_back(static_cast<float>(plan.sign[e]));
-  }
+// The order among the chains of a plan whose entries are laid out: a chain waits for every
+// earlier chain that shares a section with it (the last one before it on each section).
+void orderChains(ChainPlan& plan) {
   const int chains = plan.chains();
   std::vector<std::vector<int>> after(static_cast<std::size_t>(chains));
   std::array<int, kSectionCapacity> lastOn;
@@ -123,6 +93,42 @@ ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
       plan.fewSuccessors[ChainPlan::kFewSuccessors * c + k] = next[k];
     }
   }
+}
+
+ChainPlan planChains(const NetworkModel& model, const SourceInts& sourceNode,
+                     const SourceReals& sourceFlowLimit, const LoopEntries& loopSections,
+                     const LoopSizes& loopSize) {
+  ChainPlan plan;
+  std::array<int16_t, kSectionCapacity> path;
+  auto close = [&](float limit) {
+    plan.limit.push_back(limit);
+    plan.first.push_back(static_cast<int>(plan.section.size()));
+  };
+  plan.first.push_back(0);
+  for (int s = 2; s <= model.sourceCount; ++s) {
+    int n = sourcePath(model, sourceNode[s], path.data());
+    for (int k = 0; k < n; ++k) {
+      plan.section.push_back(path[k]);
+      plan.sign.push_back(+1);
+    }
+    close(sourceFlowLimit[s]);
+  }
+  int end = model.loopEntryCount;  // the last entry not yet used in this sweep
+  for (int c = model.lastSection; c > model.nodeCount; --c) {
+    int size = loopSize[c - model.nodeCount];
+    for (int k = 0; k < size; ++k) {
+      plan.section.push_back(loopSections[end - k]);
+      plan.sign.push_back((k % 2 == 0) ? +1 : -1);
+    }
+    end -= size;
+    close(kLoopLimit);
+  }
+
+  for (std::size_t e = 0; e < plan.section.size(); ++e) {
+    plan.entryLength.push_back(static_cast<float>(model.sectionLength[plan.section[e]]));
+    plan.entrySign.push_back(static_cast<float>(plan.sign[e]));
+  }
+  orderChains(plan);
   return plan;
 }
 

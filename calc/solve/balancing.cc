@@ -8,24 +8,14 @@
 
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
-#include "calc/model/source_path.h"
 #include "calc/model/sweep_guard.h"
 #include "calc/model/vector_lanes.h"
 #include "calc/solve/chain_law.h"
 #include "calc/solve/loss_law.h"
+#include "calc/solve/sweep_schedule.h"
 
 namespace netcalc {
 namespace {
-
-// A correction changes only the flows of its own chain. Two chains that share no section
-// therefore commute: each sees the very flows, and leaves the very flows, that it would in
-// the other order. A sweep is run in levels: a chain's level is one above the highest level
-// of the chains before it in the sweep that share a section with it, so the chains of one
-// level are independent of one another and every chain comes after each earlier one it
-// shares a section with, as in the sweep order. The law of all entries of a level is
-// evaluated at once; then its chains are corrected, four side by side where their lengths
-// fit together (a block), the others one by one.
-constexpr int kLanes = 4;
 
 // The law of every section at its present size, formed once per call: sizes do not change
 // inside a call, so these are the values every evaluation of the written formula forms.
@@ -36,175 +26,6 @@ void formSectionLaws(const NetworkModel& model, const BalanceInputs& inputs, int
   for (int s = 2; s <= last; ++s) {
     laws[s] = {sizes[inputs.chosenPipe[s]], static_cast<double>(model.sectionLength[s])};
   }
-}
-
-// One correction chain: a source path (every section with sigma = +1, the residual starting
-// at w) or a loop (sigma = +1, -1, +1, ... from its last entry back, the residual starting
-// at 0), its sections in the order the correction sums them. A loop's entries stand in the
-// schedule's entries with their laws beside them; a source path's sections (there may be
-// as many as the sources times the sections) stand in pathSections and take their laws from
-// the section laws.
-struct Chain {
-  int first;  // index of its first entry in entries or pathSections
-  int count;
-  float start;       // residual before the first term
-  bool alternating;  // a loop; else a source path
-  int resultAt;      // where its F and F' stand among those of its level
-};
-
-// Four loops side by side (a lane each): term j of the loop in lane c is entry
-// first + kLanes x j + c. A lane whose chain is shorter than the block, or that has no
-// chain, holds padding there, whose terms count as -0, which leaves every sum as it is.
-struct Block {
-  int first;
-  int rows;  // length of its longest chain
-  int chains;
-  std::array<float, kLanes> start;  // 0 for a lane without a chain
-  std::array<int, kLanes> count;    // 0 for a lane without a chain
-};
-
-struct Level {
-  int firstEntry, endEntry;  // its loop entries: the blocks, then the loops alone
-  int firstBlock, endBlock;
-  int firstChain, endChain;  // the chains corrected one by one: loops, then source paths
-};
-
-// What every sweep of one balancing does, found once.
-struct Schedule {
-  ChainEntries entries;
-  std::vector<int16_t> pathSections;
-  std::vector<float> sigma;      // per entry of a block: +1 or -1
-  std::vector<int32_t> padding;  // per entry of a block: all ones for padding, else 0
-  std::vector<Block> blocks;
-  std::vector<Chain> chains;
-  std::vector<Level> levels;
-  int longestLevel = 0;
-};
-
-// A block is formed of the longest loops of a level left while they fill at least two
-// thirds of it; a loop much longer than the rest goes alone.
-bool fillsBlock(const std::vector<Chain>& chains, const int* candidates, int count) {
-  int filled = 0;
-  for (int c = 0; c < count; ++c) filled += chains[candidates[c]].count;
-  return 3 * filled >= 2 * kLanes * chains[candidates[0]].count;
-}
-
-void planSweep(const NetworkModel& model, const BalanceInputs& inputs, const SectionLaws& laws,
-               Schedule& plan) {
-  // The chains in sweep order.
-  std::vector<int16_t> sections;
-  std::vector<Chain> chains;
-  std::array<int16_t, kSectionCapacity> path;
-  for (int j = 2; j <= model.sourceCount; ++j) {
-    const int count = sourcePath(model, inputs.sourceNode[j], path.data());
-    const float w = inputs.sourcePressure[j] - inputs.supplyPressure;
-    chains.push_back({static_cast<int>(sections.size()), count, w, false, 0});
-    sections.insert(sections.end(), path.begin(), path.begin() + count);
-  }
-  int last = model.loopEntryCount;
-  for (int c = model.lastSection; c > model.nodeCount; --c) {
-    const int first = last - inputs.loopSize[c - model.nodeCount] + 1;
-    chains.push_back({static_cast<int>(sections.size()), last - first + 1, 0.0f, true, 0});
-    for (int k = last; k >= first; --k) sections.push_back(inputs.loopSections[k]);
-    last = first - 1;
-  }
-
-  // Their levels, and the chains of each level in sweep order.
-  const int chainCount = static_cast<int>(chains.size());
-  std::vector<int> level(static_cast<std::size_t>(chainCount));
-  std::array<int, kSectionCapacity> sectionLevel{};
-  int levels = 0;
-  for (int c = 0; c < chainCount; ++c) {
-    const int16_t* chainSections = sections.data() + chains[c].first;
-    int above = 0;
-    for (int k = 0; k < chains[c].count; ++k) {
-      if (sectionLevel[chainSections[k]] > above) above = sectionLevel[chainSections[k]];
-    }
-    level[c] = above + 1;
-    for (int k = 0; k < chains[c].count; ++k) sectionLevel[chainSections[k]] = level[c];
-    if (level[c] > levels) levels = level[c];
-  }
-  std::vector<int> levelStart(static_cast<std::size_t>(levels) + 2, 0);
-  for (int c = 0; c < chainCount; ++c) ++levelStart[level[c] + 1];
-  for (int l = 1; l <= levels; ++l) levelStart[l + 1] += levelStart[l];
-  std::vector<int> byLevel(static_cast<std::size_t>(chainCount));
-  {
-    std::vector<int> next(levelStart);
-    for (int c = 0; c < chainCount; ++c) byLevel[next[level[c]]++] = c;
-  }
-
-  // Only loops are laid out entry by entry (at most kLoopEntryCapacity of them and the
-  // padding of their blocks).
-  auto appendEntry = [&](int16_t section, float sigma, bool padding) {
-    const SectionLaw& law = laws[section];
-    plan.entries.append(section, law.pipe, law.length);
-    plan.sigma.push_back(sigma);
-    plan.padding.push_back(padding ? -1 : 0);
-  };
-  plan.chains.reserve(chains.size());
-  for (int l = 1; l <= levels; ++l) {
-    Level run{plan.entries.size(), 0, static_cast<int>(plan.blocks.size()), 0, 0, 0};
-    // The level's source paths in sweep order, its loops longest first (in sweep order among
-    // equals).
-    std::vector<int> paths;
-    std::vector<int> loops;
-    for (int k = levelStart[l]; k < levelStart[l + 1]; ++k) {
-      (chains[byLevel[k]].alternating ? loops : paths).push_back(byLevel[k]);
-    }
-    std::stable_sort(loops.begin(), loops.end(),
-                     [&](int a, int b) { return chains[a].count > chains[b].count; });
-    std::vector<int> alone;
-    const int size = static_cast<int>(loops.size());
-    for (int i = 0; i < size;) {
-      const int take = std::min(kLanes, size - i);
-      if (chains[loops[i]].count == 0 || !fillsBlock(chains, loops.data() + i, take)) {
-        alone.push_back(loops[i]);
-        ++i;
-        continue;
-      }
-      Block block{plan.entries.size(), chains[loops[i]].count, take, {}, {}};
-      for (int lane = 0; lane < take; ++lane) {
-        block.start[lane] = chains[loops[i + lane]].start;
-        block.count[lane] = chains[loops[i + lane]].count;
-      }
-      for (int row = 0; row < block.rows; ++row) {
-        for (int lane = 0; lane < kLanes; ++lane) {
-          if (lane < take && row < block.count[lane]) {
-            const Chain& chain = chains[loops[i + lane]];
-            appendEntry(sections[chain.first + row], row % 2 == 0 ? 1.0f : -1.0f, false);
-          } else {
-            appendEntry(sections[chains[loops[i]].first], 1.0f, true);
-          }
-        }
-      }
-      plan.blocks.push_back(block);
-      i += take;
-    }
-    run.endBlock = static_cast<int>(plan.blocks.size());
-    run.firstChain = static_cast<int>(plan.chains.size());
-    for (int c : alone) {
-      const Chain& chain = chains[c];
-      plan.chains.push_back({plan.entries.size(), chain.count, chain.start, true,
-                             plan.entries.size() - run.firstEntry});
-      for (int k = chain.first; k < chain.first + chain.count; ++k) {
-        appendEntry(sections[k], 1.0f, false);
-      }
-    }
-    run.endEntry = plan.entries.size();
-    int resultAt = run.endEntry - run.firstEntry;
-    for (int c : paths) {
-      const Chain& chain = chains[c];
-      plan.chains.push_back(
-          {static_cast<int>(plan.pathSections.size()), chain.count, chain.start, false, resultAt});
-      plan.pathSections.insert(plan.pathSections.end(), sections.begin() + chain.first,
-                               sections.begin() + chain.first + chain.count);
-      resultAt += chain.count;
-    }
-    run.endChain = static_cast<int>(plan.chains.size());
-    plan.longestLevel = std::max(plan.longestLevel, resultAt);
-    plan.levels.push_back(run);
-  }
-  plan.entries.finish();
 }
 
 // dq = r / g of one correction. r = g = 0 (every flow of the chain at exactly 0 and nothing

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Holds the object files of the processor forms (*_avx2.cc, *_avx512.cc) to their rule: they
-define no weak code, i.e. no inline or template function of which the linker could keep
-their copy, compiled for AVX2 or AVX-512, for the plain code as well. Such a copy would make
-the program fault on a processor without those instructions, where it should take the plain
+"""Holds the object files of the processor forms (*_avx.cc, *_avx2.cc, *_avx512.cc) to their
+rule: they define no weak code, i.e. no inline or template function of which the linker
+could keep their copy, compiled for AVX, AVX2 or AVX-512, for the plain code as well. Such a
+copy would make the program fault on a processor without those instructions, where it should take the plain
 forms. Weak data (type information) holds no instructions and is allowed.
 
 Usage: check_processor_forms.py NM OBJECT...   (the objects of netcalc_core, as arguments or
@@ -12,7 +12,7 @@ import re
 import subprocess
 import sys
 
-FORM_OBJECT = re.compile(r'_avx(2|512)\.cc\.o(bj)?$')
+FORM_OBJECT = re.compile(r'_avx(2|512)?\.cc\.o(bj)?$')
 
 
 def weak_code(nm, path):
