@@ -1,29 +1,43 @@
 #include "calc/results/csv_output.h"
 
 #include <charconv>
+#include <sstream>
+
+#include "calc/results/text_out.h"
 
 namespace netcalc {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 
-// Every field is a number or a plain ASCII name, so none needs quoting.
+// One row. Every field is a number or a plain ASCII name, so none needs quoting.
 class CsvRow {
  public:
-  explicit CsvRow(std::string& out) : out_(out) {}
-  ~CsvRow() { out_ += kLineEnd; }
-  CsvRow& operator<<(const char* name) { return field(name); }
-  CsvRow& operator<<(int value) { return field(std::to_string(value)); }
-  CsvRow& operator<<(float value) { return field(shortestFloat(value)); }
-
- private:
-  CsvRow& field(const std::string& text) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    out_ += text;
+  explicit CsvRow(TextOut& out) : out_(out) {}
+  ~CsvRow() { out_.append(kLineEnd); }
+  CsvRow& operator<<(const char* name) {
+    separate();
+    out_.append(name);
     return *this;
   }
-  std::string& out_;
+  CsvRow& operator<<(int value) {
+    separate();
+    out_.integer(value);
+    return *this;
+  }
+  CsvRow& operator<<(float value) {
+    separate();
+    char text[32];
+    out_.append(std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr));
+    return *this;
+  }
+
+ private:
+  void separate() {
+    if (!first_) out_.append(',');
+    first_ = false;
+  }
+  TextOut& out_;
   bool first_ = true;
 };
 
@@ -35,8 +49,8 @@ std::string shortestFloat(float value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string sectionsCsv(const NetworkResults& results) {
-  std::string out;
+void writeSectionsCsv(std::ostream& stream, const NetworkResults& results) {
+  TextOut out(stream);
   const bool cm2 = results.mediumHigh;
   CsvRow(out) << "index"
               << "start"
@@ -55,14 +69,24 @@ std::string sectionsCsv(const NetworkResults& results) {
                 << s.pressureFrom() << s.pressureTo() << s.pipe << s.outerDiameter << s.wall
                 << s.flag;
   }
-  return out;
+}
+
+void writeNodesCsv(std::ostream& stream, const NetworkResults& results) {
+  TextOut out(stream);
+  CsvRow(out) << "node" << (results.mediumHigh ? "pressure_kgf_cm2" : "pressure_kgf_m2");
+  for (const NodeResult& n : results.nodes) CsvRow(out) << n.node << n.pressure;
+}
+
+std::string sectionsCsv(const NetworkResults& results) {
+  std::ostringstream out;
+  writeSectionsCsv(out, results);
+  return std::move(out).str();
 }
 
 std::string nodesCsv(const NetworkResults& results) {
-  std::string out;
-  CsvRow(out) << "node" << (results.mediumHigh ? "pressure_kgf_cm2" : "pressure_kgf_m2");
-  for (const NodeResult& n : results.nodes) CsvRow(out) << n.node << n.pressure;
-  return out;
+  std::ostringstream out;
+  writeNodesCsv(out, results);
+  return std::move(out).str();
 }
 
 }  // namespace netcalc

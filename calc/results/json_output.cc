@@ -1,17 +1,14 @@
 #include "calc/results/json_output.h"
 
-#include <nlohmann/json.hpp>
+#include <sstream>
+#include <utility>
 
 #include "calc/host/dos_text.h"
+#include "calc/results/json_writer.h"
 #include "calc/results/markup_text.h"
 
 namespace netcalc {
 namespace {
-
-// Keys in the order written; reals as float, so that each is written in the shortest form
-// that reads back as the same float.
-using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
-                                  std::int64_t, std::uint64_t, float>;
 
 // The metal-table columns of the report after diameter and wall: length (km) and weight (t)
 // of each group.
@@ -26,135 +23,175 @@ std::string headerText(const std::string& cp866) {
   return markupText(cp866ToUtf8(line));
 }
 
-Json network(const NetworkResults& r, const std::string& dataFileName) {
-  Json header = Json::array();
-  for (const std::string& line : r.headerLines) header.push_back(headerText(line));
-  Json n;
-  n["data_file"] = markupText(dataFileName);
-  n["header"] = header;
-  n["calculation"] = r.design() ? "design" : "check";
-  n["code"] = r.calcCode;
-  n["variant"] = r.calcCode % 10;
-  n["pressure_class"] = r.mediumHigh ? "medium_high" : "low";
-  n["min_pressure"] = r.minPressure;
-  n["pressure_unit"] = pressureUnit(r);
-  return n;
+// Reals are written as float, each in the shortest form that reads back as the same float;
+// values held as double are narrowed first.
+float real(double value) { return static_cast<float>(value); }
+
+void network(JsonWriter& j, const NetworkResults& r, const std::string& dataFileName) {
+  j.key("network").beginObject();
+  j.member("data_file", markupText(dataFileName));
+  j.key("header").beginArray();
+  for (const std::string& line : r.headerLines) j.value(headerText(line));
+  j.endArray();
+  j.member("calculation", r.design() ? "design" : "check");
+  j.member("code", r.calcCode);
+  j.member("variant", r.calcCode % 10);
+  j.member("pressure_class", r.mediumHigh ? "medium_high" : "low");
+  j.member("min_pressure", r.minPressure);
+  j.member("pressure_unit", pressureUnit(r));
+  j.endObject();
 }
 
-Json sections(const NetworkResults& r) {
-  Json rows = Json::array();
+void sections(JsonWriter& j, const NetworkResults& r) {
+  j.key("sections").beginArray();
   int index = 0;
   for (const SectionResult& s : r.sections) {
-    Json row;
-    row["index"] = ++index;
-    row["start"] = s.start;
-    row["end"] = s.end;
-    row["length_m"] = s.length;
-    row["flow_m3h"] = s.flow;
-    row["from"] = s.from();
-    row["to"] = s.to();
-    row["pressure_from"] = s.pressureFrom();
-    row["pressure_to"] = s.pressureTo();
-    row["pipe"] = {{"number", s.pipe}, {"outer_mm", s.outerDiameter}, {"wall_mm", s.wall}};
-    row["flag"] = s.flag;
-    rows.push_back(std::move(row));
+    j.beginObject();
+    j.member("index", ++index);
+    j.member("start", s.start);
+    j.member("end", s.end);
+    j.member("length_m", s.length);
+    j.member("flow_m3h", s.flow);
+    j.member("from", s.from());
+    j.member("to", s.to());
+    j.member("pressure_from", s.pressureFrom());
+    j.member("pressure_to", s.pressureTo());
+    j.key("pipe").beginObject();
+    j.member("number", s.pipe).member("outer_mm", s.outerDiameter).member("wall_mm", s.wall);
+    j.endObject();
+    j.member("flag", s.flag);
+    j.endObject();
   }
-  return rows;
+  j.endArray();
 }
 
-Json metalValues(float outer, float wall, const MetalValues& values) {
-  Json row;
-  row["outer_mm"] = outer;
-  row["wall_mm"] = wall;
-  for (int v = 0; v < kMetalValues; ++v) row[kMetalColumns[v]] = values[v];
-  return row;
+void nodesAndSources(JsonWriter& j, const NetworkResults& r) {
+  j.key("nodes").beginArray();
+  for (const NodeResult& n : r.nodes) {
+    j.beginObject().member("node", n.node).member("pressure", n.pressure).endObject();
+  }
+  j.endArray();
+  j.key("sources").beginArray();
+  for (const SourceResult& s : r.sources) {
+    j.beginObject().member("node", s.node).member("pressure", s.pressure);
+    j.member("flow_m3h", s.flow).endObject();
+  }
+  j.endArray();
 }
 
-Json metal(const MetalTable& table) {
-  Json rows = Json::array();
+void metalValues(JsonWriter& j, const MetalValues& values) {
+  for (int v = 0; v < kMetalValues; ++v) j.member(kMetalColumns[v], values[v]);
+}
+
+void metal(JsonWriter& j, const MetalTable& table) {
+  j.key("metal").beginObject();
+  j.key("rows").beginArray();
   for (const MetalRow& row : table.rows) {
-    rows.push_back(metalValues(row.outerDiameter, row.wall, row.values));
+    j.beginObject().member("outer_mm", row.outerDiameter).member("wall_mm", row.wall);
+    metalValues(j, row.values);
+    j.endObject();
   }
-  Json totals;
-  for (int v = 0; v < kMetalValues; ++v) totals[kMetalColumns[v]] = table.totals[v];
-  return {{"rows", rows}, {"totals", totals}};
+  j.endArray();
+  j.key("totals").beginObject();
+  metalValues(j, table.totals);
+  j.endObject();
+  j.endObject();
 }
 
-Json figures(const RunFigures& f) {
-  Json times = Json::object();
-  for (const PhaseTime& t : f.phaseTimes) times[t.phase] = static_cast<float>(t.seconds);
-  Json j;
-  j["refinement_passes"] = f.refinementPasses;
-  j["balancings"] = f.balancings;
-  j["balancing_sweeps"] = f.balancingSweeps;
-  j["load_scale_m3h"] = f.loadScale;
-  j["precise_solves"] = f.preciseSolves;
-  j["newton_steps"] = f.newtonSteps;
-  j["precise_imbalance_m3h"] = static_cast<float>(f.preciseImbalance);
-  j["precise_residual"] = static_cast<float>(f.preciseResidual);
-  j["phase_seconds"] = times;
-  return j;
+void figures(JsonWriter& j, const RunFigures& f) {
+  // A phase timed twice keeps its first place and its last time, as in an object built by key.
+  std::vector<std::pair<std::string, float>> times;
+  for (const PhaseTime& t : f.phaseTimes) {
+    auto at = times.begin();
+    while (at != times.end() && at->first != t.phase) ++at;
+    if (at == times.end()) {
+      times.emplace_back(t.phase, real(t.seconds));
+    } else {
+      at->second = real(t.seconds);
+    }
+  }
+  j.key("figures").beginObject();
+  j.member("refinement_passes", f.refinementPasses);
+  j.member("balancings", f.balancings);
+  j.member("balancing_sweeps", f.balancingSweeps);
+  j.member("load_scale_m3h", f.loadScale);
+  j.member("precise_solves", f.preciseSolves);
+  j.member("newton_steps", f.newtonSteps);
+  j.member("precise_imbalance_m3h", real(f.preciseImbalance));
+  j.member("precise_residual", real(f.preciseResidual));
+  j.key("phase_seconds").beginObject();
+  for (const auto& [phase, seconds] : times) j.member(phase, seconds);
+  j.endObject();
+  j.endObject();
 }
 
 // --verify: the result beside the precise steady state of its final sizes, in file numbers
 // and the user's unit.
-Json steadyState(const SteadyStateCheck& c) {
-  Json reversed = Json::array();
-  for (int32_t s : c.reversed) reversed.push_back(s);
-  Json j;
-  j["lowest"] = {{"node", c.lowestNode}, {"pressure", static_cast<float>(c.lowestPressure)}};
-  j["target"] = static_cast<float>(c.target);
-  j["meets_target"] = c.meetsTarget;
-  j["max_flow_deviation"] = {{"index", c.flowDeviationSection},
-                             {"percent", static_cast<float>(c.flowDeviationPercent)},
-                             {"m3h", static_cast<float>(c.flowDeviation)},
-                             {"share_of_total", static_cast<float>(c.flowDeviationShare)}};
-  j["reversed"] = reversed;
-  j["reversed_left_out"] = c.reversedLeftOut;
-  j["max_pressure_deviation"] = {{"node", c.pressureDeviationNode},
-                                 {"value", static_cast<float>(c.pressureDeviation)}};
-  j["iterations"] = c.iterations;
-  j["residual"] = static_cast<float>(c.residual);
-  return j;
+void steadyState(JsonWriter& j, const SteadyStateCheck& c) {
+  j.key("steady_state").beginObject();
+  j.key("lowest").beginObject();
+  j.member("node", c.lowestNode).member("pressure", real(c.lowestPressure)).endObject();
+  j.member("target", real(c.target));
+  j.member("meets_target", c.meetsTarget);
+  j.key("max_flow_deviation").beginObject();
+  j.member("index", c.flowDeviationSection);
+  j.member("percent", real(c.flowDeviationPercent));
+  j.member("m3h", real(c.flowDeviation));
+  j.member("share_of_total", real(c.flowDeviationShare));
+  j.endObject();
+  j.key("reversed").beginArray();
+  for (int32_t s : c.reversed) j.value(s);
+  j.endArray();
+  j.member("reversed_left_out", c.reversedLeftOut);
+  j.key("max_pressure_deviation").beginObject();
+  j.member("node", c.pressureDeviationNode).member("value", real(c.pressureDeviation));
+  j.endObject();
+  j.member("iterations", c.iterations);
+  j.member("residual", real(c.residual));
+  j.endObject();
+}
+
+void verdict(JsonWriter& j, const NetworkResults& r) {
+  const Verdict& v = r.verdict;
+  j.key("verdict").beginObject();
+  j.member("meets_minimum", v.meetsMinimum);
+  j.member("meets_target", v.meetsTarget);
+  j.member("minimum", r.minPressure);
+  j.member("target", r.lowest.target);
+  j.key("lowest").beginObject();
+  j.member("node", r.lowest.node).member("pressure", r.lowest.pressure).endObject();
+  j.member("negative_pressure_nodes", v.negativePressureNodes);
+  j.member("nodes_below_target", v.nodesBelowTarget);
+  j.endObject();
 }
 
 }  // namespace
 
-Json verdict(const NetworkResults& r) {
-  const Verdict& v = r.verdict;
-  Json j;
-  j["meets_minimum"] = v.meetsMinimum;
-  j["meets_target"] = v.meetsTarget;
-  j["minimum"] = r.minPressure;
-  j["target"] = r.lowest.target;
-  j["lowest"] = {{"node", r.lowest.node}, {"pressure", r.lowest.pressure}};
-  j["negative_pressure_nodes"] = v.negativePressureNodes;
-  j["nodes_below_target"] = v.nodesBelowTarget;
-  return j;
+void writeResultsJson(std::ostream& out, const NetworkResults& r, const std::string& dataFileName) {
+  TextOut text(out);
+  JsonWriter j(text, 2);
+  j.beginObject();
+  j.member("program", kProgram);
+  j.member("schema_version", kSchemaVersion);
+  network(j, r, dataFileName);
+  sections(j, r);
+  nodesAndSources(j, r);
+  j.member("total_flow_m3h", r.totalFlow);
+  j.key("lowest").beginObject();
+  j.member("node", r.lowest.node).member("pressure", r.lowest.pressure);
+  j.member("target", r.lowest.target).endObject();
+  verdict(j, r);
+  metal(j, r.metal);
+  if (r.steadyState) steadyState(j, *r.steadyState);
+  figures(j, r.figures);
+  j.endObject();
+  text.append('\n');
 }
 
-std::string resultsJson(const NetworkResults& r, const std::string& dataFileName) {
-  Json doc;
-  doc["program"] = kProgram;
-  doc["schema_version"] = kSchemaVersion;
-  doc["network"] = network(r, dataFileName);
-  doc["sections"] = sections(r);
-  Json nodes = Json::array();
-  for (const NodeResult& n : r.nodes) nodes.push_back({{"node", n.node}, {"pressure", n.pressure}});
-  doc["nodes"] = nodes;
-  Json sources = Json::array();
-  for (const SourceResult& s : r.sources) {
-    sources.push_back({{"node", s.node}, {"pressure", s.pressure}, {"flow_m3h", s.flow}});
-  }
-  doc["sources"] = sources;
-  doc["total_flow_m3h"] = r.totalFlow;
-  doc["lowest"] = {
-      {"node", r.lowest.node}, {"pressure", r.lowest.pressure}, {"target", r.lowest.target}};
-  doc["verdict"] = verdict(r);
-  doc["metal"] = metal(r.metal);
-  if (r.steadyState) doc["steady_state"] = steadyState(*r.steadyState);
-  doc["figures"] = figures(r.figures);
-  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+std::string resultsJson(const NetworkResults& results, const std::string& dataFileName) {
+  std::ostringstream out;
+  writeResultsJson(out, results, dataFileName);
+  return std::move(out).str();
 }
 
 }  // namespace netcalc

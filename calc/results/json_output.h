@@ -5,14 +5,20 @@
 #ifndef CALC_RESULTS_JSON_OUTPUT_H_
 #define CALC_RESULTS_JSON_OUTPUT_H_
 
+#include <ostream>
 #include <string>
 
 #include "calc/results/results.h"
 
 namespace netcalc {
 
-// The document, UTF-8, indented by two, with a final line end. dataFileName: the data file
-// as the run used it (a name that is not valid UTF-8 has its bad bytes replaced).
+// The document, UTF-8, indented by two, with a final line end, written row by row as it
+// goes (the stream's state tells whether it was written). dataFileName: the data file as
+// the run used it (a name that is not valid UTF-8 has its bad bytes replaced).
+void writeResultsJson(std::ostream& out, const NetworkResults& results,
+                      const std::string& dataFileName);
+
+// The same document as one string.
 std::string resultsJson(const NetworkResults& results, const std::string& dataFileName);
 
 }  // namespace netcalc

@@ -39,19 +39,38 @@ std::unique_ptr<OGRGeometry> geometry(const MapRow& row) {
   return line;
 }
 
-// One layer with the rows' fields (those of the first row; every row has the same).
-bool writeLayer(GDALDataset& data, const char* name, OGRwkbGeometryType type,
-                OGRSpatialReference* srs, const std::vector<MapRow>& rows,
-                const std::vector<MapValue>& fields) {
-  OGRLayer* layer = data.CreateLayer(name, srs, type, nullptr);
+// The fields of a section's or a node's row, also for a layer that gets no rows.
+std::vector<MapValue> prototypeFields(bool section) {
+  NetworkResults one;
+  one.sections.push_back(SectionResult{});
+  one.sections[0].start = 1;
+  one.sections[0].end = 2;
+  one.nodes = {{1, 0}, {2, 0}};
+  const NodePositions at = {{1, {}}, {2, {}}};
+  std::vector<MapValue> fields;
+  const auto take = [&fields](const MapRow& row) {
+    if (fields.empty()) fields = row.values;
+  };
+  section ? forEachSectionRow(one, at, take) : forEachNodeRow(one, at, take);
+  return fields;
+}
+
+// The layer of the sections or of the nodes, with the fields of its rows (every row has the
+// same), its features added one by one as the rows are made, in one transaction.
+bool writeLayer(GDALDataset& data, bool sections, OGRSpatialReference* srs,
+                const NetworkResults& results, const NodePositions& positions) {
+  OGRLayer* layer = data.CreateLayer(sections ? "sections" : "nodes", srs,
+                                     sections ? wkbLineString : wkbPoint, nullptr);
   if (!layer) return false;
-  for (const MapValue& v : fields) {
+  for (const MapValue& v : prototypeFields(sections)) {
     OGRFieldDefn field(v.name, fieldType(v.type));
     if (v.type == MapValue::Type::kBoolean) field.SetSubType(OFSTBoolean);
     if (layer->CreateField(&field) != OGRERR_NONE) return false;
   }
   if (layer->StartTransaction() != OGRERR_NONE) return false;
-  for (const MapRow& row : rows) {
+  bool written = true;
+  (sections ? forEachSectionRow : forEachNodeRow)(results, positions, [&](const MapRow& row) {
+    if (!written) return;
     OGRFeature feature(layer->GetLayerDefn());
     for (std::size_t k = 0; k < row.values.size(); ++k) {
       const MapValue& v = row.values[k];
@@ -62,20 +81,9 @@ bool writeLayer(GDALDataset& data, const char* name, OGRwkbGeometryType type,
       }
     }
     feature.SetGeometryDirectly(geometry(row).release());
-    if (layer->CreateFeature(&feature) != OGRERR_NONE) return false;
-  }
-  return layer->CommitTransaction() == OGRERR_NONE;
-}
-
-// The fields of a section's or a node's row, also for a layer that gets no rows.
-std::vector<MapValue> prototypeFields(bool section) {
-  NetworkResults one;
-  one.sections.push_back(SectionResult{});
-  one.sections[0].start = 1;
-  one.sections[0].end = 2;
-  one.nodes = {{1, 0}, {2, 0}};
-  const NodePositions at = {{1, {}}, {2, {}}};
-  return (section ? sectionRows(one, at) : nodeRows(one, at)).front().values;
+    written = layer->CreateFeature(&feature) == OGRERR_NONE;
+  });
+  return written && layer->CommitTransaction() == OGRERR_NONE;
 }
 
 // The two layers written to a new GeoPackage at path; false when something failed.
@@ -89,11 +97,8 @@ bool writeAll(const std::string& path, const NetworkResults& results,
   const bool known = !crs.empty() && srs.SetFromUserInput(crs.c_str()) == OGRERR_NONE;
   srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   OGRSpatialReference* layerSrs = known ? &srs : nullptr;
-  const std::vector<MapRow> sections = sectionRows(results, positions);
-  const std::vector<MapRow> nodes = nodeRows(results, positions);
-  const bool written =
-      writeLayer(*data, "sections", wkbLineString, layerSrs, sections, prototypeFields(true)) &&
-      writeLayer(*data, "nodes", wkbPoint, layerSrs, nodes, prototypeFields(false));
+  const bool written = writeLayer(*data, true, layerSrs, results, positions) &&
+                       writeLayer(*data, false, layerSrs, results, positions);
   if (!written) return false;
   // Closing writes what is still buffered: an error it reports is a failure of the file.
   CPLErrorReset();
@@ -103,9 +108,9 @@ bool writeAll(const std::string& path, const NetworkResults& results,
 
 }  // namespace
 
-std::optional<std::string> geoPackageBytes(const NetworkResults& results,
-                                           const NodePositions& positions, const std::string& crs,
-                                           std::string& bytes) {
+std::optional<std::string> makeGeoPackage(const NetworkResults& results,
+                                          const NodePositions& positions, const std::string& crs,
+                                          const std::function<void(std::string_view)>& deliver) {
   QuietGdal quiet;
   // A name of its own in GDAL's memory file system, for each GeoPackage of the run.
   static std::atomic<unsigned> made{0};
@@ -113,10 +118,14 @@ std::optional<std::string> geoPackageBytes(const NetworkResults& results,
   const bool written = writeAll(path, results, positions, crs);
   vsi_l_offset length = 0;
   GByte* data = VSIGetMemFileBuffer(path.c_str(), &length, TRUE);  // taken, and unlinked
-  if (written && data != nullptr) bytes.assign(reinterpret_cast<const char*>(data), length);
-  CPLFree(data);
   VSIUnlink(path.c_str());
-  if (!written || data == nullptr) return QuietGdal::reason("GeoPackage не записан");
+  if (!written || data == nullptr) {
+    CPLFree(data);
+    return QuietGdal::reason("GeoPackage не записан");
+  }
+  // Freed also when deliver throws.
+  const std::unique_ptr<GByte, decltype(&CPLFree)> owned(data, &CPLFree);
+  deliver(std::string_view(reinterpret_cast<const char*>(data), length));
   return std::nullopt;
 }
 

@@ -3,8 +3,9 @@
 
 namespace netcalc {
 
-std::optional<std::string> geoPackageBytes(const NetworkResults&, const NodePositions&,
-                                           const std::string&, std::string&) {
+std::optional<std::string> makeGeoPackage(const NetworkResults&, const NodePositions&,
+                                          const std::string&,
+                                          const std::function<void(std::string_view)>&) {
   return std::string("GeoPackage недоступен в этой сборке (нет GDAL)");
 }
 

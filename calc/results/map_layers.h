@@ -5,7 +5,9 @@
 #ifndef CALC_RESULTS_MAP_LAYERS_H_
 #define CALC_RESULTS_MAP_LAYERS_H_
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,17 +22,23 @@ namespace netcalc {
 // Point with node, pressure, lowest and source. When crs is known and the build can
 // transform, the coordinates are WGS 84 longitude and latitude (RFC 7946); else they are the
 // side file's own, and the collection says so in its member "note" (with GeoJSON's old
-// named "crs" member when crs is an authority code such as "EPSG:32637").
+// named "crs" member when crs is an authority code such as "EPSG:32637"). Written to out
+// feature by feature as it goes (the stream's state tells whether it was written).
+void writeMapGeoJson(std::ostream& out, const NetworkResults& results,
+                     const NodePositions& positions, const std::string& crs);
+
+// The same collection as one string.
 std::string mapGeoJson(const NetworkResults& results, const NodePositions& positions,
                        const std::string& crs);
 
 // The two layers "sections" and "nodes" (the same features and properties, in the side
-// file's coordinates and crs) as the bytes of a GeoPackage, made by GDAL in its memory file
-// system, so that the file is written like every other result file. Returns why it could not
-// be made (the build has no GDAL, or GDAL's reason), else nothing, with bytes filled.
-std::optional<std::string> geoPackageBytes(const NetworkResults& results,
-                                           const NodePositions& positions, const std::string& crs,
-                                           std::string& bytes);
+// file's coordinates and crs) as a GeoPackage made by GDAL in its memory file system, feature
+// by feature, so that the file is then written like every other result file: deliver is
+// given its bytes, which are freed when it returns. Returns why it could not be made (the
+// build has no GDAL, or GDAL's reason), without calling deliver; else nothing.
+std::optional<std::string> makeGeoPackage(const NetworkResults& results,
+                                          const NodePositions& positions, const std::string& crs,
+                                          const std::function<void(std::string_view)>& deliver);
 
 }  // namespace netcalc
 

@@ -15,49 +15,42 @@ MapValue boolean(const char* name, bool v) { return {name, Type::kBoolean, v ? 1
 
 }  // namespace
 
-std::vector<MapRow> sectionRows(const NetworkResults& results, const NodePositions& positions) {
-  std::vector<MapRow> rows;
+void forEachSectionRow(const NetworkResults& results, const NodePositions& positions,
+                       const MapRowVisitor& visit) {
+  MapRow row;
   int index = 0;
   for (const SectionResult& s : results.sections) {
     ++index;
     const auto a = positions.find(s.start);
     const auto b = positions.find(s.end);
     if (a == positions.end() || b == positions.end()) continue;
-    MapRow row;
-    row.values = {integer("index", index),
-                  integer("start", s.start),
-                  integer("end", s.end),
-                  integer("length_m", s.length),
-                  real("flow_m3h", s.flow),
-                  integer("from", s.from()),
-                  integer("to", s.to()),
-                  real("pressure_from", s.pressureFrom()),
-                  real("pressure_to", s.pressureTo()),
-                  integer("pipe_number", s.pipe),
-                  real("outer_mm", s.outerDiameter),
-                  real("wall_mm", s.wall),
-                  integer("flag", s.flag)};
-    row.line = {a->second, b->second};
-    rows.push_back(std::move(row));
+    row.values.assign({integer("index", index), integer("start", s.start), integer("end", s.end),
+                       integer("length_m", s.length), real("flow_m3h", s.flow),
+                       integer("from", s.from()), integer("to", s.to()),
+                       real("pressure_from", s.pressureFrom()), real("pressure_to", s.pressureTo()),
+                       integer("pipe_number", s.pipe), real("outer_mm", s.outerDiameter),
+                       real("wall_mm", s.wall), integer("flag", s.flag)});
+    row.line.assign({a->second, b->second});
+    row.lineNodes.assign({s.start, s.end});
+    visit(row);
   }
-  return rows;
 }
 
-std::vector<MapRow> nodeRows(const NetworkResults& results, const NodePositions& positions) {
+void forEachNodeRow(const NetworkResults& results, const NodePositions& positions,
+                    const MapRowVisitor& visit) {
   std::set<int32_t> sources;
   for (const SourceResult& s : results.sources) sources.insert(s.node);
-  std::vector<MapRow> rows;
+  MapRow row;
   for (const NodeResult& n : results.nodes) {
     const auto at = positions.find(n.node);
     if (at == positions.end()) continue;
-    MapRow row;
-    row.values = {integer("node", n.node), real("pressure", n.pressure),
-                  boolean("lowest", n.node == results.lowest.node),
-                  boolean("source", sources.count(n.node) > 0)};
-    row.line = {at->second};
-    rows.push_back(std::move(row));
+    row.values.assign({integer("node", n.node), real("pressure", n.pressure),
+                       boolean("lowest", n.node == results.lowest.node),
+                       boolean("source", sources.count(n.node) > 0)});
+    row.line.assign({at->second});
+    row.lineNodes.assign({n.node});
+    visit(row);
   }
-  return rows;
 }
 
 }  // namespace netcalc

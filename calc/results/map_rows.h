@@ -5,6 +5,7 @@
 #define CALC_RESULTS_MAP_ROWS_H_
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "calc/results/node_positions.h"
@@ -21,14 +22,20 @@ struct MapValue {
 
 struct MapRow {
   std::vector<MapValue> values;
-  std::vector<Point> line;  // a section: its two ends; a node: its one point
+  std::vector<Point> line;         // a section: its two ends; a node: its one point
+  std::vector<int32_t> lineNodes;  // the file node number of each point of line
 };
 
-// The sections whose two ends have positions, in file order.
-std::vector<MapRow> sectionRows(const NetworkResults& results, const NodePositions& positions);
+// A row handed to a visitor: one object filled again for each row, valid during the call.
+using MapRowVisitor = std::function<void(const MapRow&)>;
 
-// The nodes that have positions, by file node number.
-std::vector<MapRow> nodeRows(const NetworkResults& results, const NodePositions& positions);
+// Visits every section whose two ends have positions, in file order.
+void forEachSectionRow(const NetworkResults& results, const NodePositions& positions,
+                       const MapRowVisitor& visit);
+
+// Visits every node that has a position, by file node number.
+void forEachNodeRow(const NetworkResults& results, const NodePositions& positions,
+                    const MapRowVisitor& visit);
 
 }  // namespace netcalc
 

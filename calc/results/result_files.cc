@@ -1,5 +1,8 @@
 #include "calc/results/result_files.h"
 
+#include <functional>
+#include <string_view>
+
 #include "calc/results/csv_output.h"
 #include "calc/results/json_output.h"
 #include "calc/results/map_layers.h"
@@ -10,14 +13,23 @@
 namespace netcalc {
 namespace {
 
-// Writes bytes to path as a replacement put in place when complete (or, with pending, when
+// What writes a result file's bytes into its stream, as it makes them.
+using Contents = std::function<void(std::ostream&)>;
+
+Contents bytesOf(const std::string& bytes) {
+  return [&bytes](std::ostream& out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+}
+
+// Writes contents to path as a replacement put in place when complete (or, with pending, when
 // the run's files are), so that a failure leaves an older file as it was.
-std::optional<ResultFileFailure> writeWhole(FileSystem& files, const std::string& path,
-                                            const std::string& bytes, PendingFiles* pending) {
+std::optional<ResultFileFailure> writeReplacement(FileSystem& files, const std::string& path,
+                                                  const Contents& contents, PendingFiles* pending) {
   std::error_code error;
   std::unique_ptr<ReplacementFile> out = files.replaceFile(path, error);
   if (!out) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotCreate, error, {}};
-  out->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  contents(out->stream());
   error = pending ? out->finish() : out->commit();
   if (error) return ResultFileFailure{path, ResultFileFailure::Kind::kCannotWrite, error, {}};
   if (pending) pending->add(std::move(out), PendingFiles::Role::kResult);
@@ -64,15 +76,20 @@ void writeMapLayers(const NetworkResults& results, const ResultNames& names, con
     failed.push_back({side.path, ResultFileFailure::Kind::kNoPositions, {}});
     return;
   }
-  if (!names.geojson.empty()) write(names.geojson, mapGeoJson(results, side.positions, side.crs));
+  if (!names.geojson.empty()) {
+    write(names.geojson,
+          [&](std::ostream& out) { writeMapGeoJson(out, results, side.positions, side.crs); });
+  }
   if (!names.gpkg.empty()) {
-    std::string bytes;
-    if (auto why = geoPackageBytes(results, side.positions, side.crs, bytes)) {
+    const auto deliver = [&](std::string_view bytes) {
+      write(names.gpkg, [bytes](std::ostream& out) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      });
+    };
+    if (auto why = makeGeoPackage(results, side.positions, side.crs, deliver)) {
       ResultFileFailure failure{names.gpkg, ResultFileFailure::Kind::kMapLayer, {}};
       failure.reason = *why;
       failed.push_back(failure);
-    } else {
-      write(names.gpkg, bytes);
     }
   }
 }
@@ -143,17 +160,20 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
   std::vector<ResultFileFailure> failed;
   const ResultNames names = resultNames(files, asked, dataFileName, reportName);
   // The data file is never written over.
-  const auto write = [&](const std::string& path, const std::string& bytes) {
+  const auto write = [&](const std::string& path, const Contents& contents) {
     if (path == dataFileName || files.sameFile(path, dataFileName)) {
       failed.push_back({path, ResultFileFailure::Kind::kIsDataFile, {}});
-    } else if (const auto failure = writeWhole(files, path, bytes, pending)) {
+    } else if (const auto failure = writeReplacement(files, path, contents, pending)) {
       failed.push_back(*failure);
     }
   };
-  if (asked.json) write(names.json, resultsJson(results, dataFileName));
+  // The JSON, CSV and map layers are written row by row into their files as they go.
+  if (asked.json) {
+    write(names.json, [&](std::ostream& out) { writeResultsJson(out, results, dataFileName); });
+  }
   if (!asked.csvPrefix.empty()) {
-    write(names.sectionsCsv, sectionsCsv(results));
-    write(names.nodesCsv, nodesCsv(results));
+    write(names.sectionsCsv, [&](std::ostream& out) { writeSectionsCsv(out, results); });
+    write(names.nodesCsv, [&](std::ostream& out) { writeNodesCsv(out, results); });
   }
   // A refused side file leaves the schematic and the map layers out.
   const bool schematic = asked.svg || !asked.htmlPath.empty();
@@ -164,8 +184,11 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
   if (schematic && !side.refused()) {
     const NodePositions positions = layoutNodes(results, side.positions);
     const std::string svg = schematicSvg(results, positions);
-    if (asked.svg) write(names.svg, svg);
-    if (!asked.htmlPath.empty()) write(names.html, schematicHtml(results, svg, dataFileName));
+    if (asked.svg) write(names.svg, bytesOf(svg));
+    if (!asked.htmlPath.empty()) {
+      const std::string html = schematicHtml(results, svg, dataFileName);
+      write(names.html, bytesOf(html));
+    }
   }
   if (maps && !side.refused()) writeMapLayers(results, names, side, failed, write);
   return failed;

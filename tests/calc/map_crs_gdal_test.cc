@@ -36,5 +36,42 @@ TEST(MapCrsTest, GeoJsonOfANamedSystemIsInWgs84) {
   EXPECT_NEAR(doc["features"][0]["geometry"]["coordinates"][1].get<double>(), 0, 1e-9);
 }
 
+// Each node is transformed once, however many features share it: every coordinate is its
+// node's point transformed alone. One point that cannot be transformed leaves the whole
+// collection in the side file's coordinates, as it says.
+TEST(MapCrsTest, EveryFeatureHasItsNodesTransformedPoint) {
+  NetworkResults r;
+  for (int k = 1; k <= 4; ++k) {
+    SectionResult s;
+    s.start = k;
+    s.end = k % 4 + 1;  // a ring: every node in two sections
+    r.sections.push_back(s);
+    r.nodes.push_back({k, 100});
+  }
+  NodePositions at;
+  for (int k = 1; k <= 4; ++k) at[k] = {500000.0 + 1000 * k, 6200000.0 - 333.3 * k};
+  const nlohmann::json doc = nlohmann::json::parse(mapGeoJson(r, at, "EPSG:32637"));
+  ASSERT_FALSE(doc.contains("note"));
+  ASSERT_EQ(doc["features"].size(), 8u);
+  const auto lonLat = [&](int node) {
+    const Point p = toLonLat("EPSG:32637", {at.at(node)}).value().at(0);
+    return nlohmann::json::array({p.x, p.y});
+  };
+  for (int k = 0; k < 4; ++k) {
+    const nlohmann::json& line = doc["features"][k]["geometry"]["coordinates"];
+    EXPECT_EQ(line[0], lonLat(k + 1));
+    EXPECT_EQ(line[1], lonLat((k + 1) % 4 + 1));
+    EXPECT_EQ(doc["features"][4 + k]["geometry"]["coordinates"], lonLat(k + 1));
+  }
+  at[3] = {1e30, 6200000};  // far beyond the projection's zone
+  ASSERT_FALSE(toLonLat("EPSG:32637", {at[3]}));
+  const nlohmann::json kept = nlohmann::json::parse(mapGeoJson(r, at, "EPSG:32637"));
+  EXPECT_TRUE(kept["note"].is_string());
+  EXPECT_EQ(kept["features"][1]["geometry"]["coordinates"][1],
+            nlohmann::json::parse("[1e30,6200000.0]"));
+  EXPECT_EQ(kept["features"][0]["geometry"]["coordinates"][0],
+            nlohmann::json::parse("[501000.0,6199666.7]"));
+}
+
 }  // namespace
 }  // namespace netcalc

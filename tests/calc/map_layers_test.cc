@@ -84,6 +84,40 @@ TEST(MapLayersTest, GeoJsonInTheSideFilesOwnCoordinates) {
   EXPECT_EQ(full["features"][4]["properties"]["lowest"], true);
 }
 
+// The collection written feature by feature has the form it had when each feature was
+// dumped whole: the collection's members on the first line, then one feature a line.
+TEST(MapLayersTest, GeoJsonHasOneFeatureALineEachItsDocumentDumpedWhole) {
+  using OrderedJson = nlohmann::ordered_json;
+  const NodePositions all = {{1, {10.5, 20}}, {2, {130.5, 20}}, {3, {1e-7, -1e300}}};
+  for (const std::string crs : {"", "EPSG:999999", "PROJCRS[\"x\"]"}) {
+    SCOPED_TRACE(crs);
+    const std::string text = mapGeoJson(twoSections(), all, crs);
+    ASSERT_TRUE(text.ends_with("\n]}\n"));
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 7u);  // the head, 2 sections, 3 nodes, the end
+    const std::string tail = ",\"features\":[";
+    ASSERT_TRUE(lines[0].ends_with(tail));
+    const std::string head = lines[0].substr(0, lines[0].size() - tail.size()) + "}";
+    EXPECT_EQ(head, OrderedJson::parse(head).dump());
+    for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+      std::string feature = lines[k];
+      if (k + 2 < lines.size()) {
+        ASSERT_TRUE(feature.ends_with(","));
+        feature.pop_back();
+      }
+      EXPECT_EQ(feature, OrderedJson::parse(feature).dump());
+    }
+    EXPECT_EQ(lines.back(), "]}");
+  }
+  EXPECT_EQ(mapGeoJson(NetworkResults{}, {}, ""),
+            "{\"type\":\"FeatureCollection\",\"note\":\"the network's own coordinates: NAME.xy "
+            "names no coordinate system\",\"features\":[\n]}\n");
+}
+
 TEST(MapLayersTest, NoMapLayerWithoutTheSideFile) {
   testing::MemoryFileSystem files;
   ResultFiles asked;

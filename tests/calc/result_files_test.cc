@@ -9,6 +9,7 @@
 
 #include "calc/driver/options.h"
 #include "calc/host/dos_text.h"
+#include "calc/host/pending_files.h"
 #include "calc/results/csv_output.h"
 #include "calc/results/json_output.h"
 #include "tests/calc/fakes.h"
@@ -107,6 +108,76 @@ TEST(ResultFilesTest, JsonReadsBackAsTheSameFloats) {
   const std::string text = resultsJson(r, "net.dat");
   EXPECT_NE(text.find("\"flow_m3h\": 0.1,"), std::string::npos);
   EXPECT_NE(text.find("\"flow_m3h\": 123456.7,"), std::string::npos);
+}
+
+// The document written as it goes is the one nlohmann::json dumps when built whole, keys in
+// the order written and reals as float: indented by two, ": " and ",\n" between members,
+// "[]" and "{}" for what is empty, a final line end.
+TEST(ResultFilesTest, JsonIsItsDocumentDumpedWhole) {
+  using OrderedFloatJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string,
+                                                bool, std::int64_t, std::uint64_t, float>;
+  NetworkResults verified = awkwardResults();
+  SteadyStateCheck check;
+  check.lowestNode = 12;
+  check.lowestPressure = 1.4699999999;
+  check.target = 1.47;
+  check.meetsTarget = false;
+  check.flowDeviationSection = 3;
+  check.flowDeviation = 1e-9;
+  check.flowDeviationPercent = 0.5;
+  check.reversed = {2, 7};
+  check.reversedLeftOut = 1;
+  check.pressureDeviation = 0.125;
+  check.iterations = 6;
+  verified.steadyState = check;
+  NetworkResults reversedNone = verified;
+  reversedNone.steadyState->reversed.clear();
+  for (const NetworkResults& r : {awkwardResults(), verified, reversedNone, NetworkResults{}}) {
+    const std::string text = resultsJson(r, "\xA0\xAF.dat");
+    const OrderedFloatJson doc = OrderedFloatJson::parse(text);
+    EXPECT_EQ(text, doc.dump(2, ' ', false, OrderedFloatJson::error_handler_t::replace) + "\n");
+    EXPECT_EQ(doc.contains("steady_state"), r.steadyState.has_value());
+  }
+  // Keys in the order of the whole document, and "[]" for a network without sections.
+  const std::string empty = resultsJson(NetworkResults{}, "n.dat");
+  EXPECT_TRUE(
+      empty.starts_with("{\n  \"program\": \"netcalc 1.3\",\n  \"schema_version\": 2,\n"
+                        "  \"network\": {\n    \"data_file\": \"n.dat\",\n"))
+      << empty.substr(0, 200);
+  EXPECT_NE(empty.find("\n  \"sections\": [],\n  \"nodes\": [],\n  \"sources\": [],\n"
+                       "  \"total_flow_m3h\": 0.0,\n"),
+            std::string::npos);
+  EXPECT_NE(empty.find("\"phase_seconds\": {}\n  }\n}\n"), std::string::npos);
+  // A phase timed twice keeps its first place and takes its last time.
+  NetworkResults twice;
+  twice.figures.phaseTimes = {{"read", 1}, {"refine", 2}, {"read", 3}};
+  EXPECT_NE(resultsJson(twice, "n.dat")
+                .find("\"phase_seconds\": {\n      \"read\": 3.0,\n      \"refine\": 2.0\n    }"),
+            std::string::npos);
+}
+
+// The rows go into the replacement file as they are made: until the run's files are put in
+// place the old file keeps its bytes, and a file that could not be finished leaves it so.
+TEST(ResultFilesTest, StreamedFilesReplaceOldOnesOnlyWhenPutInPlace) {
+  MemoryFileSystem files;
+  files.files = {
+      {"res.json", "old json"}, {"t.sections.csv", "old sections"}, {"t.nodes.csv", "old nodes"}};
+  files.fullDisk.insert("t.nodes.csv");
+  ResultFiles asked;
+  asked.json = true;
+  asked.csvPrefix = "t";
+  const NetworkResults r = awkwardResults();
+  PendingFiles pending;
+  const std::vector<ResultFileFailure> failed =
+      writeResultFiles(files, r, asked, "net.dat", "res.lst", &pending);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].kind, ResultFileFailure::Kind::kCannotWrite);
+  EXPECT_EQ(files.files.at("res.json"), "old json");
+  EXPECT_EQ(files.files.at("t.sections.csv"), "old sections");
+  EXPECT_TRUE(pending.commitAll().empty());
+  EXPECT_EQ(files.files.at("res.json"), resultsJson(r, "net.dat"));
+  EXPECT_EQ(files.files.at("t.sections.csv"), sectionsCsv(r));
+  EXPECT_EQ(files.files.at("t.nodes.csv"), "old nodes");
 }
 
 TEST(ResultFilesTest, ANameThatIsNotUtf8IsWrittenWithItsBadBytesReplaced) {
