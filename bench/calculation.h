@@ -12,6 +12,7 @@
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
 #include "calc/input/reader.h"
+#include "calc/network/model_projection.h"
 #include "calc/report/report.h"
 #include "calc/results/results.h"
 #include "calc/solve/balancing.h"
@@ -57,6 +58,7 @@ struct Calc {
   NullPrinter printer;
   std::ostringstream errors;
   std::string dataFileName;
+  NetworkFile network;  // the data file as read, for the export copy of a design
   bool sizing = false;
   InitialFlowStats flowStats;
   InitialPipeStats pipeStats;
@@ -95,7 +97,8 @@ struct Calc {
   void runPhase(Phase phase, const std::string& text) {
     switch (phase) {
       case Phase::kRead:
-        readNetworkText(model, store, text);
+        network = readNetworkFile(text, kModelLimits);
+        projectToModel(network, model, store);
         break;
       case Phase::kAnalyse:
         analyseGraph(model, store);
@@ -120,6 +123,7 @@ struct Calc {
         std::string report;
         target.reportFile = std::make_unique<MemoryFileSystem::StringFile>("bench.out", report);
         target.files = &files;
+        target.network = &network;
         target.console = &console;
         target.printer = &printer;
         target.errors = &errors;

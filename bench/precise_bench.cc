@@ -7,7 +7,7 @@
 
 #include "bench/town_network.h"
 #include "calc/host/dos_text.h"
-#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/steady_state.h"
 
@@ -25,7 +25,7 @@ const NetworkRecords& town(int sections) {
 void readTown(benchmark::State& state) {
   const std::string text = townDataFile(town(static_cast<int>(state.range(0))), false);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(readLargeNetworkText(decodeDosText(text)));
+    benchmark::DoNotOptimize(readNetworkFile(decodeDosText(text), kLargeLimits));
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever is missing of two sets:
 # - the build set (--build alone): cmake, make, g++, ncurses (wide-character; netin's
-#   terminal), Eigen (the precise solver), nlohmann-json (netcalc's JSON results), Graphviz's
+#   terminal), Eigen (the precise solver), CHOLMOD with METIS and OpenBLAS (its large
+#   factorisations), nlohmann-json (netcalc's JSON results), Graphviz's
 #   libraries and pkg-config (the schematic's layout), GDAL (libgdal-dev: netimport and the
 #   map layers): what building and running need;
 # - the test set, added without --build: clang with its sanitizer and libFuzzer runtimes,
@@ -38,6 +39,10 @@ build_set=(
   "pkg-config|command -v pkg-config"
   "libncurses-dev|[ -f /usr/include/ncursesw/curses.h ]"
   "libeigen3-dev|[ -f /usr/include/eigen3/Eigen/SparseCholesky ]"
+  # CHOLMOD's supernodal factorisation, METIS's ordering and an optimised BLAS for it
+  "libsuitesparse-dev|[ -f /usr/include/suitesparse/cholmod.h ]"
+  "libmetis-dev|[ -f /usr/include/metis.h ]"
+  "libopenblas-dev|[ -f /usr/include/x86_64-linux-gnu/openblas-pthread/cblas.h ] || ls /usr/lib/*/libopenblas.so >/dev/null 2>&1"
   "nlohmann-json3-dev|[ -f /usr/include/nlohmann/json.hpp ]"
   "libgraphviz-dev|[ -f /usr/include/graphviz/gvc.h ]"
   # GDAL/OGR with PROJ: netimport and netcalc's map layers

@@ -30,12 +30,14 @@ class ModelEngine : public Engine {
  public:
   ModelEngine(const EngineRun& run, bool verify) : run_(run), verify_(verify) {}
 
-  NetworkResults calculate(const std::string& dataFileName, PhaseTimer& timer) final {
+  const ReaderLimits& limits() const final { return kModelLimits; }
+
+  NetworkResults calculate(const NetworkFile& file, PhaseTimer& timer) final {
     CalculationPhases& phases = run_.phases;
     NetworkModel& model = run_.model;
     SwapStore& store = run_.store;
     model = NetworkModel{};
-    phases.readNetwork(model, store, run_.progress, run_.files, dataFileName);
+    phases.projectNetwork(file, model, store);
     const NetworkRecords records =
         verify_ || precise() ? phases.takeRecords(model, store) : NetworkRecords{};
     timer.mark("read");
@@ -114,9 +116,9 @@ class LargeEngine : public Engine {
  public:
   LargeEngine(const EngineRun& run, bool verify) : run_(run), verify_(verify) {}
 
-  NetworkResults calculate(const std::string& dataFileName, PhaseTimer& timer) override {
-    const LargeNetworkFile file =
-        run_.phases.readLargeNetwork(run_.progress, run_.files, dataFileName);
+  const ReaderLimits& limits() const override { return kLargeLimits; }
+
+  NetworkResults calculate(const NetworkFile& file, PhaseTimer& timer) override {
     timer.mark("read");
     RefinementStats stats;
     RunFigures solver;

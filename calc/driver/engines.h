@@ -1,8 +1,8 @@
 // The engines that calculate a data file: the exact method over the network model (the
 // default), the same with the precise solve in place of every loop balancing (--precise),
 // and the precise solver alone on the network structure beyond the model's capacities
-// (--large). The driver chooses one from the options, once, and from then on knows only
-// that it returns the one NetworkResults that every writer reads.
+// (--large). The driver chooses one from the options, once, and from then on knows only the
+// limits it reads within and that it returns the one NetworkResults that every writer reads.
 #ifndef CALC_DRIVER_ENGINES_H_
 #define CALC_DRIVER_ENGINES_H_
 
@@ -14,9 +14,11 @@
 #include "calc/driver/phases.h"
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/input/reader.h"
 #include "calc/model/fatal.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/network_file.h"
 #include "calc/results/results.h"
 
 namespace netcalc {
@@ -38,7 +40,6 @@ struct EngineRun {
   CalculationPhases& phases;
   NetworkModel& model;  // the model's engines reset it for every data file
   SwapStore& store;
-  FileSystem& files;
   Console& progress;  // progress lines (silent in a quiet run)
   Console& console;   // the lines that are results (shown in a quiet run too)
 };
@@ -46,10 +47,13 @@ struct EngineRun {
 class Engine {
  public:
   virtual ~Engine() = default;
-  // Reads and calculates one data file, marking its phases on timer, and returns its results
-  // with their figures' counters set (the times are the timer's). Faults end the run
-  // (FatalError) as the phases end it.
-  virtual NetworkResults calculate(const std::string& dataFileName, PhaseTimer& timer) = 0;
+  // What a data file for this engine may hold: the model's capacities, or --large's.
+  virtual const ReaderLimits& limits() const = 0;
+  // Calculates one data file, read within limits() since timer began, marking its phases on
+  // timer (the first, "read", when the engine holds the network it calculates), and returns
+  // its results with their figures' counters set (the times are the timer's). Faults end
+  // the run (FatalError) as the phases end it.
+  virtual NetworkResults calculate(const NetworkFile& file, PhaseTimer& timer) = 0;
   // The console line that follows the message of the fault that ended the run, or "": the
   // model's engines name --large after "Сеть слишком велика".
   virtual std::string afterFault(const FatalError& fault) const = 0;

@@ -9,10 +9,11 @@
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
+#include "calc/input/reader.h"
 #include "calc/model/network_model.h"
 #include "calc/model/steady_state_check.h"
 #include "calc/model/swap_store.h"
-#include "calc/network/large_network_file.h"
+#include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/report/report.h"
 #include "calc/results/results.h"
@@ -31,8 +32,12 @@ struct CalculationOptions {
 class CalculationPhases {
  public:
   virtual ~CalculationPhases() = default;
-  virtual void readNetwork(NetworkModel& model, SwapStore& store, Console& console,
-                           FileSystem& files, const std::string& dataFileName) = 0;
+  // The one reader of every engine: the data file read into the network structure within
+  // the limits (kModelLimits, or kLargeLimits for --large).
+  virtual NetworkFile readNetwork(Console& console, FileSystem& files,
+                                  const std::string& dataFileName, const ReaderLimits& limits) = 0;
+  // The exact engine's network model and its blocks 5 to 14, projected from the structure.
+  virtual void projectNetwork(const NetworkFile& file, NetworkModel& model, SwapStore& store) = 0;
   virtual void analyseGraph(NetworkModel& model, SwapStore& store) = 0;
   // 1 when the initial flows and diameters are wanted, else 0.
   virtual int16_t formLoops(NetworkModel& model, SwapStore& store) = 0;
@@ -64,16 +69,12 @@ class CalculationPhases {
                                              const NetworkRecords&) {
     return {};
   }
-  // A data file beyond the model's capacities (--large): read, then calculated on the
-  // precise solver alone (progress lines on the console) and its results gathered; counts
-  // into stats (the passes, whether the design ended below its target) and figures (the
-  // precise solver's). The swap file is made, as in every run (the print spool lives at its
-  // path).
-  virtual LargeNetworkFile readLargeNetwork(Console&, FileSystem&,
-                                            const std::string& /*dataFileName*/) {
-    return {};
-  }
-  virtual NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore&, Console&,
+  // A data file beyond the model's capacities (--large), read within kLargeLimits:
+  // calculated on the precise solver alone (progress lines on the console) and its results
+  // gathered; counts into stats (the passes, whether the design ended below its target) and
+  // figures (the precise solver's). The swap file is made, as in every run (the print spool
+  // lives at its path).
+  virtual NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore&, Console&,
                                                RefinementStats&, RunFigures&) {
     return {};
   }

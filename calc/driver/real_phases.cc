@@ -3,9 +3,9 @@
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
-#include "calc/input/large_reader.h"
 #include "calc/input/reader.h"
 #include "calc/network/model_network.h"
+#include "calc/network/model_projection.h"
 #include "calc/precise/large_calculation.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/results/large_results.h"
@@ -14,9 +14,13 @@
 
 namespace netcalc {
 
-void RealPhases::readNetwork(NetworkModel& model, SwapStore& store, Console& console,
-                             FileSystem& files, const std::string& dataFileName) {
-  netcalc::readNetwork(model, store, console, files, dataFileName);
+NetworkFile RealPhases::readNetwork(Console& console, FileSystem& files,
+                                    const std::string& dataFileName, const ReaderLimits& limits) {
+  return loadNetworkFile(console, files, dataFileName, limits);
+}
+
+void RealPhases::projectNetwork(const NetworkFile& file, NetworkModel& model, SwapStore& store) {
+  projectToModel(file, model, store);
 }
 
 void RealPhases::analyseGraph(NetworkModel& model, SwapStore& store) {
@@ -71,12 +75,7 @@ SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& s
   return check;
 }
 
-LargeNetworkFile RealPhases::readLargeNetwork(Console& console, FileSystem& files,
-                                              const std::string& dataFileName) {
-  return readLargeNetworkText(loadDataFileText(console, files, dataFileName, kLargeDataFileLimit));
-}
-
-NetworkResults RealPhases::calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
+NetworkResults RealPhases::calculateLargeNetwork(const NetworkFile& file, SwapStore& store,
                                                  Console& console, RefinementStats& stats,
                                                  RunFigures& figures) {
   const LargeResult result = calculateLarge(file, console);

@@ -8,8 +8,9 @@ namespace netcalc {
 
 class RealPhases : public CalculationPhases {
  public:
-  void readNetwork(NetworkModel& model, SwapStore& store, Console& console, FileSystem& files,
-                   const std::string& dataFileName) override;
+  NetworkFile readNetwork(Console& console, FileSystem& files, const std::string& dataFileName,
+                          const ReaderLimits& limits) override;
+  void projectNetwork(const NetworkFile& file, NetworkModel& model, SwapStore& store) override;
   void analyseGraph(NetworkModel& model, SwapStore& store) override;
   int16_t formLoops(NetworkModel& model, SwapStore& store) override;
   void distributeInitialFlows(NetworkModel& model, SwapStore& store) override;
@@ -25,11 +26,8 @@ class RealPhases : public CalculationPhases {
                                 RunFigures& figures) override;
   SteadyStateCheck verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
                                      const NetworkRecords& records) override;
-  LargeNetworkFile readLargeNetwork(Console& console, FileSystem& files,
-                                    const std::string& dataFileName) override;
-  NetworkResults calculateLargeNetwork(const LargeNetworkFile& file, SwapStore& store,
-                                       Console& console, RefinementStats& stats,
-                                       RunFigures& figures) override;
+  NetworkResults calculateLargeNetwork(const NetworkFile& file, SwapStore& store, Console& console,
+                                       RefinementStats& stats, RunFigures& figures) override;
 };
 
 }  // namespace netcalc

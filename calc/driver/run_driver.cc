@@ -152,8 +152,8 @@ int RunDriver::run() {
   }
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
-  engine_ = chooseEngine(options_.calculation,
-                         {phases_, *model_, *store_, host_.files, progress_, host_.console});
+  engine_ =
+      chooseEngine(options_.calculation, {phases_, *model_, *store_, progress_, host_.console});
   interactive_ = nextArgument_ == args_.size();
   // In batch mode every name is known now: files that would replace one another are refused
   // before anything is written.
@@ -310,10 +310,13 @@ void RunDriver::complain(const std::string& text) {
   host_.errors.flush();
 }
 
-// The road of one data file: calculated by the chosen engine, then reported and written.
+// The road of one data file: read within the chosen engine's limits, calculated by it, then
+// reported and written (the export copy from the file's records).
 void RunDriver::calculate(const std::string& dataFileName) {
   PhaseTimer timer;
-  NetworkResults results = engine_->calculate(dataFileName, timer);
+  const NetworkFile file =
+      phases_.readNetwork(progress_, host_.files, dataFileName, engine_->limits());
+  NetworkResults results = engine_->calculate(file, timer);
   results.figures.phaseTimes = timer.times();
   results.calculatedAt = calculationTime();
 
@@ -324,6 +327,7 @@ void RunDriver::calculate(const std::string& dataFileName) {
   target.reportFile = std::move(reportFile_);
   target.utf8 = options_.utf8Report;
   target.files = &host_.files;
+  target.network = &file;
   target.console = &host_.console;
   target.printer = &host_.printer;
   target.errors = &host_.errors;

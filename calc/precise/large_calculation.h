@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "calc/host/console.h"
-#include "calc/network/large_network_file.h"
+#include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/steady_state.h"
 
@@ -27,7 +27,7 @@ struct LargeResult {
   bool meetsTarget = true;  // false: a design that ends below 0.98 of the minimum
 };
 
-// REQUIRES: file as readLargeNetworkText leaves it. Shows the progress lines of the
+// REQUIRES: file as the reader leaves it within kLargeLimits. Shows the progress lines of the
 // calculation ("Анализ графа сети ...", for a design "Начальный подбор диаметров ...",
 // "Увязка потоков ...", the pass lines, "\n\r"). A design that no enlargement can bring to
 // its target ends as it stands, meetsTarget false. Faults end the run (FatalError, status

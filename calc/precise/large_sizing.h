@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/network/large_network_file.h"
+#include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 
 namespace netcalc {
@@ -32,6 +32,12 @@ TreeOrder treeOrder(const PipeNetwork& network);
 // Largest node imbalance (share of the total flow) at which the size-free flows stop.
 constexpr double kSpreadStopShare = 1e-6;
 
+// What the size-free flows took: rounds of the limit loop and Newton steps over them.
+struct SpreadStats {
+  int rounds = 0;
+  int newtonSteps = 0;
+};
+
 // The size-free initial flows: around every loop, and along the tree path from supply
 // point 1 to every secondary supply point, the signed sum of L x |q|^(1/8) vanishes, except
 // that the tree section at a secondary supply point's node (the last of that path) carries
@@ -39,12 +45,15 @@ constexpr double kSpreadStopShare = 1e-6;
 // where that binds, the path's sum is left as it comes. Solved globally, by Newton iteration
 // on node potentials u, in which a section of length L carries q = sign(du) (|du| / L)^8
 // and every supply point stands at u = 0, a bound one at the potential that holds its
-// section at the limit. Stops when every node's imbalance and every bound section's excess
-// are below kSpreadStopShare of the total flow. Flows by section, positive from start to
-// end. A network that cannot settle ends the run ("Начальный подбор диаметров не
-// сходится\n", status 1).
+// section at the limit (that potential one more unknown of the same Newton step). Stops
+// when every node's imbalance and every bound section's excess are below kSpreadStopShare
+// of the total flow and the bound supply points are those whose limits bind. Flows by
+// section, positive from start to end; `stats`, when given, receives the rounds and steps.
+// A network that cannot settle ends the run ("Начальный подбор диаметров не сходится\n",
+// status 1).
 std::vector<double> spreadInitialFlows(const PipeNetwork& network, const TreeOrder& order,
-                                       const std::vector<float>& sourceFlowLimit);
+                                       const std::vector<float>& sourceFlowLimit,
+                                       SpreadStats* stats = nullptr);
 
 // The least-metal initial sizes for the flows: potentials along the tree, scaled between
 // 0.98 x the minimum and supply point 1's pressure, nodes without a higher or a lower

@@ -41,7 +41,7 @@ NodeLaplacian::NodeLaplacian(const PipeNetwork& network, const std::vector<char>
     if (b >= 0) atEnd_[s] = valueAt(matrix_, b, b);
     if (a >= 0 && b >= 0) between_[s] = valueAt(matrix_, std::max(a, b), std::min(a, b));
   }
-  if (rows_ > 0) factor_.analyzePattern(matrix_);
+  if (rows_ > 0) factor_.analyse(matrix_, SparseFactor::Ordering::kMinimumDegree);
 }
 
 bool NodeLaplacian::factorise(const std::vector<double>& weight) {
@@ -53,8 +53,7 @@ bool NodeLaplacian::factorise(const std::vector<double>& weight) {
     if (atEnd_[s] >= 0) values[atEnd_[s]] += weight[s];
     if (between_[s] >= 0) values[between_[s]] -= weight[s];
   }
-  factor_.factorize(matrix_);
-  return factor_.info() == Eigen::Success;
+  return factor_.factorise(matrix_);
 }
 
 Eigen::VectorXd NodeLaplacian::solve(const Eigen::VectorXd& rhs) {

@@ -1,17 +1,17 @@
-// A weighted graph Laplacian over the free nodes of a pipe network, factorised by Eigen's
-// SimplicialLDLT: the matrix of a Newton step on node pressures or potentials, where each
+// A weighted graph Laplacian over the free nodes of a pipe network, factorised as
+// sparse_factor.h chooses: the matrix of a Newton step on node pressures or potentials, where each
 // section joins its two end nodes with a weight (its flow's slope against the pressure
 // difference) and the nodes held at a fixed value drop out. The ordering and the symbolic
 // analysis are done once, when it is made; each factorise() is numeric only.
 #ifndef CALC_PRECISE_NODE_LAPLACIAN_H_
 #define CALC_PRECISE_NODE_LAPLACIAN_H_
 
-#include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 #include <cstdint>
 #include <vector>
 
 #include "calc/network/pipe_network.h"
+#include "calc/precise/sparse_factor.h"
 
 namespace netcalc {
 
@@ -38,7 +38,7 @@ class NodeLaplacian {
   Matrix matrix_;  // lower triangle
   // Per section: where its weight goes among the matrix's values (-1: nowhere).
   std::vector<int32_t> atStart_, atEnd_, between_;
-  Eigen::SimplicialLDLT<Matrix, Eigen::Lower> factor_;
+  SparseFactor factor_;
 };
 
 }  // namespace netcalc

@@ -25,9 +25,10 @@
 // residuals over the largest pressure drop, node imbalances over the total flow), so the
 // iteration converges from the exact method's flows or from a size-free start.
 //
-// Stop rule: the largest node imbalance below kStopShare of the total flow, the largest
-// pressure step below kStopShare of the largest drop (highest supply pressure less lowest
-// node pressure), and the largest flow step below kStopShare of the total flow.
+// Stop rule: the largest node imbalance below the tolerance (kStopShare unless the caller
+// asks for another) of the total flow, the largest pressure step below it of the largest
+// drop (highest supply pressure less lowest node pressure), and the largest flow step below
+// it of the total flow.
 #ifndef CALC_PRECISE_STEADY_STATE_H_
 #define CALC_PRECISE_STEADY_STATE_H_
 
@@ -35,10 +36,14 @@
 #include <vector>
 
 #include "calc/network/pipe_network.h"
+#include "calc/precise/sparse_factor.h"
 
 namespace netcalc {
 
 constexpr double kStopShare = 1e-6;
+// The tolerance a design may take for the solves inside its passes, where a solve only
+// ranks sections and warm-starts the next one; its final solve takes kStopShare.
+constexpr double kLooseStopShare = 1e-4;
 constexpr double kZeroFlowShare = 1e-6;
 // Most Newton steps one solve may take: a sound network settles in a few dozen.
 constexpr int kSteadyStateStepLimit = 500;
@@ -63,17 +68,22 @@ struct SteadyState {
 class SteadyStateSolver {
  public:
   // REQUIRES: the network has at least one supply point and every node is connected to one.
-  explicit SteadyStateSolver(const PipeNetwork& network);
+  // A design that solves the same network many times may ask for the nested dissection
+  // ordering (sparse_factor.h), whose longer analysis the cheaper factorisations repay.
+  explicit SteadyStateSolver(
+      const PipeNetwork& network,
+      SparseFactor::Ordering ordering = SparseFactor::Ordering::kMinimumDegree);
   ~SteadyStateSolver();
   SteadyStateSolver(const SteadyStateSolver&) = delete;
   SteadyStateSolver& operator=(const SteadyStateSolver&) = delete;
 
   // Solves with the network's present sizes. state.flow, when it holds one flow per
   // section, is the start (the exact method's flows, or the previous solve's); otherwise
-  // the start is size-free. Failures: a value that is not finite, or kSteadyStateStepLimit
-  // steps without meeting the stop rule, end the run with "Точный расчет потоков не
-  // сходится\n" (status 1).
-  void solve(SteadyState& state);
+  // the start is size-free. `tolerance` is the stop rule's share (kStopShare for every
+  // result that is reported; kLooseStopShare within a design's passes). Failures: a value
+  // that is not finite, or kSteadyStateStepLimit steps without meeting the stop rule, end
+  // the run with "Точный расчет потоков не сходится\n" (status 1).
+  void solve(SteadyState& state, double tolerance = kStopShare);
 
   // REQUIRES: solve has run. How the pressure of network node `node` answers a change of
   // each section's loss at the flows of the last solve: dP_node / dF_s for every section s,

@@ -2,10 +2,6 @@
 
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
-#include "calc/input/data_text.h"
-#include "calc/input/field_scanner.h"
-#include "calc/input/large_reader.h"
-#include "calc/input/reader.h"
 #include "calc/model/messages.h"
 
 namespace netcalc {
@@ -29,14 +25,6 @@ int fixingFlag(int16_t flag) {
   }
 }
 
-// Whether the file's section records begin with a district number: variants 1 and 2 (also
-// codes 11 and 12) with a district count other than 1.
-bool recordsCarryDistrict(const NetworkResults& results) {
-  const int variant = results.calcCode % 10;
-  return (variant == kReducedLengths || variant == kBuildingDensity) &&
-         results.districtCountRead != 1;
-}
-
 }  // namespace
 
 std::string exportPath(const std::string& dataFileName) {
@@ -51,8 +39,9 @@ namespace {
 // Where the copied part ends: after the parameter record and the rest of its line when that
 // holds only blanks and the line end; else just after the record (the section records then
 // start on a line of their own).
-std::size_t copiedPartEnd(std::string_view text, bool wide, bool& lineEnded) {
-  const std::size_t recordEnd = wide ? largeParameterRecordEnd(text) : parameterRecordEnd(text);
+std::size_t copiedPartEnd(const NetworkFile& file, bool& lineEnded) {
+  const std::string_view text = file.text;
+  const std::size_t recordEnd = file.parameterSpan.end;
   std::size_t at = recordEnd;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
   lineEnded = at == text.size() || text[at] == '\n';
@@ -60,10 +49,25 @@ std::size_t copiedPartEnd(std::string_view text, bool wide, bool& lineEnded) {
   return at < text.size() ? at + 1 : at;
 }
 
+// Every section record on a line of its own, as the file gives it but with its chosen size
+// and the flag that fixes it.
+void writeSectionRecords(const NetworkFile& file, const NetworkResults& results,
+                         DosTextWriter& out) {
+  const NetworkRecords& r = file.records;
+  const bool district = file.recordsCarryDistrict();
+  for (int32_t k = 0; k < file.sectionCount(); ++k) {
+    if (district) out.writeBytes(formatText(kDistrictField, file.sectionDistrict[k]));
+    out.writeBytes(formatText(kSectionRecord, r.sectionStart[k], r.sectionEnd[k],
+                              static_cast<double>(file.sectionValue[k]), r.sectionLength[k],
+                              results.sections[k].pipe, fixingFlag(file.diameterFlag[k])));
+  }
+}
+
 }  // namespace
 
-ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
-                             const std::string& dataFileName, PendingFiles* pending) {
+ExportResult writeExportFile(FileSystem& files, const NetworkFile& file,
+                             const NetworkResults& results, const std::string& dataFileName,
+                             PendingFiles* pending) {
   ExportResult result;
   result.path = exportPath(dataFileName);
   const auto failed = [&](ExportResult::Status status, std::error_code error = {}) {
@@ -72,51 +76,26 @@ ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
     return result;
   };
   if (files.sameFile(result.path, dataFileName)) return failed(ExportResult::Status::kIsDataFile);
-  const std::optional<std::string> raw = files.readFile(dataFileName);
-  if (!raw) return failed(ExportResult::Status::kFailed, std::make_error_code(std::errc::io_error));
   std::error_code error;
-  std::unique_ptr<ReplacementFile> file = files.replaceFile(result.path, error);
-  if (!file) {
+  std::unique_ptr<ReplacementFile> copy = files.replaceFile(result.path, error);
+  if (!copy) {
     return error == std::errc::no_such_file_or_directory
                ? failed(ExportResult::Status::kNoFolder)
                : failed(ExportResult::Status::kFailed, error);
   }
-  // The data file read again as the reader read it.
-  const std::string text = dataFileText(*raw);
-  DosTextWriter out(file->stream());
+  DosTextWriter out(copy->stream());
   bool lineEnded = false;
-  const std::size_t copied =
-      copiedPartEnd(text, results.columns == SectionColumns::kWide, lineEnded);
-  out.writeBytes(std::string_view(text).substr(0, copied));
+  const std::size_t copied = copiedPartEnd(file, lineEnded);
+  out.writeBytes(std::string_view(file.text).substr(0, copied));
   if (!lineEnded) out.writeBytes("\n");
-
-  // The records were accepted by the reader; a field that fails to convert leaves its value
-  // and the rest of that record as they were, as a scanf would.
-  FieldScanner in(text, copied);
-  const bool district = recordsCarryDistrict(results);
-  // A network of --large holds integers beyond 16 bits.
-  SectionRecord r;
-  WideSectionRecord wide;
-  for (const SectionResult& section : results.sections) {
-    if (results.columns == SectionColumns::kWide) {
-      scanWideSectionRecord(in, district, wide);
-    } else {
-      scanSectionRecord(in, district, r);
-      wide = {r.district, r.start, r.end, r.loadValue, r.length, r.pipe, r.flag};
-    }
-    if (district) out.writeBytes(formatText(kDistrictField, wide.district));
-    out.writeBytes(formatText(kSectionRecord, wide.start, wide.end,
-                              static_cast<double>(wide.loadValue), wide.length,
-                              static_cast<int>(static_cast<uint8_t>(section.pipe)),
-                              fixingFlag(static_cast<int16_t>(wide.flag))));
-  }
+  writeSectionRecords(file, results, out);
   // The rest, beginning with what follows the last section record on its line.
-  out.writeBytes(std::string_view(text).substr(in.position()));
-  if (const std::error_code failure = pending ? file->finish() : file->commit()) {
+  out.writeBytes(std::string_view(file.text).substr(file.sectionSpan.back().end));
+  if (const std::error_code failure = pending ? copy->finish() : copy->commit()) {
     result.writeFailed = true;
     return failed(ExportResult::Status::kFailed, failure);
   }
-  if (pending) pending->add(std::move(file), PendingFiles::Role::kExport);
+  if (pending) pending->add(std::move(copy), PendingFiles::Role::kExport);
   return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "calc/host/files.h"
 #include "calc/host/pending_files.h"
+#include "calc/network/network_file.h"
 #include "calc/results/results.h"
 
 namespace netcalc {
@@ -22,7 +23,7 @@ struct ExportResult {
     kWritten,
     kNoFolder,    // there is no out.dat below the current directory
     kIsDataFile,  // the export path names the data file itself, which is kept
-    kFailed,      // the data file could not be read again, or the copy not written whole
+    kFailed,      // the copy could not be created or written whole
   };
   Status status = Status::kWritten;
   std::string path;       // the export path
@@ -31,18 +32,19 @@ struct ExportResult {
   bool writeFailed = false;
 };
 
-// REQUIRES: the data file is the one the reader accepted; results.sections holds its
-// records in file order with their chosen sizes. Reads the data file's text as the reader did (a
-// UTF-8 file turned into CP866), copies the seven header lines and the whole parameter record as
-// they stand (however many lines the record spans, with the rest of its last line when that holds
-// nothing but blanks), rewrites every section record on a line of its own with its chosen
-// size and a fixing flag, and copies the rest from the end of the last section record on.
+// REQUIRES: file is what the reader accepted of the data file; results.sections holds its
+// records in file order with their chosen sizes. Copies the seven header lines and the whole
+// parameter record as the text holds them (however many lines the record spans, with the
+// rest of its last line when that holds nothing but blanks), rewrites every section record
+// on a line of its own with its chosen size and a fixing flag, and copies the rest of the
+// text from the end of the last section record on. The data file is not read again.
 // The copy is written under a temporary name and takes the export path only when complete,
 // so that a failure leaves an older copy as it was; with pending given, the finished copy
 // waits there to take its name with the run's other files. The out.dat directory is never
 // created. Failures come back in the result; the run goes on.
-ExportResult writeExportFile(FileSystem& files, const NetworkResults& results,
-                             const std::string& dataFileName, PendingFiles* pending = nullptr);
+ExportResult writeExportFile(FileSystem& files, const NetworkFile& file,
+                             const NetworkResults& results, const std::string& dataFileName,
+                             PendingFiles* pending = nullptr);
 
 // The console line that says why no export copy was written; empty for a written one.
 std::string exportConsoleLine(const ExportResult& result);

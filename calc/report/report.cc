@@ -264,7 +264,7 @@ void writeReport(const NetworkResults& results, SwapStore& store, ReportTarget& 
 
   if (results.design()) {
     const ExportResult exported =
-        writeExportFile(*target.files, results, dataFileName, target.pending);
+        writeExportFile(*target.files, *target.network, results, dataFileName, target.pending);
     const bool silent =
         exported.status == ExportResult::Status::kNoFolder && !target.sayMissingExportFolder;
     const std::string line = silent ? "" : exportConsoleLine(exported);

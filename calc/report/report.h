@@ -13,6 +13,7 @@
 #include "calc/host/files.h"
 #include "calc/host/pending_files.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/network_file.h"
 #include "calc/results/results.h"
 
 namespace netcalc {
@@ -25,7 +26,10 @@ struct ReportTarget {
   // The results file as plain UTF-8 text: LF line ends, no printer control bytes. The
   // printer always gets the DOS text.
   bool utf8 = false;
-  FileSystem* files = nullptr;     // print spool, data file reread for the export, export file
+  FileSystem* files = nullptr;  // print spool, export file
+  // The data file as the reader accepted it, from which the export copy of a design is
+  // written; required for a design.
+  const NetworkFile* network = nullptr;
   Console* console = nullptr;      // page prompt and page keys
   Printer* printer = nullptr;      // opened when paging starts
   std::ostream* errors = nullptr;  // the standard error stream (a printer that cannot be opened)
@@ -41,7 +45,7 @@ struct ReportTarget {
 };
 
 // REQUIRES: results gathered after refinement (gatherResults); target.files, console,
-// printer and errors are set.
+// printer and errors are set, and for a design target.network.
 // Closes the swap store and writes the report into target.reportFile (committed, or
 // finished and handed to target.pending), or, when that is null, into a spool file at the
 // swap path. Then, after a design (minimum pressure not 0),

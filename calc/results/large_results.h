@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "calc/network/large_network_file.h"
+#include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/results/results.h"
 

@@ -55,10 +55,14 @@ class RecordingPhases : public CalculationPhases {
   RunFigures solverCounted;
   RunFigures figuresSeen;
 
-  void readNetwork(NetworkModel&, SwapStore& store, Console& console, FileSystem&,
-                   const std::string& name) override {
-    record("read " + name);
+  NetworkFile readNetwork(Console& console, FileSystem&, const std::string& name,
+                          const ReaderLimits& limits) override {
+    record((limits.wideIntegers ? "read large " : "read ") + name);
     console.write(formatText(msg::kReading, name.c_str()));
+    return {};
+  }
+  void projectNetwork(const NetworkFile&, NetworkModel&, SwapStore& store) override {
+    record("project");
     SectionInts given{};
     store.save<kGivenPipeBlock>(given);
   }
@@ -110,11 +114,7 @@ class RecordingPhases : public CalculationPhases {
     record("verify");
     return {};
   }
-  LargeNetworkFile readLargeNetwork(Console&, FileSystem&, const std::string& name) override {
-    record("read large " + name);
-    return {};
-  }
-  NetworkResults calculateLargeNetwork(const LargeNetworkFile&, SwapStore& store, Console&,
+  NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore& store, Console&,
                                        RefinementStats& stats, RunFigures& figures) override {
     record("calculate large");
     SectionInts given{};
@@ -152,8 +152,9 @@ struct DriverRig {
   }
   // The calls of one complete calculation with initial sizing.
   static std::vector<std::string> fullRun(const std::string& data, const std::string& target) {
-    return {"read " + data, "analyse", "loops",   "flows",
-            "pipes",        "refine",  "results", "report " + data + " " + target};
+    return {"read " + data, "project", "analyse",
+            "loops",        "flows",   "pipes",
+            "refine",       "results", "report " + data + " " + target};
   }
 
   ScriptedConsole console;
@@ -240,13 +241,13 @@ TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
   const std::string report = "report net.dat to file";
   const Case cases[] = {
       {{.verify = true},
-       {"read net.dat", "records", "analyse", "loops", "flows", "pipes", "refine", "verify",
-        "results", report},
+       {"read net.dat", "project", "records", "analyse", "loops", "flows", "pipes", "refine",
+        "verify", "results", report},
        false,
        true},
       {{.precise = true},
-       {"read net.dat", "records", "analyse", "loops", "flows", "pipes", "refine precisely",
-        "results", report},
+       {"read net.dat", "project", "records", "analyse", "loops", "flows", "pipes",
+        "refine precisely", "results", report},
        true,
        false},
       {{.large = true}, {"read large net.dat", "calculate large", report}, true, false},
@@ -362,8 +363,9 @@ TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {
   phases.loopsResult = 0;
   giveData({"net.dat"});
   ASSERT_EQ(run({"net"}), kStatusOk);
-  EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse", "loops", "refine",
-                                                    "results", "report net.dat to file"}));
+  EXPECT_EQ(phases.calls,
+            (std::vector<std::string>{"read net.dat", "project", "analyse", "loops", "refine",
+                                      "results", "report net.dat to file"}));
   EXPECT_EQ(console.output.find("Начальный подбор"), std::string::npos);
 }
 
@@ -565,7 +567,7 @@ TEST_F(DriverTest, FaultEndsTheRunWithItsMessageAndOnlyAnInternalOneKeepsTheSwap
   giveData({"net.dat", "other.dat"});
   EXPECT_EQ(run({"net", "other"}), kStatusDataFault);
   EXPECT_EQ(errors.str(), "Несвязный граф: точка 7\n");
-  EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "analyse"}));
+  EXPECT_EQ(phases.calls, (std::vector<std::string>{"read net.dat", "project", "analyse"}));
   EXPECT_TRUE(swap.removed);
 
   DriverRig internal;
@@ -641,7 +643,7 @@ TEST_F(DriverTest, FailuresLeaveThePreviousResultsInPlace) {
        {"net", "b"},
        1,
        "Увязка потоков не сходится\n",
-       {"read net.dat", "analyse", "loops", "flows", "pipes", "refine"}},
+       {"read net.dat", "project", "analyse", "loops", "flows", "pipes", "refine"}},
       {"results not written whole",
        [](DriverRig& t) { t.files.fullDisk.insert("net.out"); },
        {"net", "b"},

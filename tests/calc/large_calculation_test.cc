@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
 #include "fakes.h"
 
 namespace netcalc {
@@ -43,7 +43,7 @@ TEST(LargeCalculationTest, AWalkThatFindsNothingGivesWayToTheSectionsThatRaiseTh
   };
   const Case cases[] = {{0, true}, {1, false}};
   for (const Case& c : cases) {
-    const LargeNetworkFile file = readLargeNetworkText(network(c.aroundFlag));
+    const LargeNetworkFile file = readNetworkFile(network(c.aroundFlag), kLargeLimits);
     testing::ScriptedConsole console;
     const LargeResult result = calculateLarge(file, console);
     const double lowest =

@@ -11,7 +11,7 @@
 
 #include "calc/driver/real_phases.h"
 #include "calc/driver/run_driver.h"
-#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
 #include "calc/model/fatal.h"
 #include "calc/precise/large_calculation.h"
 #include "tests/calc/fakes.h"
@@ -33,7 +33,7 @@ const std::string kOverflowingLoad =
     "57 3\n76 3\n";
 
 TEST(LargeResultsTest, AValueBeyondTheRangeOfFloatIsTheFaultOfItsSection) {
-  const LargeNetworkFile file = readLargeNetworkText(kOverflowingLoad);
+  const LargeNetworkFile file = readNetworkFile(kOverflowingLoad, kLargeLimits);
   testing::ScriptedConsole console;
   const LargeResult result = calculateLarge(file, console);
   try {

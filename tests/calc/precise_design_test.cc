@@ -11,6 +11,7 @@
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
 #include "calc/input/reader.h"
+#include "calc/network/model_projection.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/solve/refinement.h"
 #include "tests/calc/fakes.h"
@@ -50,7 +51,7 @@ Designed design(const std::string& text, bool precise) {
   testing::MemorySwapHost host;
   SwapStore store(host);
   NetworkModel model;
-  readNetwork(model, store, console, files, "net.dat");
+  projectToModel(loadNetworkFile(console, files, "net.dat", kModelLimits), model, store);
   const NetworkRecords records = recordsAfterReading(model, store);
   analyseGraph(model, store);
   formLoops(model, store);

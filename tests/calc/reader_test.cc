@@ -11,53 +11,21 @@
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
+#include "calc/network/model_projection.h"
+#include "tests/calc/base_network.h"
 #include "tests/calc/fakes.h"
 
 namespace netcalc {
 namespace {
 
+using testing::baseWith;
 using testing::expectFatal;
+using testing::joinRecords;
+using testing::kBaseRecords;
+using testing::kHeader;
 using testing::MemoryFileSystem;
 using testing::MemorySwapHost;
 using testing::ScriptedConsole;
-
-// Seven header lines; the first holds CP866 bytes ("Отдел"), which stay as they are.
-const char kHeader[] =
-    "\x8e\xe2\xa4\xa5\xab\n"
-    "Ivanov I.I.\n"
-    "N 17/3\n"
-    "Settlement\n"
-    "low pressure\n"
-    "1\n"
-    "01.02.1993\n";
-
-// A small variant-0 network, one record per line: a loop 1-2-3-4-1 fed at node 1, one
-// consumer, three pipe sizes. Line 0 is the parameter record.
-const std::vector<std::string> kBaseRecords = {
-    "4 0 0.73 14.3e-6 1.1 150 1 1 1 3",
-    "1 2 10.5 100 0 0",
-    "2 3 20 200 2 2",
-    "3 4 0 150 0 10",
-    "1 4 5 120 3 3",
-    "1 300 1000",
-    "3 25",
-    "57 3",
-    "89 3",
-    "108 4",
-};
-
-std::string joinRecords(const std::vector<std::string>& records) {
-  std::string text = kHeader;
-  for (const std::string& r : records) text += r + "\n";
-  return text;
-}
-
-// The base network with record line `line` replaced.
-std::string baseWith(std::size_t line, const std::string& replacement) {
-  std::vector<std::string> records = kBaseRecords;
-  records.at(line) = replacement;
-  return joinRecords(records);
-}
 
 // A variant-0 chain of n sections k -> k + 1 with `sources` source records at node 1.
 std::string chainNetwork(int n, int sources, const char* load = "1") {
@@ -106,7 +74,7 @@ TEST(ReaderTest, ReadsTheFileShowsItsNameAndSavesBlocks5To14AtTheirOffsets) {
   MemorySwapHost host;
   SwapStore store(host);
   NetworkModel model;
-  readNetwork(model, store, console, files, name);
+  projectToModel(loadNetworkFile(console, files, name, kModelLimits), model, store);
 
   EXPECT_EQ(console.output, "Ввод данных " + name + " ...\n\r");
   EXPECT_EQ(model.lastSection, 5);
@@ -150,14 +118,10 @@ TEST(ReaderTest, ReadsTheFileShowsItsNameAndSavesBlocks5To14AtTheirOffsets) {
 TEST(ReaderTest, AMissingFileIsNamedWholeAndNothingIsShown) {
   MemoryFileSystem files;
   ScriptedConsole console;
-  MemorySwapHost host;
-  SwapStore store(host);
-  NetworkModel model;
   const std::string name = std::string(100, 'x') + ".dat";
-  expectFatal([&] { readNetwork(model, store, console, files, name); }, kStatusDataFault,
+  expectFatal([&] { loadNetworkFile(console, files, name, kModelLimits); }, kStatusDataFault,
               "Не могу открыть файл '" + name + "'\n");
   EXPECT_EQ(console.output, "");
-  EXPECT_EQ(host.opens, 0);
 }
 
 TEST(ReaderTest, RecordsOnOneLineOrOnePerLineReadTheSame) {
@@ -616,11 +580,11 @@ TEST(ReaderTest, ASecondFileRewritesTheWholeModel) {
   EXPECT_EQ(blockEntry<float>(host, kSourcePressureBlock, 3), 0.0f);
   EXPECT_STREQ(model.headerLines[2].data(), "Ivanov I.I.\n");
 
-  // A file whose header ends early leaves the missing lines empty, then fails.
+  // A file that is refused leaves the model as the last file left it.
   expectFatal([&] { readNetworkText(model, store, "one\ntwo\n"); }, kStatusDataFault,
               "Ошибка в параметрах\n");
-  EXPECT_STREQ(model.headerLines[1].data(), "one\n");
-  EXPECT_STREQ(model.headerLines[3].data(), "");
+  EXPECT_STREQ(model.headerLines[2].data(), "Ivanov I.I.\n");
+  EXPECT_EQ(model.lastSection, 5);
 }
 
 // Damaged copies of the base network: each is either refused with a data fault or read

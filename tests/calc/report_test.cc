@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "calc/host/dos_text.h"
+#include "calc/input/data_text.h"
+#include "calc/input/reader.h"
 #include "calc/model/messages.h"
 #include "tests/calc/fakes.h"
 #include "tests/calc/file_bytes.h"
@@ -119,6 +121,7 @@ struct ReportRun {
   MemoryPrinter printer;
   std::ostringstream errors;
   std::string reportBytes;  // the results file, when one is given
+  NetworkFile network;      // what the reader makes of the data file, when there is one
   ReportTarget target;
 
   explicit ReportRun(bool toPrinter) {
@@ -130,6 +133,10 @@ struct ReportRun {
     target.errors = &errors;
   }
   void run(NetworkState& state, const std::string& dataFile = "net1.dat") {
+    if (files.files.count(dataFile)) {
+      network = readNetworkFile(dataFileText(files.files.at(dataFile)), kModelLimits);
+      target.network = &network;
+    }
     state.save(store);
     writeReport(gatherResults(state.model, store), store, target, dataFile);
   }

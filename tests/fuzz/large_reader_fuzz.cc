@@ -1,4 +1,4 @@
-// libFuzzer target for the reader of netcalc --large (large_reader.h), with the UTF-8
+// libFuzzer target for the reader within the limits of netcalc --large (reader.h), with the UTF-8
 // detection before it: any bytes must either be refused with a fault (FatalError, status 1)
 // or give records whose counts agree, never crash, overrun, hang or ask for memory that the
 // text does not promise. Build with -DGASNET_FUZZ=ON under clang, then run
@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "calc/input/data_text.h"
-#include "calc/input/large_reader.h"
+#include "calc/input/reader.h"
 #include "calc/model/fatal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view raw(reinterpret_cast<const char*>(data), size);
   try {
-    const netcalc::LargeNetworkFile f = netcalc::readLargeNetworkText(netcalc::dataFileText(raw));
+    const netcalc::LargeNetworkFile f =
+        netcalc::readNetworkFile(netcalc::dataFileText(raw), netcalc::kLargeLimits);
     const std::size_t sections = f.records.sectionStart.size();
     if (sections < 1 || f.records.sourceNode.empty() || f.records.innerDiameter.size() < 2 ||
         f.records.sectionEnd.size() != sections || f.diameterFlag.size() != sections ||

@@ -51,7 +51,6 @@ NAMES = {'writer': 'a writer', 'engine': 'an engine', 'reader': 'a reader',
 # Breaks being mended, one (file, folder included) on a line of its own: remove the line when
 # the file no longer includes that folder (the check says so).
 KNOWN_BREAKS = [
-    ('calc/report/export_file.cc', 'calc/input'),  # reads the data file again
 ]
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
@@ -95,8 +94,10 @@ def allowed(source, target):
     return '%s includes no %s' % (NAMES[role], target_role)
 
 
-def breaks(root):
-    """Every break of the rule in the tree at root, as lines of text, sorted."""
+def breaks(root, known=None):
+    """Every break of the rule in the tree at root, as lines of text, sorted; known: the
+    breaks being mended (KNOWN_BREAKS unless given)."""
+    known = KNOWN_BREAKS if known is None else known
     found, known_seen = [], set()
     for program in PROGRAMS:
         for directory, _, names in os.walk(os.path.join(root, program)):
@@ -123,11 +124,11 @@ def breaks(root):
                     why = allowed(source, target)
                     if why is None:
                         continue
-                    if (path, target) in KNOWN_BREAKS:
+                    if (path, target) in known:
                         known_seen.add((path, target))
                         continue
                     found.append('%s:%d: "%s": %s' % (path, line, header, why))
-    for path, target in KNOWN_BREAKS:
+    for path, target in known:
         if (path, target) not in known_seen:
             found.append('%s no longer includes %s: remove it from KNOWN_BREAKS' % (path, target))
     return sorted(found)
@@ -142,8 +143,9 @@ def write_tree(root, files):
 
 
 def self_test():
-    """Each case: one file added to a tree that keeps the rule, and the break expected (a
-    part of its line), or None."""
+    """Each case: one file added to a tree that keeps the rule (with one known break of its
+    own), and the break expected (a part of its line), or None."""
+    known = [('calc/report/export_file.cc', 'calc/input')]
     keeping = {
         'calc/main.cc': '#include "calc/driver/run_driver.h"\n#include "calc/host/console.h"\n',
         'calc/driver/run_driver.cc': '#include "calc/input/reader.h"\n'
@@ -163,11 +165,11 @@ def self_test():
          'a writer includes no engine'),
         ('calc/results/results.cc', '#include "calc/solve/design_rules.h"\n',
          'a writer includes no engine'),
-        ('calc/results/large_results.h', '#include  "calc/input/large_reader.h"\n',
+        ('calc/results/large_results.h', '#include  "calc/input/reader.h"\n',
          'a writer includes no reader'),
         ('calc/report/report.cc', '  # include "calc/analysis/graph_analysis.h"\n',
          'a writer includes no engine'),
-        ('calc/precise/large_calculation.h', '#include "calc/input/large_reader.h"\n',
+        ('calc/precise/large_calculation.h', '#include "calc/input/reader.h"\n',
          'an engine includes no reader'),
         ('calc/solve/refinement.cc', '#include "calc/results/results.h"\n',
          'an engine includes no writer'),
@@ -187,22 +189,22 @@ def self_test():
         ('calc/driver/real_phases.cc', '#include "calc/analysis/graph_analysis.h"\n', None),
         ('calc/precise/model_steady_state.h', '#include "calc/model/steady_state_check.h"\n',
          None),
-        ('calc/results/large_results.h', '#include "calc/network/large_network_file.h"\n', None),
+        ('calc/results/large_results.h', '#include "calc/network/network_file.h"\n', None),
         ('import/layers.cc', '#include "import/snapping.h"\n#include <gdal.h>\n', None),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         base = os.path.join(work, 'keeping')
         write_tree(base, keeping)
-        if breaks(base):
-            print('self-test: the tree that keeps the rule breaks it: %s' % breaks(base))
+        if breaks(base, known):
+            print('self-test: the tree that keeps the rule breaks it: %s' % breaks(base, known))
             failures += 1
         for k, (path, text, expected) in enumerate(cases):
             root = os.path.join(work, 'case%d' % k)
             files = dict(keeping)
             files[path] = text
             write_tree(root, files)
-            found = breaks(root)
+            found = breaks(root, known)
             if expected is None:
                 ok = not found
             else:

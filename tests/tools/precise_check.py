@@ -262,8 +262,9 @@ class Checker:
         return True
 
 
-def grid(rng, rows, cols, sources, medium, design):
-    """A street grid with a few dead ends, every section loaded, sources spread out."""
+def grid(rng, rows, cols, sources, medium, design, limit=1000):
+    """A street grid with a few dead ends, every section loaded, sources spread out; the
+    secondary sources' flow limits are `limit`."""
     number = lambda r, c: 10 + r * cols + c
     sections = []
     for r in range(rows):
@@ -292,7 +293,7 @@ def grid(rng, rows, cols, sources, medium, design):
         len(records), code, pmin if design else 0, sources, loads))
     lines += records
     for j in range(sources):
-        lines.append('%d %s 1000' % (corners[j], p0 if j == 0 else p0 * 0.97))
+        lines.append('%d %s %s' % (corners[j], p0 if j == 0 else p0 * 0.97, limit))
     for d, t in cross_check.PIPES:
         lines.append('%s %s' % (d, t))
     return ('\r\n'.join(lines) + '\r\n').encode('cp866')
@@ -429,6 +430,11 @@ def check_large(checker, netcalc, work):
     # and, designed by the same steps, carry little more metal than --precise designs.
     designs = [os.path.join(ROOT, 'examples', n) for n in ('quarter.dat', 'medium.dat')]
     designs += [os.path.join(work, 'grid%d%sd.dat' % (j, k)) for j in (1, 2, 3, 4) for k in 'lm']
+    # A medium-pressure grid whose secondary supply points' limits bind (20 m3/h each):
+    # the size-free flows must settle with the limits held.
+    limited = os.path.join(work, 'limited.dat')
+    open(limited, 'wb').write(grid(random.Random(2), 10, 10, 3, True, True, limit=20))
+    designs.append(limited)
     for design in designs:
         report = check_large_design(checker, netcalc, design, work)
         if report is None:

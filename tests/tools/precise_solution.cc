@@ -18,6 +18,7 @@
 #include "calc/input/reader.h"
 #include "calc/model/fatal.h"
 #include "calc/network/model_network.h"
+#include "calc/network/model_projection.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     auto swapHost = PosixSwapFileHost::forDrive('C');
     SwapStore store(*swapHost);
     auto model = std::make_unique<NetworkModel>();
-    readNetwork(*model, store, console, files, argv[1]);
+    projectToModel(loadNetworkFile(console, files, argv[1], kModelLimits), *model, store);
     const NetworkRecords records = recordsAfterReading(*model, store);
     analyseGraph(*model, store);
     if (formLoops(*model, store) != 0) {
