@@ -7,6 +7,7 @@
 #include "calc/network/model_network.h"
 #include "calc/network/model_projection.h"
 #include "calc/precise/large_calculation.h"
+#include "calc/precise/model_design.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/results/large_results.h"
 #include "calc/solve/initial_pipes.h"
@@ -57,9 +58,22 @@ NetworkRecords RealPhases::takeRecords(NetworkModel& model, SwapStore& store) {
   return recordsAfterReading(model, store);
 }
 
+// A design is the precise engine's on the network of the records (the same as --large
+// gives the same data file); a check solves the steady state of the given sizes from the
+// exact method's flows.
 void RealPhases::refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
                                           const NetworkRecords& records, RefinementStats& stats,
                                           RunFigures& figures) {
+  if (model.minPressure != 0) {
+    const ModelDesignFigures design = designModel(records, model, store, console);
+    stats.passes = design.passes;
+    stats.belowTarget = !design.meetsTarget;
+    figures.preciseSolves = design.solves;
+    figures.newtonSteps = design.newtonSteps;
+    figures.preciseImbalance = design.last.imbalance;
+    figures.preciseResidual = design.last.residual;
+    return;
+  }
   PreciseFlowSolution solution(records, model, store);
   netcalc::refineDiameters(model, store, console, &stats, &solution);
   figures.preciseSolves = solution.solves();

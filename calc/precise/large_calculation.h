@@ -1,10 +1,7 @@
 // The calculation of a network beyond the network model's capacities (netcalc --large), on
 // the network structure of calc/network/ and the precise solver alone: a check solves the
-// steady state of the given sizes; a design takes the steps of the model's design on a
-// spanning tree of its own: the size-free initial flows and the least-metal initial sizes
-// (large_sizing.h), then the refinement's passes (the upstream walk, one enlargement, the
-// reduction step) with every balancing a warm-started steady-state solve, until the lowest
-// pressure reaches 0.98 of the minimum.
+// steady state of the given sizes; a design is the precise engine's (designNetwork), which
+// --precise also takes for a network of the model (calc/precise/model_design.h).
 #ifndef CALC_PRECISE_LARGE_CALCULATION_H_
 #define CALC_PRECISE_LARGE_CALCULATION_H_
 
@@ -38,6 +35,20 @@ struct LargeResult {
 // back to an earlier state: "Уточнение диаметров не сходится\n"), initial flows or
 // potentials that cannot settle ("Начальный подбор диаметров не сходится\n").
 LargeResult calculateLarge(const LargeNetworkFile& file, Console& console);
+
+// The precise engine's design of `network` (built from file.records without a fault), at
+// any size: the size-free initial flows and the least-metal initial sizes
+// (large_sizing.h); then pass by pass the enlargements that raise the pressures below the
+// target most per tonne of added steel (design_rules.h's weights; a batch of them beyond 5000
+// sections), each balanced by a warm-started steady-state solve and followed by the
+// reduction step; once the target holds, the trim: sections stepped back by least loss of
+// pressure per tonne of steel saved, each step kept only when the warm solve after it
+// still meets the target. REQUIRES: file.minPressure != 0. Shows "Увязка потоков ...", a
+// pass line per pass (enlargement or trim) and "\n\r"; faults as calculateLarge's, except
+// that where the size-free initial flows cannot settle and fallbackSizes (by section) is
+// given, the passes start from those sizes instead.
+LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console,
+                          const std::vector<int32_t>* fallbackSizes = nullptr);
 
 }  // namespace netcalc
 

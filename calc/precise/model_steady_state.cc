@@ -58,40 +58,6 @@ LowestPressure PreciseFlowSolution::nodePressures(const NetworkModel& model,
   return lowest;
 }
 
-int16_t PreciseFlowSolution::nextEnlargement(const NetworkModel& model, const Enlargement& at) {
-  const PipeNetwork& net = linked_.network;
-  const std::vector<double> sensitivity = solver_.lossSensitivity(linked_.link.node[at.lowestNode]);
-  // Steel per metre of size p, up to a constant factor (as the metal table weighs it).
-  auto steel = [&](int p) {
-    return static_cast<double>(at.wall[p]) * (at.outerDiameter[p] - at.wall[p]);
-  };
-  auto pipe = [&](int p) {
-    return precisePipe(net.roughnessFactor, net.viscosityFactor, net.innerDiameter[p]);
-  };
-  const double resolved = kStopShare * state_.stats.largestDrop;
-  int16_t best = 0;
-  double bestRise = 0, bestSteel = 1;
-  for (int16_t j = 2; j <= model.lastSection; ++j) {
-    const float weight = enlargeWeight(model, at.pass, at.chosenPipe, j);
-    if (weight <= 0.0f) continue;
-    const int32_t s = linked_.link.section[j];
-    const int p = at.chosenPipe[j];
-    const double length = net.sectionLength[s], q = state_.flow[s];
-    const double lossChange =
-        preciseLoss(pipe(p + 1), length, q).loss - preciseLoss(pipe(p), length, q).loss;
-    const double rise = weight * sensitivity[s] * lossChange;
-    if (rise <= resolved) continue;
-    // A larger size that weighs no more costs nothing: it comes first.
-    const double added = std::max(length * (steel(p + 1) - steel(p)), 1e-12);
-    if (best == 0 || rise * bestSteel > bestRise * added) {
-      best = j;
-      bestRise = rise;
-      bestSteel = added;
-    }
-  }
-  return best;
-}
-
 SteadyStateCheck verifySteadyState(const NetworkRecords& records, const NetworkModel& model,
                                    SwapStore& store) {
   LinkedNetwork linked = linkNetwork(records, model, store);
@@ -113,7 +79,7 @@ SteadyStateCheck verifySteadyState(const NetworkRecords& records, const NetworkM
   check.squaredPressures = squared;
   check.iterations = state.stats.iterations;
   check.residual = state.stats.imbalance;
-  const double heldTarget = static_cast<float>(kTargetShare * model.minPressure);
+  const double heldTarget = designTarget(model.minPressure);
   check.target = userPressure(heldTarget, squared);
   // The lowest node in the model's order, as the calculation looks for it.
   int32_t lowest = linked.link.node[1];

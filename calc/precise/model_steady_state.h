@@ -27,7 +27,8 @@ struct LinkedNetwork {
 LinkedNetwork linkNetwork(const NetworkRecords& records, const NetworkModel& model,
                           SwapStore& store);
 
-// The precise solve in place of balanceFlows and computeNodePressures: each balance solves
+// The precise solve in place of balanceFlows and computeNodePressures, for the check of
+// given sizes (a design is the precise engine's, model_design.h): each balance solves
 // the steady state of the sizes given, starting from the previous solve (the first from
 // the model's flows), and stores the flows and the pressures, rounded to their 32-bit
 // stores, in the model's numbering.
@@ -36,12 +37,6 @@ class PreciseFlowSolution : public FlowSolution {
   PreciseFlowSolution(const NetworkRecords& records, const NetworkModel& model, SwapStore& store);
   void balance(NetworkModel& model, const SectionInts& chosenPipe) override;
   LowestPressure nodePressures(const NetworkModel& model, SectionReals& nodePressure) override;
-  // Of the sections that may grow (enlargeWeight above 0), the one whose next size raises
-  // the lowest node's pressure most per tonne of added steel, the rise taken from the
-  // linearisation of the last solve (SteadyStateSolver::lossSensitivity) and weighted as
-  // the walk weights it; 0 when no rise exceeds what the solve resolves (kStopShare of the
-  // largest drop).
-  int16_t nextEnlargement(const NetworkModel& model, const Enlargement& at) override;
 
   int solves() const { return solves_; }
   long iterations() const { return iterations_; }

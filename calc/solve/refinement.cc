@@ -28,9 +28,6 @@ struct RefinementBlocks {
   PipeReals innerDiameter;
   SectionReals flowMark;
   std::array<int, kSectionCapacity> enlargements;  // how often each section was enlarged
-  // Sections enlarged by the flow solution's own choice (nextEnlargement): never stepped
-  // back.
-  std::array<bool, kSectionCapacity> held;
   NodeSections nodeSections;
 };
 
@@ -49,15 +46,7 @@ void loadBlocks(SwapStore& store, RefinementBlocks& b) {
 
 void markFlows(const NetworkModel& model, SectionReals& flowMark) {
   for (int s = 2; s <= model.lastSection; ++s) {
-    flowMark[s] = static_cast<float>(kFlowMarkShare * std::fabs(model.sectionFlow[s]));
-  }
-}
-
-// A mark below any |flow|: the reduction step passes the held sections by.
-void holdSections(const NetworkModel& model, const std::array<bool, kSectionCapacity>& held,
-                  SectionReals& flowMark) {
-  for (int s = 2; s <= model.lastSection; ++s) {
-    if (held[s]) flowMark[s] = -1.0f;
+    flowMark[s] = netcalc::flowMark(model.sectionFlow[s]);
   }
 }
 
@@ -82,66 +71,19 @@ void findNodeSections(const NetworkModel& model, NodeSections& nodeSections) {
 
 float enlargeWeight(const NetworkModel& model, const PassInputs& inputs,
                     const SectionInts& chosenPipe, int16_t s) {
-  const int16_t base = baseCode(inputs.diameterFlag[s]);
-  if (base == kNewFixed || base == kExistingFixed || chosenPipe[s] == model.pipeSizeCount) {
-    return 0.0f;
-  }
-  if (base == kExisting && chosenPipe[s] == inputs.givenPipe[s]) return kExistingWeight;
-  return 1.0f;
+  return netcalc::enlargeWeight(ModelDesignView(model, inputs, chosenPipe), s);
 }
 
 WalkResult upstreamWalk(const NetworkModel& model, const PassInputs& inputs,
                         const SectionInts& chosenPipe, int16_t m, float pm) {
-  const SectionReals& pressure = inputs.nodePressure;
-  const NodeSections& at = inputs.nodeSections;
-  WalkResult best{0.0f, 0};
-  int16_t node = m;
-  float nodeLevel = pm;
-  for (;;) {
-    int16_t next = 0;
-    int16_t nextNode = 0;
-    float stepBest = 0.0f;
-    float flowBest = 0.0f;
-    for (int k = at.first[node]; k < at.first[node + 1]; ++k) {
-      const int16_t s = at.sections[k];
-      const int16_t other =
-          model.sectionEnd[s] == node ? model.sectionStart[s] : model.sectionEnd[s];
-      if (pressure[other] < nodeLevel) continue;
-      const float flow = std::fabs(model.sectionFlow[s]);
-      if (flow < flowBest) continue;
-      flowBest = flow;
-      const float gradient =
-          static_cast<float>((static_cast<double>(pressure[other]) - nodeLevel) *
-                             enlargeWeight(model, inputs, chosenPipe, s) / model.sectionLength[s]);
-      if (gradient > stepBest) {
-        stepBest = gradient;
-        next = s;
-        nextNode = other;
-      }
-    }
-    if (stepBest > best.gradient) best = {stepBest, next};
-    if (next == 0) return best;
-    node = nextNode;
-    nodeLevel = pressure[nextNode];
-  }
+  return netcalc::upstreamWalk(ModelDesignView(model, inputs, chosenPipe), m, pm);
 }
 
 bool reduceSections(const NetworkModel& model, const PassInputs& inputs,
                     const SectionReals& flowMark, SectionInts& chosenPipe) {
-  bool reduced = false;
-  for (int s = 2; s <= model.lastSection; ++s) {
-    const int16_t base = baseCode(inputs.diameterFlag[s]);
-    const int16_t lowerBound = base == kExisting ? inputs.givenPipe[s] : int16_t{1};
-    if (chosenPipe[s] == lowerBound || chosenPipe[s] == inputs.givenPipe[s] || base == kNewFixed ||
-        base == kExistingFixed || std::fabs(model.sectionFlow[s]) > flowMark[s]) {
-      continue;
-    }
-    if (chosenPipe[s] - 1 >= lowerBound) {
-      --chosenPipe[s];
-      reduced = true;
-    }
-  }
-  return reduced;
+  return netcalc::reduceSections(
+      ModelDesignView(model, inputs, chosenPipe), [&](int16_t s) { return flowMark[s]; },
+      [](int16_t) { return false; }, [&](int16_t s) { --chosenPipe[s]; });
 }
 
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
@@ -152,7 +94,7 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
   int passNumber = 0;
   console.write(msg::kBalancing);
   computeInnerDiameters(b.pipeOuterDiameter, b.pipeWall, sizeCount, b.innerDiameter);
-  const float pressureTarget = static_cast<float>(kTargetShare * model.minPressure);
+  const float pressureTarget = designTarget(model.minPressure);
   bool enlarged = false;
 
   const BalanceInputs balance{b.innerDiameter, b.chosenPipe, b.sourceNode,     b.sourcePressure,
@@ -186,21 +128,11 @@ void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
     console.write(formatText(msg::kRefinementPass, passNumber));
     markFlows(model, b.flowMark);
     const WalkResult walk = upstreamWalk(model, pass, b.chosenPipe, lowest.node, lowest.pressure);
-    int16_t section = walk.section;
     if (walk.gradient <= 0.0f) {
-      section = solution != nullptr
-                    ? solution->nextEnlargement(
-                          model, {pass, b.chosenPipe, b.pipeOuterDiameter, b.pipeWall, lowest.node})
-                    : int16_t{0};
-      if (section == 0) {
-        if (stats != nullptr) stats->belowTarget = true;
-        break;
-      }
-      // Chosen for the lowest pressure, not for its flow: were it stepped back when another
-      // such choice draws its flow away, the two would undo each other pass after pass.
-      b.held[section] = true;
+      if (stats != nullptr) stats->belowTarget = true;
+      break;
     }
-    if (solution != nullptr) holdSections(model, b.held, b.flowMark);
+    const int16_t section = walk.section;
     if (++b.enlargements[section] > kEnlargementsPerSize * sizeCount) {
       fatalText(kStatusDataFault, msg::kRefinementDiverges);
     }

@@ -11,6 +11,7 @@
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/solve/balancing.h"
+#include "calc/solve/design_rules.h"
 
 namespace netcalc {
 
@@ -33,8 +34,6 @@ struct RefinementStats {
   bool belowTarget = false;
 };
 
-struct PassInputs;
-
 // What stands in for the loop balancing and the node pressures down the tree: the precise
 // steady-state solve (calc/precise/) replaces both when it is asked for.
 class FlowSolution {
@@ -46,26 +45,12 @@ class FlowSolution {
   // pressure and its node as computeNodePressures does (node 1 unless one is strictly
   // lower, the first of equal ones).
   virtual LowestPressure nodePressures(const NetworkModel& model, SectionReals& nodePressure) = 0;
-
-  // When the upstream walk from the lowest node finds nothing to enlarge while its pressure
-  // is below the target: the section to enlarge by one size instead, or 0 when none can
-  // raise that pressure. A section enlarged on this choice is never stepped back by the
-  // reduction step afterwards. The loop balancing has no such choice: its passes end there.
-  struct Enlargement {
-    const PassInputs& pass;
-    const SectionInts& chosenPipe;
-    const PipeReals& outerDiameter;  // mm, by size number
-    const PipeReals& wall;           // mm, by size number
-    int16_t lowestNode;
-  };
-  virtual int16_t nextEnlargement(const NetworkModel& /*model*/, const Enlargement& /*at*/) {
-    return 0;
-  }
 };
 
 // solution, when given, balances and gives the pressures in place of balanceFlows and
-// computeNodePressures, and where the walk ends below the target it may name another
-// section to enlarge (nextEnlargement); everything else is as without it.
+// computeNodePressures; everything else is as without it. (The precise engine designs on
+// its own, calc/precise/large_calculation.h; a solution here serves the precise check of
+// given sizes.)
 void refineDiameters(NetworkModel& model, SwapStore& store, Console& console,
                      RefinementStats* stats = nullptr, FlowSolution* solution = nullptr);
 
@@ -98,28 +83,53 @@ struct PassInputs {
   const NodeSections& nodeSections;
 };
 
-// Weight of enlarging section s by one size: 0 for a fixed section (base code 1 or 3) or
-// one at the largest size, 0.43 for an existing section (base code 2) still at its
-// existing size, else 1.
+// The design rules' view (design_rules.h) of the network model during a pass.
+class ModelDesignView {
+ public:
+  using Section = int16_t;
+  using Node = int16_t;
+  ModelDesignView(const NetworkModel& model, const PassInputs& inputs,
+                  const SectionInts& chosenPipe)
+      : model_(model), inputs_(inputs), chosenPipe_(chosenPipe) {}
+
+  Section firstSection() const { return 2; }
+  Section endSection() const { return static_cast<Section>(model_.lastSection + 1); }
+  int16_t base(Section s) const { return baseCode(inputs_.diameterFlag[s]); }
+  int32_t chosen(Section s) const { return chosenPipe_[s]; }
+  int32_t given(Section s) const { return inputs_.givenPipe[s]; }
+  int32_t sizeCount() const { return model_.pipeSizeCount; }
+  float flow(Section s) const { return model_.sectionFlow[s]; }
+  float pressure(Node n) const { return inputs_.nodePressure[n]; }
+  int16_t length(Section s) const { return model_.sectionLength[s]; }
+  Node otherEnd(Section s, Node n) const {
+    return model_.sectionEnd[s] == n ? model_.sectionStart[s] : model_.sectionEnd[s];
+  }
+  struct Sections {
+    const int16_t* first;
+    const int16_t* last;
+    const int16_t* begin() const { return first; }
+    const int16_t* end() const { return last; }
+  };
+  Sections sectionsAt(Node n) const {
+    const NodeSections& at = inputs_.nodeSections;
+    return {at.sections.data() + at.first[n], at.sections.data() + at.first[n + 1]};
+  }
+
+ private:
+  const NetworkModel& model_;
+  const PassInputs& inputs_;
+  const SectionInts& chosenPipe_;
+};
+
+// The rules of design_rules.h over the model (enlargeWeight, upstreamWalk, reduceSections
+// with flowMark by section and no held sections).
 float enlargeWeight(const NetworkModel& model, const PassInputs& inputs,
                     const SectionInts& chosenPipe, int16_t s);
 
-struct WalkResult {
-  float gradient;   // best weighted gradient G along the walk; 0 when none is positive
-  int16_t section;  // its section b; 0 when G is 0
-};
-
-// The upstream walk from the lowest node m (pressure pm): at each node the sections towards
-// a pressure not lower, filtered by flow (a section is looked at only when its |flow| is
-// at least that of every section looked at before it at the node), and a step along the
-// one of largest (pressure rise) x weight / length while that is positive.
+using WalkResult = WalkBest<int16_t>;
 WalkResult upstreamWalk(const NetworkModel& model, const PassInputs& inputs,
                         const SectionInts& chosenPipe, int16_t m, float pm);
 
-// The reduction step after the balancing that follows an enlargement: every section whose
-// |flow| has fallen to flowMark (0.8 of its |flow| at the start of the pass) or below is
-// stepped down one size, unless it is fixed, at its given size, or at its lower bound (its
-// existing size for base code 2, else size 1). Returns whether any section was reduced.
 bool reduceSections(const NetworkModel& model, const PassInputs& inputs,
                     const SectionReals& flowMark, SectionInts& chosenPipe);
 

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <string>
 
-#include "calc/input/reader.h"
-#include "fakes.h"
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/solve/design_rules.h"
+#include "tests/calc/design_networks.h"
+#include "tests/calc/fakes.h"
 
 namespace netcalc {
 namespace {
@@ -56,6 +59,91 @@ TEST(LargeCalculationTest, AWalkThatFindsNothingGivesWayToTheSectionsThatRaiseTh
       EXPECT_GT(result.passes, 0);
       EXPECT_GT(result.network.sectionPipe[1] + result.network.sectionPipe[2], 2);
     }
+  }
+}
+
+TEST(LargeCalculationTest, PreciseAndLargeDesignsAreOneDesign) {
+  const std::string texts[] = {
+      network(0), testing::grid(3, 4, false, false, 40), testing::grid(4, 5, true, false, 30),
+      testing::grid(5, 5, true, true, 400), testing::grid(6, 7, false, true, 25)};
+  for (const std::string& text : texts) {
+    const testing::ModelDesign precise = testing::designOfModel(text, true);
+    testing::ScriptedConsole console;
+    const LargeResult large = calculateLarge(readNetworkFile(text, kLargeLimits), console);
+    EXPECT_EQ(precise.size, large.network.sectionPipe) << text;
+    ASSERT_EQ(precise.flow.size(), large.state.flow.size());
+    for (std::size_t s = 0; s < precise.flow.size(); ++s) {
+      EXPECT_EQ(precise.flow[s], static_cast<float>(large.state.flow[s])) << s;
+    }
+    // Supply point 1's pressure is the model's as read; every other the solve's.
+    for (std::size_t n = 0; n < precise.pressure.size(); ++n) {
+      EXPECT_EQ(precise.pressure[n], static_cast<float>(large.state.pressure[n])) << n;
+    }
+  }
+}
+
+TEST(LargeCalculationTest, PreciseStartsFromTheExactSizesWhereTheSizeFreeFlowsCannotSettle) {
+  // The second supply point's limit of 20 m3/h binds: the size-free flows' limit loop need
+  // not settle. --large then ends the run; --precise designs from the exact method's
+  // initial sizes and meets its target. Where they settle, the two are one design.
+  const std::string text = testing::grid(4, 5, true, false, 30, 20);
+  const testing::ModelDesign precise = testing::designOfModel(text, true);
+  const LargeNetworkFile file = readNetworkFile(text, kLargeLimits);
+  NetworkFault fault;
+  PipeNetwork net = buildPipeNetwork(file.records, fault);
+  net.sectionPipe = precise.size;
+  const SteadyState state = solveSteadyState(net);
+  EXPECT_GE(*std::min_element(state.pressure.begin(), state.pressure.end()),
+            designTarget(file.minPressure));
+  testing::ScriptedConsole console;
+  try {
+    const LargeResult large = calculateLarge(file, console);
+    EXPECT_EQ(precise.size, large.network.sectionPipe);
+  } catch (const FatalError& fault) {
+    EXPECT_EQ(fault.message(), msg::kInitialSizingDiverges);
+  }
+}
+
+// The rules' view of a designed network, for the test's own step backs.
+struct DesignedView {
+  using Section = int32_t;
+  const LargeNetworkFile& file;
+  const PipeNetwork& net;
+  int16_t base(Section s) const { return baseCode(file.diameterFlag[s]); }
+  int32_t chosen(Section s) const { return net.sectionPipe[s]; }
+  int32_t given(Section s) const { return file.givenPipe[s]; }
+};
+
+TEST(LargeCalculationTest, TrimLeavesNoSectionThatCouldStepBackAndKeepTheTarget) {
+  // By an independent count: the design meets its target in a steady state solved from
+  // scratch, and each section that the rules let step back, stepped back alone, takes some
+  // node below the target, or so near it that the solve cannot tell (the trim tried it, or
+  // its first-order drop ruled it out).
+  for (const std::string& text :
+       {testing::grid(3, 4, false, false, 40), testing::grid(4, 5, true, false, 30),
+        testing::grid(5, 5, true, true, 400)}) {
+    const LargeNetworkFile file = readNetworkFile(text, kLargeLimits);
+    testing::ScriptedConsole console;
+    const LargeResult result = calculateLarge(file, console);
+    ASSERT_TRUE(result.meetsTarget);
+    const double target = designTarget(file.minPressure);
+    PipeNetwork net = result.network;
+    // The lowest pressure less what the solve resolves (its stop rule's pressure step).
+    auto lowest = [&] {
+      const SteadyState state = solveSteadyState(net);
+      return *std::min_element(state.pressure.begin(), state.pressure.end()) -
+             kStopShare * state.stats.largestDrop;
+    };
+    EXPECT_GE(lowest(), target);
+    int tried = 0;
+    for (int32_t s = 0; s < net.sectionCount(); ++s) {
+      if (!mayStepBack(DesignedView{file, net}, s)) continue;
+      --net.sectionPipe[s];
+      EXPECT_LT(lowest(), target) << "section " << s + 1 << " could step back";
+      ++net.sectionPipe[s];
+      ++tried;
+    }
+    EXPECT_GT(tried, 0);
   }
 }
 

@@ -1,20 +1,14 @@
-// The refinement passes with the precise steady state in place of the loop balancing, where
-// the upstream walk from the lowest node finds nothing to enlarge: the passes go on with
-// the section whose next size raises the lowest pressure most for its steel, and end below
-// the target only when no section may grow or none would help.
+// The precise engine's design of a network of the model (--precise): every enlargement is
+// the section whose next size raises the pressures below the target most for its steel
+// (here those of the dead end, which only the first section can raise), so the passes
+// go on where the exact method's upstream walk ends, and end below the target only when no
+// section may grow or none would help.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
-#include "calc/analysis/graph_analysis.h"
-#include "calc/analysis/initial_flows.h"
-#include "calc/analysis/loop_formation.h"
-#include "calc/input/reader.h"
-#include "calc/network/model_projection.h"
-#include "calc/precise/model_steady_state.h"
-#include "calc/solve/refinement.h"
-#include "tests/calc/fakes.h"
+#include "calc/model/network_model.h"
+#include "tests/calc/design_networks.h"
 
 namespace netcalc {
 namespace {
@@ -36,43 +30,7 @@ std::string chain(int flag, int flow) {
          " 57  3 \r\n 76  3 \r\n 89  3 \r\n 108  4 \r\n";
 }
 
-struct Designed {
-  int sizeFirst = 0, sizeSecond = 0;  // final size numbers of the two records
-  double lowest = 0;                  // lowest node pressure of the final sizes' steady state
-  bool belowTarget = false;
-};
-
-// Reads, analyses and distributes the initial flows; then refines from the starting sizes
-// (the given ones), with the precise solve or with the loop balancing.
-Designed design(const std::string& text, bool precise) {
-  testing::MemoryFileSystem files;
-  files.files["net.dat"] = text;
-  testing::ScriptedConsole console;
-  testing::MemorySwapHost host;
-  SwapStore store(host);
-  NetworkModel model;
-  projectToModel(loadNetworkFile(console, files, "net.dat", kModelLimits), model, store);
-  const NetworkRecords records = recordsAfterReading(model, store);
-  analyseGraph(model, store);
-  formLoops(model, store);
-  distributeInitialFlows(model, store);
-  RefinementStats stats;
-  if (precise) {
-    PreciseFlowSolution solution(records, model, store);
-    refineDiameters(model, store, console, &stats, &solution);
-  } else {
-    refineDiameters(model, store, console, &stats);
-  }
-  LinkedNetwork linked = linkNetwork(records, model, store);
-  SectionInts chosenPipe;
-  store.load<kChosenPipeBlock>(chosenPipe);
-  takeModelSizes(linked.link, model, chosenPipe, linked.network);
-  const SteadyState state = solveSteadyState(linked.network);
-  return {linked.network.sectionPipe[0], linked.network.sectionPipe[1],
-          *std::min_element(state.pressure.begin(), state.pressure.end()), stats.belowTarget};
-}
-
-TEST(PreciseDesignTest, PassesGoOnWhereTheWalkEndsBelowTheTarget) {
+TEST(PreciseDesignTest, EnlargesWhereTheWalkWouldEndBelowTheTarget) {
   // Losses by size at 1000 m (refinement_test.cc: 57.92, 12.68, 5.62 kgf/m2 for 10 m3/h,
   // sizes 1 to 3), about 6.8 times as much at 30 m3/h (flow to the power 1.75): size 1
   // loses about 396, size 2 about 87; the fixed 100 m of size 1 about 40 at 30 m3/h and 325
@@ -90,15 +48,15 @@ TEST(PreciseDesignTest, PassesGoOnWhereTheWalkEndsBelowTheTarget) {
       {kNewSection, 100, 4, false}  // grown to the largest size, still below
   };
   for (const Case& c : cases) {
-    const Designed d = design(chain(c.flag, c.flow), true);
-    EXPECT_EQ(d.sizeFirst, c.sizeFirst) << "flag " << c.flag << " flow " << c.flow;
-    EXPECT_EQ(d.sizeSecond, 1) << "the fixed section never grows";
+    const testing::ModelDesign d = testing::designOfModel(chain(c.flag, c.flow), true);
+    EXPECT_EQ(d.size[0], c.sizeFirst) << "flag " << c.flag << " flow " << c.flow;
+    EXPECT_EQ(d.size[1], 1) << "the fixed section never grows";
     EXPECT_EQ(d.lowest >= 147.0, c.meets) << d.lowest;
     EXPECT_EQ(d.belowTarget, !c.meets);
   }
   // The loop balancing's passes end at the walk's end as they always have.
-  const Designed exact = design(chain(kNewSection, 30), false);
-  EXPECT_EQ(exact.sizeFirst, 1);
+  const testing::ModelDesign exact = testing::designOfModel(chain(kNewSection, 30), false);
+  EXPECT_EQ(exact.size[0], 1);
   EXPECT_LT(exact.lowest, 147.0);
   EXPECT_TRUE(exact.belowTarget);
 }

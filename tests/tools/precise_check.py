@@ -350,8 +350,8 @@ def check_reports(checker, netcalc, path, work):
 
 
 # Most metal a --large design may carry against the --precise design of the same network:
-# both take the same steps, on spanning trees of their own.
-LARGE_METAL_SHARE = 1.05
+# both are the one precise engine's design (one_engine.py holds them equal).
+LARGE_METAL_SHARE = 1.0
 
 
 def metal(report):

@@ -19,6 +19,7 @@
 #include "calc/model/fatal.h"
 #include "calc/network/model_network.h"
 #include "calc/network/model_projection.h"
+#include "calc/precise/model_design.h"
 #include "calc/precise/model_steady_state.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
       distributeInitialFlows(*model, store);
       chooseInitialPipes(*model, store);
     }
-    if (precise) {
+    if (precise && model->minPressure != 0) {
+      designModel(records, *model, store, console);
+    } else if (precise) {
       PreciseFlowSolution solution(records, *model, store);
       refineDiameters(*model, store, console, nullptr, &solution);
     } else {

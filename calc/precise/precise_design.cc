@@ -1,0 +1,207 @@
+#include "calc/precise/precise_design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/model/sweep_guard.h"
+#include "calc/precise/large_sizing.h"
+#include "calc/solve/refinement.h"
+
+namespace netcalc {
+namespace {
+
+// Beyond this many sections one enlargement (or one step back) per steady-state solve
+// cannot finish in reasonable time (a town of 10^4 sections needs some 5000 enlargements, at about
+// 10 ms a warm solve): a pass then enlarges the sections that raise the pressures below the target
+// most for their steel, one for every kSectionsPerEnlargement sections or every
+// kBelowPerEnlargement nodes below the target, whichever gives more. (On the bench town of
+// 10^4 sections, one per 10 nodes below the target took some 25 passes and 1 % less metal
+// than one per 20 or per 200 sections alone; one per 5 nodes 3 % more.)
+constexpr int32_t kOneByOneSections = 5000;
+constexpr std::size_t kBelowPerEnlargement = 10;
+// How often the reduction step may take one section back. The model's refinement has no
+// such bound, and there passes that cycle end the run; a few sections whose flow turns when
+// they are enlarged are common.
+constexpr int32_t kStepBacks = 2;
+
+}  // namespace
+
+void PreciseDesign::solve() {
+  solver_.solve(r_.state);
+  ++r_.solves;
+  r_.newtonSteps += r_.state.stats.iterations;
+  pressure_.assign(r_.state.pressure.begin(), r_.state.pressure.end());
+  flow_.assign(r_.state.flow.begin(), r_.state.flow.end());
+}
+
+void PreciseDesign::chooseInitialSizes(const std::vector<int32_t>* fallback) {
+  try {
+    const TreeOrder order = treeOrder(net_);
+    const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
+    net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
+    r_.state.flow = flow;
+  } catch (const FatalError& fault) {
+    if (fallback == nullptr || fault.message() != msg::kInitialSizingDiverges) throw;
+    // The first solve then starts size-free.
+    net_.sectionPipe = *fallback;
+    r_.state.flow.clear();
+  }
+}
+
+int32_t PreciseDesign::lowestNode() const {
+  int32_t lowest = net_.fixedNode[0];
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    if (pressure_[n] < pressure_[lowest]) lowest = n;
+  }
+  return lowest;
+}
+
+void PreciseDesign::showPass(Console& console) {
+  ++r_.passes;
+  console.write(formatText(msg::kRefinementPass, r_.passes));
+}
+
+void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge) {
+  enlarge.clear();
+  std::vector<double> c(static_cast<std::size_t>(net_.nodeCount()), 0.0);
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    c[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
+  }
+  bestBySensitivity(c, batchSize(), enlarge);
+  // Where the shortfalls' sum finds nothing that its resolution sees, the lowest node alone.
+  if (enlarge.empty()) {
+    std::fill(c.begin(), c.end(), 0.0);
+    c[lowest] = 1.0;
+    bestBySensitivity(c, batchSize(), enlarge);
+  }
+}
+
+std::size_t PreciseDesign::batchSize() const {
+  if (net_.sectionCount() <= kOneByOneSections) return 1;
+  std::size_t below = 0;
+  for (float p : pressure_) below += p < target_;
+  return std::max(static_cast<std::size_t>(net_.sectionCount() / kSectionsPerEnlargement),
+                  below / kBelowPerEnlargement);
+}
+
+bool PreciseDesign::factoriseAdjoint() {
+  if (!adjoint_) {
+    std::vector<char> held(static_cast<std::size_t>(net_.nodeCount()), 0);
+    for (int32_t n : net_.fixedNode) held[n] = 1;
+    adjoint_ = std::make_unique<NodeLaplacian>(net_, held);
+    for (float d : net_.innerDiameter) {
+      pipes_.push_back(precisePipe(net_.roughnessFactor, net_.viscosityFactor, d > 0 ? d : 1.0f));
+    }
+  }
+  const double floorFlow = kZeroFlowShare * std::max(net_.totalFlow, 1.0);
+  inverseSlope_.resize(static_cast<std::size_t>(net_.sectionCount()));
+  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    const PrecisePipe& pipe = pipes_[net_.sectionPipe[s]];
+    const double length = net_.sectionLength[s];
+    const double slope = std::max(preciseLoss(pipe, length, r_.state.flow[s]).slope,
+                                  preciseLoss(pipe, length, floorFlow).slope);
+    inverseSlope_[s] = 1.0 / slope;
+  }
+  return adjoint_->factorise(inverseSlope_);
+}
+
+// At the steady state a section's flow answers a change d of its loss at fixed flow by
+// dq = (du - d) / F'; with every free node balanced, the pressures move by dP = L^-1 h, h the
+// changes d / F' gathered at the end nodes, L the Laplacian of the weights 1 / F'. So the
+// weighed sum c^T dP is y^T h with L y = c: one solve gives it for every section at once.
+std::vector<double> PreciseDesign::lossSensitivity(const std::vector<double>& c) {
+  Eigen::VectorXd rhs = Eigen::VectorXd::Zero(adjoint_->rows());
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    if (adjoint_->row(n) >= 0) rhs[adjoint_->row(n)] = c[n];
+  }
+  const Eigen::VectorXd y = adjoint_->solve(rhs);
+  auto at = [&](int32_t n) { return adjoint_->row(n) >= 0 ? y[adjoint_->row(n)] : 0.0; };
+  std::vector<double> sensitivity(static_cast<std::size_t>(net_.sectionCount()));
+  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    sensitivity[s] = inverseSlope_[s] * (at(net_.sectionStart[s]) - at(net_.sectionEnd[s]));
+  }
+  return sensitivity;
+}
+
+void PreciseDesign::bestBySensitivity(const std::vector<double>& c, std::size_t count,
+                                      std::vector<int32_t>& enlarge) {
+  if (!factoriseAdjoint()) return;
+  const std::vector<double> sensitivity = lossSensitivity(c);
+  // A rise below what the solve resolves at the node of the largest weight is none.
+  double heaviest = 0;
+  for (double x : c) heaviest = std::max(heaviest, x);
+  const double resolved = kStopShare * r_.state.stats.largestDrop * heaviest;
+  const NetworkDesignView v = view();
+  std::vector<std::pair<double, int32_t>> scored;
+  for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+    const float w = enlargeWeight(v, s);
+    if (w <= 0.0f || std::find(enlarge.begin(), enlarge.end(), s) != enlarge.end()) continue;
+    const int32_t p = net_.sectionPipe[s];
+    const double rise = w * (loss(s, p + 1) - loss(s, p)) * sensitivity[s];
+    if (rise <= resolved) continue;
+    // A larger size that weighs no more costs nothing: it comes first.
+    const double added = std::max(net_.sectionLength[s] * (steel(p + 1) - steel(p)), 1e-12);
+    scored.push_back({-rise / added, s});
+  }
+  const std::size_t take = std::min(count, scored.size());
+  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(take),
+                    scored.end());
+  for (std::size_t k = 0; k < take; ++k) enlarge.push_back(scored[k].second);
+}
+
+bool PreciseDesign::reduce() {
+  // A section stepped back kStepBacks times already keeps its size: its flow falls away
+  // each time it is enlarged (a flow that turns), and stepping it back again would only
+  // bring the passes round to it once more.
+  return reduceSections(
+      view(), [&](int32_t s) { return flowMark_[s]; },
+      [&](int32_t s) { return held_[s] != 0 || stepBacks_[s] >= kStepBacks; },
+      [&](int32_t s) {
+        --net_.sectionPipe[s];
+        ++stepBacks_[s];
+      });
+}
+
+bool PreciseDesign::enlarge(Console& console) {
+  const std::size_t sections = static_cast<std::size_t>(net_.sectionCount());
+  std::vector<int32_t> enlargements(sections, 0), chosen;
+  flowMark_.assign(sections, 0.0f);
+  stepBacks_.assign(sections, 0);
+  held_.assign(sections, 0);
+  bool enlarged = false;
+  SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
+  for (;;) {
+    // (A start from fallback sizes has no flows yet: its first solve is size-free.)
+    if (!r_.state.flow.empty()) {
+      guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
+                        stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
+                        stateBytes(flowMark_.data(), sections)},
+                       0.0);
+    }
+    solve();
+    if (enlarged && reduce()) {
+      enlarged = false;
+      continue;
+    }
+    const int32_t lowest = lowestNode();
+    if (pressure_[lowest] >= target_) return true;
+    showPass(console);
+    for (std::size_t s = 0; s < sections; ++s) flowMark_[s] = flowMark(flow_[s]);
+    chooseEnlargements(lowest, chosen);
+    if (chosen.empty()) return false;
+    for (int32_t s : chosen) {
+      if (++enlargements[s] > kEnlargementsPerSize * sizeCount_) {
+        fatalText(kStatusDataFault, msg::kRefinementDiverges);
+      }
+      // Chosen for the pressures, not for its flow.
+      held_[s] = 1;
+      ++net_.sectionPipe[s];
+    }
+    enlarged = true;
+  }
+}
+
+}  // namespace netcalc

@@ -1,0 +1,138 @@
+// The precise engine's design, shared by its two files: precise_design.cc (the initial
+// sizes, the solves, the enlargements and the reduction step) and design_trim.cc (the trim
+// once the target holds). Only large_calculation.cc uses it (designNetwork).
+#ifndef CALC_PRECISE_PRECISE_DESIGN_H_
+#define CALC_PRECISE_PRECISE_DESIGN_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "calc/host/console.h"
+#include "calc/network/network_file.h"
+#include "calc/model/network_model.h"
+#include "calc/network/pipe_network.h"
+#include "calc/precise/large_calculation.h"
+#include "calc/precise/node_laplacian.h"
+#include "calc/precise/precise_law.h"
+#include "calc/precise/steady_state.h"
+#include "calc/solve/design_rules.h"
+
+namespace netcalc {
+
+// Beyond 5000 sections a pass enlarges at least one section per this many
+// (precise_design.cc), and the trim starts with batches of that size.
+constexpr int32_t kSectionsPerEnlargement = 200;
+
+class NetworkDesignView {
+ public:
+  using Section = int32_t;
+  NetworkDesignView(const LargeNetworkFile& file, const PipeNetwork& net,
+                    const std::vector<float>& flow)
+      : file_(file), net_(net), flow_(flow) {}
+  Section firstSection() const { return 0; }
+  Section endSection() const { return net_.sectionCount(); }
+  int16_t base(Section s) const { return baseCode(file_.diameterFlag[s]); }
+  int32_t chosen(Section s) const { return net_.sectionPipe[s]; }
+  int32_t given(Section s) const { return file_.givenPipe[s]; }
+  int32_t sizeCount() const { return static_cast<int32_t>(net_.innerDiameter.size()) - 1; }
+  float flow(Section s) const { return flow_[s]; }
+
+ private:
+  const LargeNetworkFile& file_;
+  const PipeNetwork& net_;
+  const std::vector<float>& flow_;
+};
+
+class PreciseDesign {
+ public:
+  PreciseDesign(const LargeNetworkFile& file, LargeResult& result)
+      : file_(file),
+        r_(result),
+        net_(result.network),
+        solver_(net_),
+        sizeCount_(static_cast<int32_t>(net_.innerDiameter.size()) - 1),
+        target_(designTarget(file.minPressure)) {}
+
+  // The size-free initial flows and the least-metal initial sizes; the flows also start the
+  // first steady-state solve. Where those flows cannot settle, the sizes of fallback when
+  // given, else the run ends (large_sizing.h).
+  void chooseInitialSizes(const std::vector<int32_t>* fallback);
+  // The steady state of the present sizes (a check's, from a size-free start).
+  void solve();
+  // Balancing (the steady-state solve), the reduction step after an enlargement, and pass
+  // by pass the enlargements that raise the pressures below the target most per tonne of
+  // added steel,
+  // until the lowest pressure reaches the target or nothing can be enlarged. False when it
+  // ends below the target.
+  bool enlarge(Console& console);
+  // REQUIRES: the target holds. Steps sections back, by least loss of pressure per tonne of
+  // steel saved, as long as the target still holds; every step verified by a warm solve.
+  void trim(Console& console);
+
+ private:
+  NetworkDesignView view() const { return {file_, net_, flow_}; }
+  // The node of the lowest pressure (supply point 1's unless one is strictly lower, the
+  // first by number among equal ones).
+  int32_t lowestNode() const;
+  void showPass(Console& console);
+  // The sections to enlarge in this pass (batchSize of them): those whose next size raises
+  // the pressures below the target, each weighed by its shortfall, most per tonne of added
+  // steel; where none does so visibly, those that raise the lowest node's pressure most.
+  void chooseEnlargements(int32_t lowest, std::vector<int32_t>& enlarge);
+  // How many sections a pass enlarges: 1 up to kOneByOneSections sections, beyond one per
+  // kSectionsPerEnlargement sections or per kBelowPerEnlargement nodes below the target,
+  // whichever is more.
+  std::size_t batchSize() const;
+  // Factorises the adjoint of the last solve: false when it fails.
+  bool factoriseAdjoint();
+  // REQUIRES: factoriseAdjoint. dP_c / dF_s for every section s, the sum over the nodes of
+  // c x pressure against the loss of s at fixed flow.
+  std::vector<double> lossSensitivity(const std::vector<double>& c);
+  // Appends to enlarge the `count` sections (not in it yet) whose next size raises the sum
+  // over the nodes of c x pressure most for its added steel; fewer when fewer can raise it.
+  void bestBySensitivity(const std::vector<double>& c, std::size_t count,
+                         std::vector<int32_t>& enlarge);
+  // The sections that may step back, in increasing loss of the trim's weighed pressures
+  // per tonne saved, each with its first-order drop at the node nearest the target.
+  struct TrimCandidate {
+    double harmPerSteel;
+    double drop;
+    int32_t section;
+  };
+  std::vector<TrimCandidate> trimCandidates(const std::vector<char>& refused);
+  bool reduce();
+  double loss(int32_t s, int32_t size) const {
+    return preciseLoss(pipes_[size], net_.sectionLength[s], r_.state.flow[s]).loss;
+  }
+  // Steel per metre of size p, up to a constant factor (as the metal table weighs it).
+  double steel(int32_t p) const {
+    return static_cast<double>(file_.pipeWall[p]) *
+           (file_.pipeOuterDiameter[p] - file_.pipeWall[p]);
+  }
+  // What the trim leaves above the target: the last solve's lowest pressure less the target
+  // and less what the solve resolves (its stop rule's pressure step), so that a trimmed
+  // design meets the target in any steady state solved as closely, not only in its own.
+  double trimMargin() const {
+    const double lowest = *std::min_element(r_.state.pressure.begin(), r_.state.pressure.end());
+    return lowest - target_ - kStopShare * r_.state.stats.largestDrop;
+  }
+
+  const LargeNetworkFile& file_;
+  LargeResult& r_;
+  PipeNetwork& net_;
+  SteadyStateSolver solver_;
+  const int32_t sizeCount_;
+  const float target_;
+  std::vector<float> pressure_, flow_, flowMark_;  // as the model holds them: 32-bit
+  std::unique_ptr<NodeLaplacian> adjoint_;
+  std::vector<double> inverseSlope_;  // by section, of the last factorised adjoint
+  std::vector<PrecisePipe> pipes_;    // by size number
+  std::vector<int32_t> stepBacks_;    // by section: how often the reduction step took it back
+  // By section: enlarged for a pressure, never stepped back by the reduction step.
+  std::vector<char> held_;
+};
+
+}  // namespace netcalc
+
+#endif  // CALC_PRECISE_PRECISE_DESIGN_H_
