@@ -3,7 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "calc/driver/studies.h"
 #include "calc/model/messages.h"
+#include "calc/precise/task_pool.h"
 
 namespace netcalc {
 namespace {
@@ -24,11 +26,24 @@ RunFigures countedFigures(const RefinementStats& stats, const RunFigures& precis
   return figures;
 }
 
+// --outages, --reserve: after the results are gathered, over the final sizes.
+void study(const EngineRun& run, const StudyOptions& studies, NetworkResults& results,
+           const NetworkRecords& records, bool large, PhaseTimer& timer) {
+  if (!studies.any()) return;
+  const StudyBase base = run.phases.studyBase(run.model, run.store, records, large);
+  runStudies(studies, base, run.files, run.console, results);
+  timer.mark("studies");
+}
+
 // The phases over the network model, up to the gathered results. The engines differ only
 // in refinement. The --verify lines are results, not progress: a quiet run shows them too.
 class ModelEngine : public Engine {
  public:
-  ModelEngine(const EngineRun& run, bool verify) : run_(run), verify_(verify) {}
+  ModelEngine(const EngineRun& run, const CalculationOptions& options)
+      : run_(run),
+        studies_(options.studies),
+        verify_(options.verify),
+        recordsWanted_(options.wantsRecords()) {}
 
   const ReaderLimits& limits() const final { return kModelLimits; }
 
@@ -39,7 +54,7 @@ class ModelEngine : public Engine {
     model = NetworkModel{};
     phases.projectNetwork(file, model, store);
     const NetworkRecords records =
-        verify_ || precise() ? phases.takeRecords(model, store) : NetworkRecords{};
+        recordsWanted_ ? phases.takeRecords(model, store) : NetworkRecords{};
     timer.mark("read");
     run_.progress.write(msg::kAnalysing);
     phases.analyseGraph(model, store);
@@ -55,6 +70,7 @@ class ModelEngine : public Engine {
     RefinementStats stats;
     RunFigures solver;
     refine(records, stats, solver);
+    const ReliableDesignText reliable = designReliably(records);
     timer.mark("refine");
     std::optional<SteadyStateCheck> check;
     if (verify_) {
@@ -65,7 +81,9 @@ class ModelEngine : public Engine {
     results.precise = precise();
     results.steadyState = std::move(check);
     results.figures = countedFigures(stats, solver, model.loadScale);
+    if (reliable.outcome.ran) run_.console.write(reliableText(reliable, results));
     timer.mark("results");
+    study(run_, studies_, results, records, false, timer);
     return results;
   }
   // A network beyond the capacities may be one for --large.
@@ -78,11 +96,15 @@ class ModelEngine : public Engine {
   virtual void refine(const NetworkRecords& records, RefinementStats& stats,
                       RunFigures& solver) = 0;
   virtual bool precise() const = 0;
+  // --reliable, after refinement (the precise engine's): what it did, or nothing (not ran).
+  virtual ReliableDesignText designReliably(const NetworkRecords&) { return {}; }
 
   const EngineRun run_;
+  const StudyOptions studies_;
 
  private:
   const bool verify_;
+  const bool recordsWanted_;  // the precise solver's records, for --verify, --precise, studies
 };
 
 class ExactEngine : public ModelEngine {
@@ -109,12 +131,26 @@ class PreciseEngine : public ModelEngine {
     if (stats.belowTarget) run_.console.write(msg::kSteadyStateBelowTarget);
   }
   bool precise() const override { return true; }
+  // The precise design enlarged until every outage of the set holds, with the metal of the
+  // plain design to tell the difference by.
+  ReliableDesignText designReliably(const NetworkRecords& records) override {
+    ReliableDesignText reliable;
+    if (!studies_.reliable) return reliable;
+    reliable.set = studies_.set;
+    reliable.plainMetal = run_.phases.gatherResults(run_.model, run_.store).metal.totals[1];
+    const OutageChoice choice = outageChoiceWithList(
+        studies_, static_cast<int32_t>(records.sectionStart.size()), run_.files);
+    const int threads = studies_.threads > 0 ? studies_.threads : defaultThreadCount();
+    reliable.outcome = run_.phases.designReliably(run_.model, run_.store, records, choice, threads);
+    return reliable;
+  }
 };
 
 // Read and calculated on the precise solver alone, beyond the model's capacities.
 class LargeEngine : public Engine {
  public:
-  LargeEngine(const EngineRun& run, bool verify) : run_(run), verify_(verify) {}
+  LargeEngine(const EngineRun& run, const CalculationOptions& options)
+      : run_(run), studies_(options.studies), verify_(options.verify) {}
 
   const ReaderLimits& limits() const override { return kLargeLimits; }
 
@@ -131,12 +167,14 @@ class LargeEngine : public Engine {
     results.precise = true;
     results.figures = countedFigures(stats, solver, 0);
     timer.mark("calculate");
+    study(run_, studies_, results, NetworkRecords{}, true, timer);
     return results;
   }
   std::string afterFault(const FatalError&) const override { return ""; }
 
  private:
   const EngineRun run_;
+  const StudyOptions studies_;
   const bool verify_;
 };
 
@@ -149,9 +187,9 @@ void PhaseTimer::mark(const char* phase) {
 }
 
 std::unique_ptr<Engine> chooseEngine(const CalculationOptions& options, const EngineRun& run) {
-  if (options.large) return std::make_unique<LargeEngine>(run, options.verify);
-  if (options.precise) return std::make_unique<PreciseEngine>(run, options.verify);
-  return std::make_unique<ExactEngine>(run, options.verify);
+  if (options.large) return std::make_unique<LargeEngine>(run, options);
+  if (options.precise) return std::make_unique<PreciseEngine>(run, options);
+  return std::make_unique<ExactEngine>(run, options);
 }
 
 }  // namespace netcalc

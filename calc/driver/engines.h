@@ -40,6 +40,7 @@ struct EngineRun {
   CalculationPhases& phases;
   NetworkModel& model;  // the model's engines reset it for every data file
   SwapStore& store;
+  FileSystem& files;  // the list of --outages=@FILE
   Console& progress;  // progress lines (silent in a quiet run)
   Console& console;   // the lines that are results (shown in a quiet run too)
 };
@@ -61,7 +62,8 @@ class Engine {
 
 // The engine that the options ask for: --large's, else --precise's, else the exact one; each
 // with --verify's check when it is asked for (the --large engine says on the console that
-// its result is the steady state already).
+// its result is the steady state already) and the studies (--outages, --reserve) after its
+// results; --precise's with --reliable's design.
 std::unique_ptr<Engine> chooseEngine(const CalculationOptions& options, const EngineRun& run);
 
 }  // namespace netcalc

@@ -1,16 +1,29 @@
 #include "calc/driver/options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "calc/host/console.h"
 #include "calc/model/messages.h"
+#include "calc/precise/outages.h"
 #include "calc/results/map_crs.h"
 
 namespace netcalc {
 namespace {
 
 using Value = OptionSpec::Value;
+
+// The most threads -j takes.
+constexpr int kMostThreads = 1024;
+
+// An option whose value cannot be taken: a usage fault naming it, unless the help or the
+// version is asked for.
+void refuseValue(CommandLine& line, const std::string& option) {
+  if (line.action != CommandLine::Action::kRun) return;
+  line.action = CommandLine::Action::kUsageError;
+  line.badOption = option;
+}
 
 // The options in the order of the help. A help text's first line stands beside the names
 // (or below them, when they are too wide); its further lines are indented to the text.
@@ -67,6 +80,41 @@ const OptionSpec kOptions[] = {
      "сети больше 1798 участков (до 10^6), номера узлов до 2^31-1;\n"
      "проверка и проектирование - точным расчетом потоков",
      [](CommandLine& line, const std::string&) { line.calculation.large = true; }},
+    {"--outages", 0, Value::kOptional, "НАБОР", 15, false,
+     "после расчета - аварийные режимы: каждый участок НАБОРА\n"
+     "отключается по очереди (loops - участки колец, по умолчанию;\n"
+     "all - все; top=N - N участков с наибольшим расходом;\n"
+     "@ФАЙЛ - номера участков, по одному в строке)",
+     [](CommandLine& line, const std::string& set) {
+       StudyOptions& studies = line.calculation.studies;
+       studies.outages = true;
+       studies.set = set.empty() ? "loops" : set;
+       line.results.outages = true;
+       if (!parseOutageChoice(set, studies.choice)) refuseValue(line, "--outages=" + set);
+     }},
+    {"--reserve", 0, Value::kNone, "", 16, false,
+     "после расчета - резерв нагрузки каждого узла (м3/ч)",
+     [](CommandLine& line, const std::string&) { line.calculation.studies.reserve = true; }},
+    {"--reliable", 0, Value::kNone, "", 17, false,
+     "проект --precise, выдерживающий и аварийные режимы НАБОРА\n"
+     "--outages (по умолчанию loops): диаметры увеличиваются, пока\n"
+     "все узлы с питанием не выше цели в каждом из них",
+     [](CommandLine& line, const std::string&) {
+       line.calculation.studies.reliable = true;
+       line.calculation.precise = true;
+     }},
+    {"--jobs", 'j', Value::kRequired, "N", 18, true,
+     "потоков для --outages и --reserve (по умолчанию - по числу ядер)",
+     [](CommandLine& line, const std::string& count) {
+       int n = 0;
+       const char* last = count.data() + count.size();
+       const auto [end, error] = std::from_chars(count.data(), last, n);
+       if (error != std::errc{} || end != last || n < 1 || n > kMostThreads) {
+         refuseValue(line, "-j " + count);
+       } else {
+         line.calculation.studies.threads = n;
+       }
+     }},
     {"--strict", 0, Value::kNone, "", 14, false,
      "состояние выхода 3, если проект не достиг цели расчета\n"
      "или в сети есть давление ниже нуля",
@@ -119,6 +167,8 @@ std::string helpNames(const OptionSpec& o) {
     case Value::kOptional:
       return name + "[=" + value + "]";
     case Value::kRequired:
+      if (o.shortName)
+        return std::string("-") + o.shortName + " " + value + ", " + name + "=" + value;
       return name + "=" + value + ", " + name + " " + value;
   }
   return name;
@@ -133,6 +183,7 @@ std::string usageItem(const OptionSpec& o) {
     case Value::kOptional:
       return "[" + name + "[=" + value + "]]";
     case Value::kRequired:
+      if (o.shortName) return std::string("[-") + o.shortName + " " + value + "]";
       return "[" + name + (o.usageSpaced ? " " : "=") + value + "]";
   }
   return name;
@@ -243,6 +294,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       value = args[++k];
     }
     option->apply(line, value);
+  }
+  // The reliable design enlarges the model's precise design; --large has none of its own.
+  if (line.calculation.studies.reliable && line.calculation.large) {
+    refuseValue(line, "--reliable");
+    return line;
   }
   // Several data files would write over one another's file of a fixed name.
   const bool drive =

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/host/console.h"
 #include "calc/host/files.h"
@@ -15,17 +16,49 @@
 #include "calc/model/swap_store.h"
 #include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
+#include "calc/precise/outages.h"
+#include "calc/precise/steady_state.h"
 #include "calc/report/report.h"
 #include "calc/results/results.h"
 #include "calc/solve/refinement.h"
 
 namespace netcalc {
 
+// The studies after the calculation: the emergency regimes and the reserve of every node.
+struct StudyOptions {
+  bool outages = false;  // --outages[=SET]
+  OutageChoice choice;
+  std::string set = "loops";  // SET as given
+  bool reserve = false;       // --reserve
+  bool reliable = false;      // --reliable: the design holds every outage of the set
+  int threads = 0;            // -j N; 0: one per core
+  bool any() const { return outages || reserve; }
+  bool operator==(const StudyOptions&) const = default;
+};
+
 // What the options ask of the calculation beyond the exact method.
 struct CalculationOptions {
   bool verify = false;   // the result beside the precise steady state of its sizes
   bool precise = false;  // the precise solve in place of every loop balancing
   bool large = false;    // networks beyond the model's capacities, on the precise solver
+  StudyOptions studies{};
+  bool wantsRecords() const { return verify || precise || studies.any() || studies.reliable; }
+};
+
+// What --reliable made of the precise design.
+struct ReliableOutcome {
+  bool ran = false;
+  bool holds = true;  // every outage of the set holds
+  int enlargements = 0;
+  std::vector<int32_t> failing;  // file positions of the sections whose outages still fail
+};
+
+// What the studies start from: the network with the final sizes, its true steady state and
+// the target as held (0.98 x the minimum; 0 for a check).
+struct StudyBase {
+  PipeNetwork network;
+  SteadyState state;
+  double heldTarget = 0;
 };
 
 // Every phase either completes or ends the run by throwing FatalError.
@@ -76,6 +109,19 @@ class CalculationPhases {
   // lives at its path).
   virtual NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore&, Console&,
                                                RefinementStats&, RunFigures&) {
+    return {};
+  }
+  // --reliable, after refineDiametersPrecisely: further enlargements until every outage of
+  // the choice holds (calc/precise/reliable.h), the sizes, flows and pressures stored as the
+  // refinement leaves them. The list of @FILE is read by the caller.
+  virtual ReliableOutcome designReliably(NetworkModel&, SwapStore&, const NetworkRecords&,
+                                         const OutageChoice&, int /*threads*/) {
+    return {};
+  }
+  // After the results are gathered, for the studies: the network of the final sizes and its
+  // steady state (large: that of the last calculateLargeNetwork, handed over once; else that
+  // of the model, solved from its flows). An empty network: nothing to study.
+  virtual StudyBase studyBase(NetworkModel&, SwapStore&, const NetworkRecords&, bool /*large*/) {
     return {};
   }
 };

@@ -1,5 +1,7 @@
 #include "calc/driver/real_phases.h"
 
+#include <utility>
+
 #include "calc/analysis/graph_analysis.h"
 #include "calc/analysis/initial_flows.h"
 #include "calc/analysis/loop_formation.h"
@@ -9,7 +11,9 @@
 #include "calc/precise/large_calculation.h"
 #include "calc/precise/model_design.h"
 #include "calc/precise/model_steady_state.h"
+#include "calc/precise/reliable.h"
 #include "calc/results/large_results.h"
+#include "calc/solve/design_rules.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
 
@@ -92,7 +96,7 @@ SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& s
 NetworkResults RealPhases::calculateLargeNetwork(const NetworkFile& file, SwapStore& store,
                                                  Console& console, RefinementStats& stats,
                                                  RunFigures& figures) {
-  const LargeResult result = calculateLarge(file, console);
+  LargeResult result = calculateLarge(file, console);
   const SectionReals nothing{};
   store.save<kNodePressureBlock>(nothing);
   stats.passes = result.passes;
@@ -101,7 +105,80 @@ NetworkResults RealPhases::calculateLargeNetwork(const NetworkFile& file, SwapSt
   figures.newtonSteps = result.newtonSteps;
   figures.preciseImbalance = result.state.stats.imbalance;
   figures.preciseResidual = result.state.stats.residual;
-  return gatherLargeResults(file, result.network, result.state.flow, result.state.pressure);
+  NetworkResults results =
+      gatherLargeResults(file, result.network, result.state.flow, result.state.pressure);
+  largeBase_.network = std::move(result.network);
+  largeBase_.state = std::move(result.state);
+  largeBase_.heldTarget = static_cast<float>(kTargetShare * file.minPressure);
+  return results;
+}
+
+ReliableOutcome RealPhases::designReliably(NetworkModel& model, SwapStore& store,
+                                           const NetworkRecords& records,
+                                           const OutageChoice& choice, int threads) {
+  LinkedNetwork linked = linkNetwork(records, model, store);
+  PipeNetwork& net = linked.network;
+  SectionInts chosenPipe, flag, given;
+  PipeReals outer, wall;
+  store.load<kChosenPipeBlock>(chosenPipe);
+  store.load<kDiameterFlagBlock>(flag);
+  store.load<kGivenPipeBlock>(given);
+  store.load<kPipeOuterDiameterBlock>(outer);
+  store.load<kPipeWallBlock>(wall);
+  takeModelSizes(linked.link, model, chosenPipe, net);
+  GrowthRules rules;
+  rules.largestSize = model.pipeSizeCount;
+  rules.weight.assign(static_cast<std::size_t>(net.sectionCount()), 1.0f);
+  rules.existingSize.assign(rules.weight.size(), 0);
+  for (int16_t j = 2; j <= model.lastSection; ++j) {
+    const int32_t s = linked.link.section[j];
+    const int16_t base = baseCode(flag[j]);
+    if (base == kNewFixed || base == kExistingFixed) rules.weight[s] = 0.0f;
+    if (base == kExisting) {
+      rules.existingSize[s] = given[j];
+      if (chosenPipe[j] == given[j]) rules.weight[s] = kExistingWeight;
+    }
+  }
+  for (int16_t p = 0; p <= model.pipeSizeCount; ++p) {
+    rules.steelPerMetre.push_back(static_cast<double>(wall[p]) * (outer[p] - wall[p]));
+  }
+  const double heldTarget = static_cast<float>(kTargetShare * model.minPressure);
+  const std::vector<int32_t> sections = chooseOutages(net, solveSteadyState(net), choice);
+  const ReliableDesign design = netcalc::designReliably(net, rules, sections, heldTarget, threads);
+
+  ReliableOutcome outcome;
+  outcome.ran = true;
+  outcome.holds = design.holds;
+  outcome.enlargements = design.enlargements;
+  for (int32_t s : design.failing) outcome.failing.push_back(s + 1);
+  if (design.enlargements == 0) return outcome;
+  // The new sizes, their flows and pressures where the refinement leaves its own.
+  for (int16_t j = 2; j <= model.lastSection; ++j)
+    chosenPipe[j] = net.sectionPipe[linked.link.section[j]];
+  store.save<kChosenPipeBlock>(chosenPipe);
+  PreciseFlowSolution solution(records, model, store);
+  solution.balance(model, chosenPipe);
+  SectionReals nodePressure;
+  store.load<kNodePressureBlock>(nodePressure);
+  solution.nodePressures(model, nodePressure);
+  store.save<kNodePressureBlock>(nodePressure);
+  return outcome;
+}
+
+StudyBase RealPhases::studyBase(NetworkModel& model, SwapStore& store,
+                                const NetworkRecords& records, bool large) {
+  if (large) return std::exchange(largeBase_, StudyBase{});
+  StudyBase base;
+  LinkedNetwork linked = linkNetwork(records, model, store);
+  SectionInts chosenPipe;
+  store.load<kChosenPipeBlock>(chosenPipe);
+  takeModelSizes(linked.link, model, chosenPipe, linked.network);
+  base.network = std::move(linked.network);
+  base.state.flow = modelFlows(linked.link, model, base.network);
+  SteadyStateSolver solver(base.network);
+  solver.solve(base.state);
+  base.heldTarget = static_cast<float>(kTargetShare * model.minPressure);
+  return base;
 }
 
 }  // namespace netcalc

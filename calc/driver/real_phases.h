@@ -28,6 +28,15 @@ class RealPhases : public CalculationPhases {
                                      const NetworkRecords& records) override;
   NetworkResults calculateLargeNetwork(const NetworkFile& file, SwapStore& store, Console& console,
                                        RefinementStats& stats, RunFigures& figures) override;
+  ReliableOutcome designReliably(NetworkModel& model, SwapStore& store,
+                                 const NetworkRecords& records, const OutageChoice& choice,
+                                 int threads) override;
+  StudyBase studyBase(NetworkModel& model, SwapStore& store, const NetworkRecords& records,
+                      bool large) override;
+
+ private:
+  // The last --large calculation's network and steady state, until studyBase takes them.
+  StudyBase largeBase_;
 };
 
 }  // namespace netcalc

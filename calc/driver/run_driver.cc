@@ -152,8 +152,8 @@ int RunDriver::run() {
   }
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
-  engine_ =
-      chooseEngine(options_.calculation, {phases_, *model_, *store_, progress_, host_.console});
+  engine_ = chooseEngine(options_.calculation,
+                         {phases_, *model_, *store_, host_.files, progress_, host_.console});
   interactive_ = nextArgument_ == args_.size();
   // In batch mode every name is known now: files that would replace one another are refused
   // before anything is written.

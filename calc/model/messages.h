@@ -34,6 +34,34 @@ inline constexpr char kSlowStartHint[] = " - долго: Ctrl+C прерывае
 // Progress of the schematic's layout of a large network (the node count), wiped when done.
 inline constexpr char kLayoutProgress[] = "Схема сети: размещение %ld узлов ...";
 
+// Console: the studies after the calculation (--outages, --reserve). Progress: tasks done,
+// their count and the seconds left.
+inline constexpr char kOutagesProgress[] = "Аварийные режимы: %ld из %ld, осталось %ld с";
+inline constexpr char kReserveProgress[] = "Резерв узлов: %ld из %ld, осталось %ld с";
+// The set, the regimes, those that cut nodes off, those with a node below the target, those
+// that did not settle.
+inline constexpr char kOutagesSummary[] =
+    "Аварийные режимы (%s): %d, с отключением узлов %d, ниже цели %d, не сходятся %d\n\r";
+inline constexpr char kOutagesWorstHeading[] = "Худшие аварийные режимы:\n\r";
+inline constexpr char kOutageRow[] =
+    "  участок %d: наименьшее %.2f в точке %d, отключено узлов %d (%.2f м3/ч), ниже цели %d, "
+    "недобор %.2f\n\r";
+inline constexpr char kOutageRowSquared[] =
+    "  участок %d: наименьшее %.4f в точке %d, отключено узлов %d (%.2f м3/ч), ниже цели %d, "
+    "недобор %.4f\n\r";
+inline constexpr char kOutageUnsettled[] = "  участок %d: точный расчет потоков не сходится\n\r";
+inline constexpr char kReserveHeading[] = "Наименьший резерв нагрузки, м3/ч:\n\r";
+inline constexpr char kReserveRow[] = "  точка %d: %.1f\n\r";
+// --reliable: the enlargements, and the new metal over the plain --precise design (t, %);
+// or the outages that still fail, by section.
+inline constexpr char kReliableHolds[] =
+    "Надежный проект (%s): увеличено диаметров %d, металла больше на %.3f т (%.1f %%)\n\r";
+inline constexpr char kReliableFails[] =
+    "ВНИМАНИЕ: аварийные режимы не выдерживаются, увеличение диаметров не помогает:";
+inline constexpr char kReliableFailingSection[] = " %d";
+// --outages=@FILE: a line that is no section's file position (the file, the line).
+inline constexpr char kBadOutageList[] = "Ошибка в списке участков '%s', строка %d\n";
+
 // Console: a result beside the precise steady state of its sizes (--verify).
 inline constexpr char kSteadyStateSolve[] =
     "Точный расчет потоков: итераций %d, невязка %.2e м3/ч\n\r";

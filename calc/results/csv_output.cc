@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "calc/results/study_output.h"
 #include "calc/results/text_out.h"
 
 namespace netcalc {
@@ -73,8 +74,19 @@ void writeSectionsCsv(std::ostream& stream, const NetworkResults& results) {
 
 void writeNodesCsv(std::ostream& stream, const NetworkResults& results) {
   TextOut out(stream);
-  CsvRow(out) << "node" << (results.mediumHigh ? "pressure_kgf_cm2" : "pressure_kgf_m2");
-  for (const NodeResult& n : results.nodes) CsvRow(out) << n.node << n.pressure;
+  const bool reserve = !results.studies.reserve.empty();
+  {
+    CsvRow header(out);
+    header << "node" << (results.mediumHigh ? "pressure_kgf_cm2" : "pressure_kgf_m2");
+    if (reserve) header << "reserve_m3h";
+  }
+  for (std::size_t k = 0; k < results.nodes.size(); ++k) {
+    CsvRow row(out);
+    row << results.nodes[k].node << results.nodes[k].pressure;
+    // A supply point takes any load from its own supply: its reserve field stays empty.
+    if (reserve && hasReserve(results, k)) row << results.studies.reserve[k];
+    if (reserve && !hasReserve(results, k)) row << "";
+  }
 }
 
 std::string sectionsCsv(const NetworkResults& results) {

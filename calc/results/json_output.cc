@@ -6,6 +6,7 @@
 #include "calc/host/dos_text.h"
 #include "calc/results/json_writer.h"
 #include "calc/results/markup_text.h"
+#include "calc/results/study_output.h"
 
 namespace netcalc {
 namespace {
@@ -67,8 +68,10 @@ void sections(JsonWriter& j, const NetworkResults& r) {
 
 void nodesAndSources(JsonWriter& j, const NetworkResults& r) {
   j.key("nodes").beginArray();
-  for (const NodeResult& n : r.nodes) {
-    j.beginObject().member("node", n.node).member("pressure", n.pressure).endObject();
+  for (std::size_t k = 0; k < r.nodes.size(); ++k) {
+    j.beginObject().member("node", r.nodes[k].node).member("pressure", r.nodes[k].pressure);
+    if (hasReserve(r, k)) j.member("reserve_m3h", r.studies.reserve[k]);
+    j.endObject();
   }
   j.endArray();
   j.key("sources").beginArray();
@@ -183,6 +186,7 @@ void writeResultsJson(std::ostream& out, const NetworkResults& r, const std::str
   verdict(j, r);
   metal(j, r.metal);
   if (r.steadyState) steadyState(j, *r.steadyState);
+  if (r.studies.outages) writeOutagesJson(j, r);
   figures(j, r.figures);
   j.endObject();
   text.append('\n');

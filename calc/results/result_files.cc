@@ -9,6 +9,7 @@
 #include "calc/results/node_positions.h"
 #include "calc/results/results_page.h"
 #include "calc/results/schematic.h"
+#include "calc/results/study_output.h"
 
 namespace netcalc {
 namespace {
@@ -124,6 +125,7 @@ ResultNames resultNames(FileSystem& files, const ResultFiles& asked,
   if (!asked.csvPrefix.empty()) {
     names.sectionsCsv = asked.csvPrefix + ".sections.csv";
     names.nodesCsv = asked.csvPrefix + ".nodes.csv";
+    if (asked.outages) names.outagesCsv = asked.csvPrefix + ".outages.csv";
   }
   if (asked.svg) {
     names.svg = asked.svgPath.empty() ? defaultName(files, reportName, ".svg", dataFileName)
@@ -141,7 +143,8 @@ ResultNames resultNames(FileSystem& files, const ResultFiles& asked,
 
 std::vector<std::string> ResultNames::all() const {
   std::vector<std::string> paths;
-  for (const std::string* name : {&json, &sectionsCsv, &nodesCsv, &svg, &html, &geojson, &gpkg}) {
+  for (const std::string* name :
+       {&json, &sectionsCsv, &nodesCsv, &outagesCsv, &svg, &html, &geojson, &gpkg}) {
     if (!name->empty()) paths.push_back(*name);
   }
   return paths;
@@ -174,6 +177,9 @@ std::vector<ResultFileFailure> writeResultFiles(FileSystem& files, const Network
   if (!asked.csvPrefix.empty()) {
     write(names.sectionsCsv, [&](std::ostream& out) { writeSectionsCsv(out, results); });
     write(names.nodesCsv, [&](std::ostream& out) { writeNodesCsv(out, results); });
+    if (!names.outagesCsv.empty()) {
+      write(names.outagesCsv, [&](std::ostream& out) { out << outagesCsv(results); });
+    }
   }
   // A refused side file leaves the schematic and the map layers out.
   const bool schematic = asked.svg || !asked.htmlPath.empty();

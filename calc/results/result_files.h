@@ -25,6 +25,8 @@ struct ResultFiles {
   bool geojson = false;
   std::string geojsonPath;  // --geojson=PATH
   std::string gpkgPath;     // --gpkg=PATH
+  // --outages with --csv: PREFIX.outages.csv as well.
+  bool outages = false;
 
   bool any() const {
     return json || !csvPrefix.empty() || svg || !htmlPath.empty() || geojson || !gpkgPath.empty();
@@ -65,7 +67,7 @@ struct ResultFileFailure {
 
 // The names of the result files asked for; empty for a file not asked for.
 struct ResultNames {
-  std::string json, sectionsCsv, nodesCsv, svg, html, geojson, gpkg;
+  std::string json, sectionsCsv, nodesCsv, outagesCsv, svg, html, geojson, gpkg;
   // Every name asked for, in the order writeResultFiles writes them.
   std::vector<std::string> all() const;
 };

@@ -15,6 +15,7 @@
 #include "calc/model/network_model.h"
 #include "calc/model/steady_state_check.h"
 #include "calc/model/swap_store.h"
+#include "calc/results/study_results.h"
 
 namespace netcalc {
 
@@ -162,6 +163,8 @@ struct NetworkResults {
   SectionColumns columns = SectionColumns::kModel;
   // --verify: the result beside the precise steady state of its final sizes.
   std::optional<SteadyStateCheck> steadyState;
+  // --outages, --reserve: what the studies after the calculation found.
+  StudyResults studies;
 };
 
 // The user's unit of pressure: "kgf/cm2" for medium/high pressure, else "kgf/m2".

@@ -12,6 +12,7 @@
 #include "calc/host/console.h"
 #include "calc/host/dos_text.h"
 #include "calc/results/schematic.h"
+#include "calc/results/study_page.h"
 
 namespace netcalc {
 namespace {
@@ -486,6 +487,7 @@ std::string schematicHtml(const NetworkResults& r, const std::string& svg,
   profileSection(r, out);
   sectionTable(r, out);
   nodeTable(r, out);
+  studiesHtml(r, out);
   out += "<footer>" + std::string(kProgram);
   if (!r.calculatedAt.empty()) out += ", расчет " + escapeXml(r.calculatedAt);
   out += "</footer>\n";

@@ -802,6 +802,7 @@ const std::string kUsageLine =
     "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
     "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--geojson[=ПУТЬ]]\n"
     "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large] [--strict]\n"
+    "               [--outages[=НАБОР]] [--reserve] [--reliable] [-j N]\n"
     "               [--] [X:] [файл ...]\n";
 
 TEST(OptionsTest, AnswersGoToTheirStreamsWithTheirStatus) {
@@ -844,12 +845,20 @@ TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
            a.utf8Report == b.utf8Report && a.results == b.results &&
            a.calculation.verify == b.calculation.verify &&
            a.calculation.precise == b.calculation.precise &&
-           a.calculation.large == b.calculation.large && a.strict == b.strict &&
+           a.calculation.large == b.calculation.large &&
+           a.calculation.studies == b.calculation.studies && a.strict == b.strict &&
            a.operands == b.operands;
+  };
+  // A value that the option takes ("v" where any is taken).
+  const auto valueFor = [](const std::string& name) -> std::string {
+    if (name == "--outages") return "all";
+    if (name == "--jobs") return "3";
+    return "v";
   };
   const CommandLine plain = parseCommandLine({"net"});
   for (const OptionSpec& o : optionTable()) {
     const std::string name(o.name);
+    const std::string v = valueFor(name);
     SCOPED_TRACE(name);
     const CommandLine bare = parseCommandLine({name, "net"});
     switch (o.value) {
@@ -862,9 +871,12 @@ TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
         }
         break;
       case OptionSpec::Value::kRequired: {
-        const CommandLine joined = parseCommandLine({name + "=v", "net"});
+        const CommandLine joined = parseCommandLine({name + "=" + v, "net"});
         EXPECT_EQ(joined.action, Action::kRun);
-        EXPECT_TRUE(same(parseCommandLine({name, "v", "net"}), joined));
+        EXPECT_TRUE(same(parseCommandLine({name, v, "net"}), joined));
+        if (o.shortName) {
+          EXPECT_TRUE(same(parseCommandLine({std::string("-") + o.shortName, v, "net"}), joined));
+        }
         EXPECT_FALSE(same(joined, plain));
         EXPECT_EQ(parseCommandLine({name}).action, Action::kUsageError);
         EXPECT_EQ(parseCommandLine({name + "=", "net"}).action, Action::kUsageError);
@@ -873,7 +885,7 @@ TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
       case OptionSpec::Value::kOptional: {
         EXPECT_EQ(bare.action, Action::kRun);
         EXPECT_EQ(bare.operands, std::vector<std::string>{"net"});
-        const CommandLine joined = parseCommandLine({name + "=v", "net"});
+        const CommandLine joined = parseCommandLine({name + "=" + v, "net"});
         EXPECT_EQ(joined.action, Action::kRun);
         EXPECT_FALSE(same(joined, bare));
         EXPECT_EQ(parseCommandLine({name + "=", "net"}).action, Action::kUsageError);
@@ -882,6 +894,37 @@ TEST(OptionsTest, EveryOptionOfTheTableTakesItsForms) {
     }
   }
   EXPECT_EQ(usageText(), kUsageLine);
+}
+
+// The studies' options: their values, and what they refuse.
+TEST(OptionsTest, StudyOptions) {
+  const CommandLine line = parseCommandLine({"--outages=top=5", "--reserve", "-j", "16", "net"});
+  ASSERT_EQ(line.action, CommandLine::Action::kRun);
+  const StudyOptions& studies = line.calculation.studies;
+  EXPECT_TRUE(studies.outages && studies.reserve);
+  EXPECT_EQ(studies.choice.kind, OutageChoice::Kind::kTop);
+  EXPECT_EQ(studies.choice.top, 5);
+  EXPECT_EQ(studies.set, "top=5");
+  EXPECT_EQ(studies.threads, 16);
+  EXPECT_TRUE(line.results.outages);
+  EXPECT_TRUE(line.calculation.wantsRecords());
+  EXPECT_EQ(parseCommandLine({"--outages", "net"}).calculation.studies.set, "loops");
+  const CommandLine reliable = parseCommandLine({"--reliable", "net"});
+  EXPECT_TRUE(reliable.calculation.studies.reliable && reliable.calculation.precise);
+  EXPECT_TRUE(reliable.calculation.wantsRecords());
+  EXPECT_EQ(parseCommandLine({"--reliable", "--large", "net"}).badOption, "--reliable");
+  struct Refused {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  for (const Refused& r :
+       {Refused{{"--outages=some", "net"}, "--outages=some"},
+        Refused{{"--outages=top=0", "net"}, "--outages=top=0"}, Refused{{"-j", "0", "net"}, "-j 0"},
+        Refused{{"--jobs=x", "net"}, "-j x"}, Refused{{"-j", "2000", "net"}, "-j 2000"}}) {
+    const CommandLine bad = parseCommandLine(r.args);
+    EXPECT_EQ(bad.action, CommandLine::Action::kUsageError) << r.named;
+    EXPECT_EQ(bad.badOption, r.named);
+  }
 }
 
 // The man page's OPTIONS section names every option of the table, and no other.

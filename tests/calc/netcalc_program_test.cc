@@ -663,6 +663,7 @@ TEST_F(ProgramTest, Options) {
       "Вызов: netcalc [-h] [-V] [-q] [--utf8] [--printer ПУТЬ] [--json[=ПУТЬ]]\n"
       "               [--csv=ПРЕФИКС] [--svg[=ПУТЬ]] [--html=ПУТЬ] [--geojson[=ПУТЬ]]\n"
       "               [--gpkg=ПУТЬ] [--verify] [--precise] [--large] [--strict]\n"
+      "               [--outages[=НАБОР]] [--reserve] [--reliable] [-j N]\n"
       "               [--] [X:] [файл ...]\n";
   Outcome outcome = run({"--colour", "net"});
   EXPECT_EQ(outcome.status, 2);

@@ -1,0 +1,399 @@
+#include "calc/precise/outages.h"
+
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "calc/model/fatal.h"
+#include "calc/model/messages.h"
+#include "calc/precise/precise_law.h"
+#include "calc/precise/task_pool.h"
+
+namespace netcalc {
+namespace {
+
+// The nodes connected to a supply point when section `out` is out of service (-1: none is).
+std::vector<char> suppliedNodes(const PipeNetwork& net, const NodeIncidence& at, int32_t out) {
+  std::vector<char> reached(static_cast<std::size_t>(net.nodeCount()), 0);
+  std::vector<int32_t> queue;
+  for (int32_t f : net.fixedNode) {
+    if (!reached[f]) queue.push_back(f);
+    reached[f] = 1;
+  }
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    const int32_t n = queue[k];
+    for (int32_t j = at.first[n]; j < at.first[n + 1]; ++j) {
+      const int32_t s = at.sections[j];
+      if (s == out) continue;
+      const int32_t o = otherEnd(net, s, n);
+      if (!reached[o]) {
+        reached[o] = 1;
+        queue.push_back(o);
+      }
+    }
+  }
+  return reached;
+}
+
+}  // namespace
+
+// The first-order answer of the base state to one section taken out, from one factorisation
+// of the base state's linear system (A G^-1 A^T over the free nodes, G the sections' slopes
+// at the base flows, floored as the solver floors them): the section's flow, no longer
+// carried, enters its start and leaves its end, and the system without the section (a rank-
+// one downdate, by the Sherman-Morrison formula) spreads it. The regime's solve starts there
+// instead of at the base state.
+class BaseResponse {
+ public:
+  BaseResponse(const PipeNetwork& net, const SteadyState& base) : net_(net), base_(base) {
+    const int32_t nodes = net.nodeCount();
+    freeIndex_.assign(static_cast<std::size_t>(nodes), 0);
+    for (int32_t f : net.fixedNode) freeIndex_[f] = -1;
+    int32_t free = 0;
+    for (int32_t n = 0; n < nodes; ++n) freeIndex_[n] = freeIndex_[n] == 0 ? free++ : -1;
+    const double total = net.totalFlow > 0 ? net.totalFlow : 1.0;
+    std::vector<Eigen::Triplet<double>> entries;
+    weight_.resize(static_cast<std::size_t>(net.sectionCount()));
+    for (int32_t k = 0; k < net.sectionCount(); ++k) {
+      const PrecisePipe pipe = precisePipe(net.roughnessFactor, net.viscosityFactor,
+                                           net.innerDiameter[net.sectionPipe[k]]);
+      const double length = net.sectionLength[k];
+      const double slope = std::max(preciseLoss(pipe, length, base.flow[k]).slope,
+                                    preciseLoss(pipe, 1.0, kZeroFlowShare * total).slope * length);
+      const double w = weight_[k] = 1.0 / slope;
+      const int32_t a = freeIndex_[net.sectionStart[k]], b = freeIndex_[net.sectionEnd[k]];
+      if (a >= 0) entries.emplace_back(a, a, w);
+      if (b >= 0) entries.emplace_back(b, b, w);
+      if (a >= 0 && b >= 0) entries.emplace_back(std::max(a, b), std::min(a, b), -w);
+    }
+    Eigen::SparseMatrix<double> matrix(free, free);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    if (free > 0) factor_.compute(matrix);
+    ready_ = free > 0 && factor_.info() == Eigen::Success;
+  }
+
+  // The start of the regime of `out` taken out (which cuts no node off): flows of every
+  // other section in order, pressures of every node. False when the answer cannot be
+  // formed (the section is all that joins its ends).
+  bool start(int32_t out, std::vector<double>& flow, std::vector<double>& pressure) const {
+    if (!ready_) return false;
+    const int32_t a = freeIndex_[net_.sectionStart[out]], b = freeIndex_[net_.sectionEnd[out]];
+    Eigen::VectorXd u = Eigen::VectorXd::Zero(factor_.rows());
+    if (a >= 0) u[a] = 1.0;
+    if (b >= 0) u[b] = -1.0;
+    const Eigen::VectorXd x = factor_.solve(u);
+    const double remaining = 1.0 - weight_[out] * u.dot(x);
+    if (!(remaining > kLeastRemaining)) return false;
+    const double scale = base_.flow[out] / remaining;
+    auto change = [&](int32_t n) { return freeIndex_[n] >= 0 ? scale * x[freeIndex_[n]] : 0.0; };
+    pressure.resize(base_.pressure.size());
+    for (int32_t n = 0; n < net_.nodeCount(); ++n) pressure[n] = base_.pressure[n] + change(n);
+    flow.clear();
+    for (int32_t k = 0; k < net_.sectionCount(); ++k) {
+      if (k == out) continue;
+      const double drop = change(net_.sectionStart[k]) - change(net_.sectionEnd[k]);
+      flow.push_back(base_.flow[k] + weight_[k] * drop);
+    }
+    return std::isfinite(scale);
+  }
+
+ private:
+  // Below this share of the section's weight left to the rest, its ends are taken as joined
+  // by it alone.
+  static constexpr double kLeastRemaining = 1e-9;
+  const PipeNetwork& net_;
+  const SteadyState& base_;
+  std::vector<int32_t> freeIndex_;
+  std::vector<double> weight_;
+  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> factor_;
+  bool ready_ = false;
+};
+
+namespace {
+
+std::string_view trimmed(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = line.find_last_not_of(" \t\r");
+  return line.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool parseOutageChoice(const std::string& value, OutageChoice& choice) {
+  choice = {};
+  if (value.empty() || value == "loops") return true;
+  if (value == "all") {
+    choice.kind = OutageChoice::Kind::kAll;
+    return true;
+  }
+  if (value.starts_with("top=")) {
+    const char* first = value.data() + 4;
+    const char* last = value.data() + value.size();
+    int32_t n = 0;
+    const auto [end, error] = std::from_chars(first, last, n);
+    if (error != std::errc{} || end != last || first == last || n < 1) return false;
+    choice.kind = OutageChoice::Kind::kTop;
+    choice.top = n;
+    return true;
+  }
+  if (value.size() > 1 && value[0] == '@') {
+    choice.kind = OutageChoice::Kind::kList;
+    choice.listFile = value.substr(1);
+    return true;
+  }
+  return false;
+}
+
+bool readOutageList(const std::string& text, int32_t sectionCount, std::vector<int32_t>& list,
+                    int& badLine) {
+  list.clear();
+  badLine = 0;
+  std::string_view rest = text;
+  for (int line = 1; !rest.empty(); ++line) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view field = trimmed(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (field.empty()) continue;
+    int32_t n = 0;
+    const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), n);
+    if (error != std::errc{} || stop != field.data() + field.size() || n < 1 || n > sectionCount) {
+      badLine = line;
+      return false;
+    }
+    list.push_back(n);
+  }
+  return true;
+}
+
+std::vector<char> loopSections(const PipeNetwork& net) {
+  // Bridges by the low-link of a depth-first search from a root joined to every supply
+  // point (edges past the sections), kept on an explicit stack: a town's tree is deep.
+  const int32_t nodes = net.nodeCount();
+  const int32_t sections = net.sectionCount();
+  const int32_t root = nodes;
+  std::vector<int32_t> first(static_cast<std::size_t>(nodes) + 2, 0), edges;
+  std::vector<int32_t> edgeId;
+  {
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> adj(static_cast<std::size_t>(nodes) + 1);
+    for (int32_t s = 0; s < sections; ++s) {
+      adj[net.sectionStart[s]].push_back({net.sectionEnd[s], s});
+      adj[net.sectionEnd[s]].push_back({net.sectionStart[s], s});
+    }
+    int32_t id = sections;
+    for (int32_t f : net.fixedNode) {
+      adj[root].push_back({f, id});
+      adj[f].push_back({root, id});
+      ++id;
+    }
+    for (int32_t n = 0; n <= nodes; ++n) {
+      first[n] = static_cast<int32_t>(edges.size());
+      for (const auto& [o, e] : adj[n]) {
+        edges.push_back(o);
+        edgeId.push_back(e);
+      }
+    }
+    first[nodes + 1] = static_cast<int32_t>(edges.size());
+  }
+  std::vector<char> onLoop(static_cast<std::size_t>(sections), 1);
+  std::vector<int32_t> order(static_cast<std::size_t>(nodes) + 1, -1), low(order.size(), 0);
+  struct Frame {
+    int32_t node, viaEdge, next;
+  };
+  std::vector<Frame> stack{{root, -1, first[root]}};
+  int32_t counter = 0;
+  order[root] = low[root] = counter++;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < first[f.node + 1]) {
+      const int32_t j = f.next++;
+      if (edgeId[j] == f.viaEdge) continue;
+      const int32_t o = edges[j];
+      if (order[o] < 0) {
+        order[o] = low[o] = counter++;
+        stack.push_back({o, edgeId[j], first[o]});
+      } else {
+        low[f.node] = std::min(low[f.node], order[o]);
+      }
+      continue;
+    }
+    const Frame done = f;
+    stack.pop_back();
+    if (stack.empty()) break;
+    const int32_t parent = stack.back().node;
+    low[parent] = std::min(low[parent], low[done.node]);
+    if (low[done.node] > order[parent] && done.viaEdge < sections) onLoop[done.viaEdge] = 0;
+  }
+  return onLoop;
+}
+
+std::vector<int32_t> chooseOutages(const PipeNetwork& net, const SteadyState& base,
+                                   const OutageChoice& choice) {
+  const int32_t sections = net.sectionCount();
+  std::vector<int32_t> chosen;
+  switch (choice.kind) {
+    case OutageChoice::Kind::kAll:
+      for (int32_t s = 0; s < sections; ++s) chosen.push_back(s);
+      break;
+    case OutageChoice::Kind::kLoops: {
+      const std::vector<char> onLoop = loopSections(net);
+      for (int32_t s = 0; s < sections; ++s) {
+        if (onLoop[s]) chosen.push_back(s);
+      }
+      break;
+    }
+    case OutageChoice::Kind::kTop: {
+      for (int32_t s = 0; s < sections; ++s) chosen.push_back(s);
+      const std::size_t n = std::min<std::size_t>(chosen.size(), choice.top);
+      std::partial_sort(chosen.begin(), chosen.begin() + n, chosen.end(),
+                        [&](int32_t a, int32_t b) {
+                          const double qa = std::fabs(base.flow[a]), qb = std::fabs(base.flow[b]);
+                          return qa != qb ? qa > qb : a < b;
+                        });
+      chosen.resize(n);
+      std::sort(chosen.begin(), chosen.end());
+      break;
+    }
+    case OutageChoice::Kind::kList:
+      for (int32_t position : choice.list) {
+        if (position >= 1 && position <= sections) chosen.push_back(position - 1);
+      }
+      std::sort(chosen.begin(), chosen.end());
+      chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+      break;
+  }
+  return chosen;
+}
+
+bool worseOutage(const Outage& a, const Outage& b) {
+  if (a.settled != b.settled) return !a.settled;
+  const std::size_t failingA = a.cutOff.size() + static_cast<std::size_t>(a.belowTarget);
+  const std::size_t failingB = b.cutOff.size() + static_cast<std::size_t>(b.belowTarget);
+  if (failingA != failingB) return failingA > failingB;
+  if (a.settled && a.lowestPressure != b.lowestPressure) {
+    return a.lowestPressure < b.lowestPressure;
+  }
+  return a.section < b.section;
+}
+
+OutageSolver::OutageSolver(const PipeNetwork& network, const NodeIncidence& incidence,
+                           const SteadyState& base, double heldTarget)
+    : network_(network), incidence_(incidence), base_(base), heldTarget_(heldTarget) {}
+
+OutageSolver::~OutageSolver() = default;
+
+const BaseResponse& OutageSolver::response() {
+  if (!response_) response_ = std::make_unique<BaseResponse>(network_, base_);
+  return *response_;
+}
+
+Outage OutageSolver::solve(int32_t section, std::vector<double>* pressure) {
+  return solveRest(section, suppliedNodes(network_, incidence_, section), pressure);
+}
+
+Outage OutageSolver::solveRest(int32_t section, const std::vector<char>& supplied,
+                               std::vector<double>* pressure) {
+  const PipeNetwork& net = network_;
+  const SteadyState& base = base_;
+  const double heldTarget = heldTarget_;
+  Outage outage;
+  outage.section = section;
+  const int32_t nodes = net.nodeCount();
+
+  // The rest: the supplied nodes in their order, the sections between them.
+  PipeNetwork rest;
+  std::vector<int32_t> newIndex(static_cast<std::size_t>(nodes), -1);
+  for (int32_t n = 0; n < nodes; ++n) {
+    if (!supplied[n]) {
+      outage.cutOff.push_back(n);
+      outage.cutOffLoad += net.nodeDemand[n];
+      continue;
+    }
+    newIndex[n] = rest.nodeCount();
+    rest.nodeNumber.push_back(net.nodeNumber[n]);
+    rest.nodeDemand.push_back(net.nodeDemand[n]);
+  }
+  SteadyState state;
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (s == section || !supplied[net.sectionStart[s]]) continue;
+    rest.sectionStart.push_back(newIndex[net.sectionStart[s]]);
+    rest.sectionEnd.push_back(newIndex[net.sectionEnd[s]]);
+    rest.sectionLength.push_back(net.sectionLength[s]);
+    rest.sectionPipe.push_back(net.sectionPipe[s]);
+    state.flow.push_back(base.flow[s]);
+  }
+  for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
+    rest.fixedNode.push_back(newIndex[net.fixedNode[j]]);
+    rest.fixedPressure.push_back(net.fixedPressure[j]);
+  }
+  rest.innerDiameter = net.innerDiameter;
+  rest.roughnessFactor = net.roughnessFactor;
+  rest.viscosityFactor = net.viscosityFactor;
+  rest.squaredPressures = net.squaredPressures;
+  rest.totalFlow = net.totalFlow - outage.cutOffLoad;
+  for (int32_t n = 0; n < nodes; ++n) {
+    if (supplied[n]) state.pressure.push_back(base.pressure[n]);
+  }
+
+  // Nothing cut off: the solve starts from the base state's first-order answer, or from the
+  // base state itself where that does not settle.
+  SteadyState start;
+  const bool answered =
+      outage.cutOff.empty() && response().start(section, start.flow, start.pressure);
+  try {
+    SteadyStateSolver solver(rest);
+    if (answered) {
+      try {
+        solver.solve(start);
+        state = std::move(start);
+      } catch (const FatalError&) {
+        solver.solve(state);
+      }
+    } else {
+      solver.solve(state);
+    }
+  } catch (const FatalError&) {
+    outage.settled = false;
+  }
+  if (pressure != nullptr) {
+    pressure->assign(static_cast<std::size_t>(nodes), std::numeric_limits<double>::quiet_NaN());
+  }
+  if (!outage.settled) return outage;
+  for (int32_t n = 0; n < nodes; ++n) {
+    if (!supplied[n]) continue;
+    const double p = state.pressure[newIndex[n]];
+    if (pressure != nullptr) (*pressure)[n] = p;
+    if (outage.lowestNode < 0 || p < outage.lowestPressure) {
+      outage.lowestNode = n;
+      outage.lowestPressure = p;
+    }
+    if (p < heldTarget) ++outage.belowTarget;
+  }
+  return outage;
+}
+
+std::vector<Outage> studyOutages(const PipeNetwork& net, const SteadyState& base,
+                                 const std::vector<int32_t>& sections, double heldTarget,
+                                 int threads) {
+  const NodeIncidence incidence = nodeIncidence(net);
+  std::vector<Outage> outages(sections.size());
+  threads = std::clamp(threads, 1, std::max<int>(1, static_cast<int>(sections.size())));
+  std::vector<std::unique_ptr<OutageSolver>> solvers(static_cast<std::size_t>(threads));
+  runTasks(
+      static_cast<int32_t>(sections.size()), threads,
+      [&](int32_t k, int w) {
+        if (!solvers[w])
+          solvers[w] = std::make_unique<OutageSolver>(net, incidence, base, heldTarget);
+        outages[k] = solvers[w]->solve(sections[k]);
+      },
+      msg::kOutagesProgress);
+  std::sort(outages.begin(), outages.end(), worseOutage);
+  return outages;
+}
+
+}  // namespace netcalc
