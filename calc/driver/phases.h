@@ -12,12 +12,12 @@
 #include "calc/host/files.h"
 #include "calc/input/reader.h"
 #include "calc/model/network_model.h"
+#include "calc/model/steady_state_check.h"
 #include "calc/model/swap_store.h"
 #include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/outages.h"
 #include "calc/precise/steady_state.h"
-#include "calc/precise/steady_state_check.h"
 #include "calc/report/report.h"
 #include "calc/results/results.h"
 #include "calc/solve/refinement.h"
@@ -104,8 +104,11 @@ class CalculationPhases {
   }
   // A data file beyond the model's capacities (--large), read within kLargeLimits:
   // calculated on the precise solver alone (progress lines on the console) and its results
-  // gathered. The swap file is made, as in every run (the print spool lives at its path).
-  virtual NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore&, Console&) {
+  // gathered; counts into stats (the passes, whether the design ended below its target) and
+  // figures (the precise solver's). The swap file is made, as in every run (the print spool
+  // lives at its path).
+  virtual NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore&, Console&,
+                                               RefinementStats&, RunFigures&) {
     return {};
   }
   // --reliable, after refineDiametersPrecisely: further enlargements until every outage of

@@ -94,11 +94,19 @@ SteadyStateCheck RealPhases::verifySteadyState(NetworkModel& model, SwapStore& s
 }
 
 NetworkResults RealPhases::calculateLargeNetwork(const NetworkFile& file, SwapStore& store,
-                                                 Console& console) {
+                                                 Console& console, RefinementStats& stats,
+                                                 RunFigures& figures) {
   LargeResult result = calculateLarge(file, console);
   const SectionReals nothing{};
   store.save<kNodePressureBlock>(nothing);
-  NetworkResults results = gatherLargeResults(file, result);
+  stats.passes = result.passes;
+  stats.belowTarget = !result.meetsTarget;
+  figures.preciseSolves = result.solves;
+  figures.newtonSteps = result.newtonSteps;
+  figures.preciseImbalance = result.state.stats.imbalance;
+  figures.preciseResidual = result.state.stats.residual;
+  NetworkResults results =
+      gatherLargeResults(file, result.network, result.state.flow, result.state.pressure);
   largeBase_.network = std::move(result.network);
   largeBase_.state = std::move(result.state);
   largeBase_.heldTarget = static_cast<float>(kTargetShare * file.minPressure);

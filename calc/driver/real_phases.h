@@ -26,8 +26,8 @@ class RealPhases : public CalculationPhases {
                                 RunFigures& figures) override;
   SteadyStateCheck verifySteadyState(NetworkModel& model, SwapStore& store, Console& console,
                                      const NetworkRecords& records) override;
-  NetworkResults calculateLargeNetwork(const NetworkFile& file, SwapStore& store,
-                                       Console& console) override;
+  NetworkResults calculateLargeNetwork(const NetworkFile& file, SwapStore& store, Console& console,
+                                       RefinementStats& stats, RunFigures& figures) override;
   ReliableOutcome designReliably(NetworkModel& model, SwapStore& store,
                                  const NetworkRecords& records, const OutageChoice& choice,
                                  int threads) override;

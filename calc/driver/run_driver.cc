@@ -4,15 +4,14 @@
 #include <ctime>
 #include <utility>
 
+#include "calc/driver/engines.h"
 #include "calc/driver/options.h"
-#include "calc/driver/studies.h"
 #include "calc/host/pending_files.h"
 #include "calc/model/fatal.h"
 #include "calc/model/messages.h"
 #include "calc/model/network_model.h"
 #include "calc/model/swap_store.h"
 #include "calc/model/sweep_guard.h"
-#include "calc/precise/task_pool.h"
 #include "calc/report/export_file.h"
 #include "calc/results/markup_text.h"
 #include "calc/results/node_positions.h"
@@ -100,8 +99,6 @@ class RunWatch {
   bool installed_ = false;
 };
 
-class PhaseTimer;
-
 class RunDriver {
  public:
   RunDriver(const std::vector<std::string>& args, NetcalcHost& host, CalculationPhases& phases,
@@ -122,9 +119,6 @@ class RunDriver {
   void requireReadable(const std::string& dataFileName);
   void complain(const std::string& text);
   void calculate(const std::string& dataFileName);
-  NetworkResults calculateModel(const NetworkFile& file, PhaseTimer& timer);
-  void study(NetworkResults& results, const NetworkRecords& records, bool large, PhaseTimer& timer);
-  ReliableDesignText designReliably(const NetworkRecords& records);
   bool refuseClash(const std::string& dataFileName, const std::string* reportName);
   void writeResultFiles(const NetworkResults& results, const std::string& dataFileName,
                         const std::string& reportName, PendingFiles& pending);
@@ -145,6 +139,7 @@ class RunDriver {
   std::unique_ptr<SwapFileHost> swapHost_;
   std::unique_ptr<SwapStore> store_;
   std::unique_ptr<NetworkModel> model_ = std::make_unique<NetworkModel>();
+  std::unique_ptr<Engine> engine_;               // chosen once from the options
   std::unique_ptr<ReplacementFile> reportFile_;  // null: the printer
   std::string outputName_;
 };
@@ -157,6 +152,8 @@ int RunDriver::run() {
   }
   swapHost_ = host_.swapHostForDrive(drive);
   store_ = std::make_unique<SwapStore>(*swapHost_);
+  engine_ = chooseEngine(options_.calculation,
+                         {phases_, *model_, *store_, host_.files, progress_, host_.console});
   interactive_ = nextArgument_ == args_.size();
   // In batch mode every name is known now: files that would replace one another are refused
   // before anything is written.
@@ -193,10 +190,7 @@ int RunDriver::run() {
       discardSwapFile();
     }
     host_.errors.flush();
-    // A network beyond the capacities may be one for --large.
-    if (fault.message() == msg::kTooLarge && !options_.calculation.large) {
-      host_.console.write(msg::kTooLargeTryLarge);
-    }
+    host_.console.write(engine_->afterFault(fault));
     return fault.status();
   }
   endRun();
@@ -316,54 +310,14 @@ void RunDriver::complain(const std::string& text) {
   host_.errors.flush();
 }
 
-// Times the phases of one data file on a steady clock.
-class PhaseTimer {
- public:
-  explicit PhaseTimer(RunFigures& figures) : figures_(figures) {}
-  // Ends the phase under way (the time since the last mark) under this name.
-  void mark(const char* phase) {
-    const auto now = std::chrono::steady_clock::now();
-    figures_.phaseTimes.push_back({phase, std::chrono::duration<double>(now - last_).count()});
-    last_ = now;
-  }
-
- private:
-  RunFigures& figures_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
-// The road of one data file: read, analyse, form loops, size, balance and refine, gather
-// the results, report. With --large: read and calculate on the precise solver, gather the
-// results, report.
+// The road of one data file: read within the chosen engine's limits, calculated by it, then
+// reported and written (the export copy from the file's records).
 void RunDriver::calculate(const std::string& dataFileName) {
-  RunFigures figures;
-  PhaseTimer timer(figures);
-  NetworkResults results;
+  PhaseTimer timer;
   const NetworkFile file =
-      phases_.readNetwork(progress_, host_.files, dataFileName,
-                          options_.calculation.large ? kLargeLimits : kModelLimits);
-  if (options_.calculation.large) {
-    timer.mark("read");
-    results = phases_.calculateLargeNetwork(file, *store_, progress_);
-    // As for --precise: a result, shown in a quiet run too.
-    if (results.belowTarget) host_.console.write(msg::kSteadyStateBelowTarget);
-    // Its flows and pressures are the precise solve's own: --verify has nothing to compare.
-    if (options_.calculation.verify) host_.console.write(msg::kSteadyStateIsTheResult);
-    timer.mark("calculate");
-    study(results, NetworkRecords{}, true, timer);
-  } else {
-    results = calculateModel(file, timer);
-    if (!options_.calculation.studies.any()) timer.mark("results");
-  }
-  figures.refinementPasses = results.figures.refinementPasses;
-  figures.balancings = results.figures.balancings;
-  figures.balancingSweeps = results.figures.balancingSweeps;
-  figures.loadScale = results.figures.loadScale;
-  figures.preciseSolves = results.figures.preciseSolves;
-  figures.newtonSteps = results.figures.newtonSteps;
-  figures.preciseImbalance = results.figures.preciseImbalance;
-  figures.preciseResidual = results.figures.preciseResidual;
-  results.figures = std::move(figures);
+      phases_.readNetwork(progress_, host_.files, dataFileName, engine_->limits());
+  NetworkResults results = engine_->calculate(file, timer);
+  results.figures.phaseTimes = timer.times();
   results.calculatedAt = calculationTime();
 
   if (reportFile_) progress_.write(formatText(msg::kWritingTo, outputName_.c_str()));
@@ -389,100 +343,16 @@ void RunDriver::calculate(const std::string& dataFileName) {
   showVerdict(results, toPrinter);
 }
 
-// The verdict closes the network's run; --large and --precise have said already that their
-// design could not reach the target, so only the default method's line names --precise.
+// The verdict closes the network's run; the precise solver's engines have said already that
+// their design could not reach the target, so only the exact method's line names --precise.
 // After the printer's page lines, which end without a line end, it takes a line of its own.
 void RunDriver::showVerdict(const NetworkResults& results, bool afterPrinter) {
   const bool warns = results.verdict.warns();
   if (options_.consoleOnTerminal || warns) {
-    const CalculationOptions& c = options_.calculation;
     if (afterPrinter) host_.console.write(msg::kLineEnd);
-    host_.console.write(verdictLine(results, !c.precise && !c.large));
+    host_.console.write(verdictLine(results, !results.precise));
   }
   if (warns && options_.strict && status_ == kStatusOk) status_ = kStatusVerdictWarns;
-}
-
-// The phases over the network model, up to the gathered results, whose figures hold the
-// counters (the times are the timer's). The --verify lines are results, not progress: a
-// quiet run shows them too.
-NetworkResults RunDriver::calculateModel(const NetworkFile& file, PhaseTimer& timer) {
-  const CalculationOptions& calculation = options_.calculation;
-  NetworkModel& model = *model_;
-  SwapStore& store = *store_;
-  model = NetworkModel{};
-  phases_.projectNetwork(file, model, store);
-  const NetworkRecords records =
-      calculation.wantsRecords() ? phases_.takeRecords(model, store) : NetworkRecords{};
-  timer.mark("read");
-  progress_.write(msg::kAnalysing);
-  phases_.analyseGraph(model, store);
-  timer.mark("analyse");
-  const bool sizing = phases_.formLoops(model, store) != 0;
-  timer.mark("loops");
-  if (sizing) {
-    progress_.write(msg::kInitialSizing);
-    phases_.distributeInitialFlows(model, store);
-    phases_.chooseInitialPipes(model, store);
-    timer.mark("initial_sizing");
-  }
-  RefinementStats stats;
-  RunFigures precise;
-  ReliableDesignText reliable;
-  if (calculation.precise) {
-    phases_.refineDiametersPrecisely(model, store, progress_, records, stats, precise);
-    // A design whose passes could raise the lowest pressure no further: a result, shown
-    // in a quiet run too (the loop balancing's design has always ended there silently).
-    if (stats.belowTarget) host_.console.write(msg::kSteadyStateBelowTarget);
-    if (calculation.studies.reliable) reliable = designReliably(records);
-  } else {
-    phases_.refineDiameters(model, store, progress_, stats);
-  }
-  timer.mark("refine");
-  std::optional<SteadyStateCheck> check;
-  if (calculation.verify) {
-    check = phases_.verifySteadyState(model, store, host_.console, records);
-    timer.mark("verify");
-  }
-  NetworkResults results = phases_.gatherResults(model, store);
-  results.precise = calculation.precise;
-  results.steadyState = std::move(check);
-  results.figures.refinementPasses = stats.passes;
-  results.figures.balancings = stats.balancing.balancings;
-  results.figures.balancingSweeps = stats.balancing.sweeps;
-  results.figures.preciseSolves = precise.preciseSolves;
-  results.figures.newtonSteps = precise.newtonSteps;
-  results.figures.preciseImbalance = precise.preciseImbalance;
-  results.figures.preciseResidual = precise.preciseResidual;
-  if (reliable.outcome.ran) host_.console.write(reliableText(reliable, results));
-  if (calculation.studies.any()) {
-    timer.mark("results");
-    study(results, records, false, timer);
-  }
-  return results;
-}
-
-// --reliable: the precise design enlarged until every outage of the set holds, with the
-// metal of the plain design to tell the difference by.
-ReliableDesignText RunDriver::designReliably(const NetworkRecords& records) {
-  const StudyOptions& studies = options_.calculation.studies;
-  ReliableDesignText reliable;
-  reliable.set = studies.set;
-  reliable.plainMetal = phases_.gatherResults(*model_, *store_).metal.totals[1];
-  const OutageChoice choice =
-      outageChoiceWithList(studies, static_cast<int32_t>(records.sectionStart.size()), host_.files);
-  const int threads = studies.threads > 0 ? studies.threads : defaultThreadCount();
-  reliable.outcome = phases_.designReliably(*model_, *store_, records, choice, threads);
-  return reliable;
-}
-
-// --outages, --reserve: after the results are gathered, over the final sizes.
-void RunDriver::study(NetworkResults& results, const NetworkRecords& records, bool large,
-                      PhaseTimer& timer) {
-  const StudyOptions& studies = options_.calculation.studies;
-  if (!studies.any()) return;
-  const StudyBase base = phases_.studyBase(*model_, *store_, records, large);
-  runStudies(studies, base, host_.files, host_.console, results);
-  timer.mark("studies");
 }
 
 void RunDriver::writeResultFiles(const NetworkResults& results, const std::string& dataFileName,

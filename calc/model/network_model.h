@@ -41,6 +41,16 @@ using ConsumerReals = std::array<float, kConsumerCapacity>;
 using LoopEntries = std::array<int16_t, kLoopEntryCapacity>;
 using LoopSizes = std::array<int16_t, kLoopCapacity>;
 
+// Inner diameters of the assortment, cm, as the loss law takes them: (outer - 2.0 x wall) x 0.1 for
+// sizes 1..P.
+inline void computeInnerDiameters(const PipeReals& outer, const PipeReals& wall, int16_t count,
+                                  PipeReals& inner) {
+  for (int p = 1; p <= count; ++p) {
+    inner[p] = static_cast<float>(
+        (static_cast<double>(outer[p]) - static_cast<double>(2.0f) * wall[p]) * 0.1);
+  }
+}
+
 // How a section's pipe size is treated, as the data file codes it.
 enum DiameterFlag : int16_t {
   kNewSection = 0,         // diameter chosen by the calculation

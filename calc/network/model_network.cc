@@ -2,8 +2,6 @@
 
 #include <unordered_map>
 
-#include "calc/solve/loss_law.h"
-
 namespace netcalc {
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "calc/model/network_model.h"
+#include "calc/model/steady_state_check.h"
 #include "calc/model/swap_store.h"
 #include "calc/network/model_network.h"
 #include "calc/network/pipe_network.h"
 #include "calc/precise/steady_state.h"
-#include "calc/precise/steady_state_check.h"
 #include "calc/solve/refinement.h"
 
 namespace netcalc {

@@ -19,9 +19,8 @@ constexpr char kSectionHeading[] =
     "            Начало  Конец  Длина             Расход   Д а в л е н и я    Размер\n"
     "                                                     в начале  в конце   трубы\n";
 constexpr char kSectionRow[] = "%4d        %5d - %-5d  %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
-// The row of a network beyond the model's capacities (--large): section numbers of seven
-// digits and node numbers of six, the columns after them where kSectionRow has them.
-constexpr char kLargeSectionRow[] = "%7d     %6d - %-6d %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
+// The row of the wide columns: section numbers of seven digits and node numbers of six.
+constexpr char kWideSectionRow[] = "%7d     %6d - %-6d %5d          %9.1f   %7.2f  %7.2f %7.0f\n";
 constexpr char kTotalFlow[] = "\nОбщий расход  %10.1f\n\n";
 
 // After the title and an empty line: ESC P (10 characters per inch) and SI (condensed).
@@ -112,7 +111,7 @@ constexpr bool isAscii(const char* text) {
   }
   return true;
 }
-static_assert(isAscii(kSectionRow) && isAscii(kLargeSectionRow) && isAscii(kMetalRowSize) &&
+static_assert(isAscii(kSectionRow) && isAscii(kWideSectionRow) && isAscii(kMetalRowSize) &&
               isAscii(kMetalLength) && isAscii(kMetalWeight));
 
 void writeHeader(const NetworkResults& results, ReportText& out) {
@@ -126,7 +125,7 @@ void writeHeader(const NetworkResults& results, ReportText& out) {
 // The section table in file order; each row starts at the end with the higher pressure.
 void writeSectionTable(const NetworkResults& results, ReportText& out) {
   out.text(kSectionHeading);
-  const char* pattern = results.large ? kLargeSectionRow : kSectionRow;
+  const char* pattern = results.columns == SectionColumns::kWide ? kWideSectionRow : kSectionRow;
   int32_t k = 0;
   for (const SectionResult& row : results.sections) {
     ++k;

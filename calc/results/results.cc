@@ -8,13 +8,11 @@
 #include "calc/model/fatal.h"
 #include "calc/model/first_position.h"
 #include "calc/model/messages.h"
+#include "calc/results/gather.h"
 #include "calc/results/metal_table.h"
-#include "calc/solve/design_rules.h"
 
 namespace netcalc {
 namespace {
-
-// Refinement ends when the lowest node pressure reaches this share of the minimum.
 
 // The blocks the results are gathered from.
 struct ResultBlocks {
@@ -45,102 +43,6 @@ void loadBlocks(SwapStore& store, ResultBlocks& b) {
   store.load<kSourceNodeBlock>(b.sourceNode);
 }
 
-void gatherHeader(const NetworkModel& model, NetworkResults& r) {
-  for (int i = 0; i < kHeaderLineCount; ++i) {
-    const auto& line = model.headerLines[i + 1];
-    const void* nul = std::memchr(line.data(), '\0', line.size());
-    const std::size_t size =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
-    r.headerLines[i].assign(line.data(), size);
-  }
-}
-
-// Every file record: its ends found again among the renumbered nodes (the first j in
-// 1..nodeCount with nodeNumber[j] equal to the file number) and its section in the
-// calculation order (the first j in 2..lastSection joining the two, either way round).
-void gatherSections(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
-  FirstPositions nodeOf;
-  for (int j = 1; j <= model.nodeCount; ++j) {
-    nodeOf.add(static_cast<uint16_t>(b.nodeNumber[j]), static_cast<int16_t>(j));
-  }
-  FirstPositions sectionOf;
-  for (int j = 2; j <= model.lastSection; ++j) {
-    sectionOf.add(pairKey(model.sectionStart[j], model.sectionEnd[j]), static_cast<int16_t>(j));
-  }
-  r.sections.resize(static_cast<std::size_t>(std::max(0, model.lastSection - 1)));
-  for (int i = 2; i <= model.lastSection; ++i) {
-    SectionResult& row = r.sections[static_cast<std::size_t>(i - 2)];
-    row.start = b.fileSectionStart[i];
-    row.end = b.fileSectionEnd[i];
-    // New numbers of the two ends; 0 (never used) if a number is missing.
-    const int16_t s = nodeOf.find(static_cast<uint16_t>(row.start));
-    const int16_t e = nodeOf.find(static_cast<uint16_t>(row.end));
-    row.startPressure = userPressure(model, b.nodePressure[s]);
-    row.endPressure = userPressure(model, b.nodePressure[e]);
-    // The section in calculation order (entry 0, all zeros, if none matches).
-    const int16_t j = sectionOf.find(pairKey(s, e));
-    row.length = model.sectionLength[j];
-    const float held = model.sectionFlow[j];
-    row.flow = std::fabs(held);
-    // A positive flow runs from the calculation's start node to its end node.
-    const bool heldForward = model.sectionStart[j] == s;
-    row.forward = heldForward ? !(held < 0) : !(held > 0);
-    row.pipe = b.chosenPipe[j];
-    const int16_t pipe = row.pipe >= 0 && row.pipe < kPipeSizeCapacity ? row.pipe : 0;
-    row.outerDiameter = b.pipeOuterDiameter[pipe];
-    row.wall = b.pipeWall[pipe];
-    row.flag = b.diameterFlag[j];
-    row.givenPipe = b.givenPipe[j];
-  }
-}
-
-void gatherNodes(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
-  for (int j = 1; j <= model.nodeCount; ++j) {
-    r.nodes.push_back({b.nodeNumber[j], userPressure(model, b.nodePressure[j])});
-  }
-  std::sort(r.nodes.begin(), r.nodes.end(),
-            [](const NodeResult& a, const NodeResult& c) { return a.node < c.node; });
-  // The lowest node as refinement finds it: node 1 unless one is strictly lower, the first
-  // of equal lowest ones.
-  int16_t lowest = 1;
-  for (int j = 2; j <= model.nodeCount; ++j) {
-    if (b.nodePressure[j] < b.nodePressure[lowest]) lowest = static_cast<int16_t>(j);
-  }
-  if (model.nodeCount >= 1) {
-    r.lowest.node = b.nodeNumber[lowest];
-    r.lowest.pressure = userPressure(model, b.nodePressure[lowest]);
-  }
-  r.lowest.target = userPressure(model, static_cast<float>(kTargetShare * model.minPressure));
-}
-
-// Secondary source s at node n delivers the net flow out of n (its own load was replaced
-// by a negligible one); source 1 delivers the rest of the total load, its own node's load
-// included.
-void gatherSources(const NetworkModel& model, const ResultBlocks& b, NetworkResults& r) {
-  double secondary = 0;
-  r.sources.resize(static_cast<std::size_t>(std::max<int>(0, model.sourceCount)));
-  for (int s = 2; s <= model.sourceCount && s < kSourceCapacity; ++s) {
-    const int16_t n = b.sourceNode[s];
-    double out = 0;
-    for (int i = 2; i <= model.lastSection; ++i) {
-      if (model.sectionStart[i] == n) out += static_cast<double>(model.sectionFlow[i]);
-      if (model.sectionEnd[i] == n) out -= static_cast<double>(model.sectionFlow[i]);
-    }
-    const bool known = n >= 1 && n < kSectionCapacity;
-    r.sources[static_cast<std::size_t>(s - 1)] = {
-        known ? b.nodeNumber[n] : n, known ? userPressure(model, b.nodePressure[n]) : 0.0f,
-        static_cast<float>(out)};
-    secondary += static_cast<double>(static_cast<float>(out));
-  }
-  if (!r.sources.empty()) {
-    r.sources[0] = {b.sourceNode[1], userPressure(model, b.nodePressure[1]),
-                    static_cast<float>(static_cast<double>(model.sectionFlow[1]) - secondary)};
-  }
-  for (std::size_t s = 0; s < r.sources.size() && s + 1 < kSourceCapacity; ++s) {
-    r.sources[s].flowLimit = model.sourceFlowLimitRead[s + 1];
-  }
-}
-
 // The metal table's view of the model's blocks.
 struct ModelSections {
   const NetworkModel& model;
@@ -156,6 +58,109 @@ struct ModelSections {
   float wall(int32_t p) const { return b.pipeWall[p]; }
 };
 
+// The network model's blocks after refinement, as the gathering reads them: sections in file
+// order, nodes and the search for the lowest in the calculation's order (from node 1).
+class ModelView {
+ public:
+  ModelView(const NetworkModel& model, const ResultBlocks& b) : model_(model), b_(b) {
+    for (int j = 1; j <= model.nodeCount; ++j) {
+      nodeOf_.add(static_cast<uint16_t>(b.nodeNumber[j]), static_cast<int16_t>(j));
+    }
+    for (int j = 2; j <= model.lastSection; ++j) {
+      sectionOf_.add(pairKey(model.sectionStart[j], model.sectionEnd[j]), static_cast<int16_t>(j));
+    }
+  }
+
+  std::string headerLine(int i) const {
+    const auto& line = model_.headerLines[i + 1];
+    const void* nul = std::memchr(line.data(), '\0', line.size());
+    const std::size_t size =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
+    return std::string(line.data(), size);
+  }
+  int16_t calcCode() const { return model_.calcCode; }
+  int16_t districtCountRead() const { return model_.districtCountRead; }
+  bool squared() const { return model_.calcVariant == kMediumHighPressure; }
+  float heldMinimum() const { return model_.minPressure; }
+  NetworkResults::Gas gas() const {
+    return {model_.gasDensity, model_.gasViscosity, model_.localLossFactor};
+  }
+  SectionColumns columns() const { return SectionColumns::kModel; }
+
+  int32_t sectionCount() const { return std::max(0, model_.lastSection - 1); }
+  // File record k + 1 (section k + 2 of the blocks read in file order): its ends found again
+  // among the renumbered nodes (the first j in 1..nodeCount with nodeNumber[j] equal to the
+  // file number) and its section in the calculation order (the first j in 2..lastSection
+  // joining the two, either way round; entry 0, all zeros, if none does).
+  HeldSection section(int32_t k) const {
+    HeldSection row;
+    const int i = k + 2;
+    row.start = b_.fileSectionStart[i];
+    row.end = b_.fileSectionEnd[i];
+    // New numbers of the two ends; 0 (never used) if a number is missing.
+    const int16_t s = nodeOf_.find(static_cast<uint16_t>(row.start));
+    const int16_t e = nodeOf_.find(static_cast<uint16_t>(row.end));
+    row.startHeld = b_.nodePressure[s];
+    row.endHeld = b_.nodePressure[e];
+    const int16_t j = sectionOf_.find(pairKey(s, e));
+    row.length = model_.sectionLength[j];
+    // A positive flow runs from the calculation's start node to its end node.
+    const float held = model_.sectionFlow[j];
+    row.flow = model_.sectionStart[j] == s ? held : -held;
+    row.pipe = b_.chosenPipe[j];
+    row.flag = b_.diameterFlag[j];
+    row.givenPipe = b_.givenPipe[j];
+    return row;
+  }
+  float outer(int32_t pipe) const { return b_.pipeOuterDiameter[sizeIndex(pipe)]; }
+  float wall(int32_t pipe) const { return b_.pipeWall[sizeIndex(pipe)]; }
+
+  int32_t nodeCount() const { return model_.nodeCount; }
+  int32_t nodeNumber(int32_t n) const { return b_.nodeNumber[n + 1]; }
+  double nodeHeld(int32_t n) const { return b_.nodePressure[n + 1]; }
+  int32_t lowestStart() const { return 0; }
+
+  // Secondary source s at node n delivers the net flow out of n (its own load was replaced
+  // by a negligible one); source 1 delivers the rest of the total load, its own node's load
+  // included.
+  std::vector<HeldSource> sources() const {
+    std::vector<HeldSource> r(static_cast<std::size_t>(std::max<int>(0, model_.sourceCount)));
+    double secondary = 0;
+    for (int s = 2; s <= model_.sourceCount && s < kSourceCapacity; ++s) {
+      const int16_t n = b_.sourceNode[s];
+      double out = 0;
+      for (int i = 2; i <= model_.lastSection; ++i) {
+        if (model_.sectionStart[i] == n) out += static_cast<double>(model_.sectionFlow[i]);
+        if (model_.sectionEnd[i] == n) out -= static_cast<double>(model_.sectionFlow[i]);
+      }
+      const bool known = n >= 1 && n < kSectionCapacity;
+      r[static_cast<std::size_t>(s - 1)] = {
+          known ? b_.nodeNumber[n] : n, known ? b_.nodePressure[n] : 0.0f, static_cast<float>(out)};
+      secondary += static_cast<double>(static_cast<float>(out));
+    }
+    if (!r.empty()) {
+      r[0] = {b_.sourceNode[1], b_.nodePressure[1],
+              static_cast<float>(static_cast<double>(model_.sectionFlow[1]) - secondary)};
+    }
+    for (std::size_t s = 0; s < r.size() && s + 1 < kSourceCapacity; ++s) {
+      r[s].flowLimit = model_.sourceFlowLimitRead[s + 1];
+    }
+    return r;
+  }
+  float totalFlow() const { return model_.sectionFlow[1]; }
+  ModelSections metalSections() const { return {model_, b_}; }
+
+ private:
+  static int32_t sizeIndex(int32_t pipe) {
+    return pipe >= 0 && pipe < kPipeSizeCapacity ? pipe : 0;
+  }
+
+  const NetworkModel& model_;
+  const ResultBlocks& b_;
+  FirstPositions nodeOf_;
+  FirstPositions sectionOf_;
+};
+
 [[noreturn]] void fault(const char* pattern, int32_t number) {
   fatalText(kStatusDataFault, formatText(pattern, static_cast<int>(number)));
 }
@@ -166,11 +171,11 @@ bool allFinite(const MetalValues& values) {
 
 }  // namespace
 
-float userPressure(const NetworkModel& model, float held) {
-  if (model.calcVariant != kMediumHighPressure) return held;
+float userPressure(bool squared, float held) {
+  if (!squared) return held;
   if (held > 0) return static_cast<float>(std::sqrt(static_cast<double>(held)));
   if (held < 0) return static_cast<float>(-std::sqrt(-static_cast<double>(held)));
-  return 0;
+  return held == 0 ? 0.0f : held;
 }
 
 void refuseNonNumbers(const NetworkResults& r) {
@@ -240,22 +245,7 @@ std::string verdictLine(const NetworkResults& r, bool suggestPrecise) {
 NetworkResults gatherResults(const NetworkModel& model, SwapStore& store) {
   ResultBlocks blocks;
   loadBlocks(store, blocks);
-  NetworkResults r;
-  gatherHeader(model, r);
-  r.calcCode = model.calcCode;
-  r.districtCountRead = model.districtCountRead;
-  r.mediumHigh = model.calcVariant == kMediumHighPressure;
-  r.minPressure = userPressure(model, model.minPressure);
-  r.gas = {model.gasDensity, model.gasViscosity, model.localLossFactor};
-  gatherSections(model, blocks, r);
-  gatherNodes(model, blocks, r);
-  gatherSources(model, blocks, r);
-  r.totalFlow = model.sectionFlow[1];
-  r.metal = metalTable(ModelSections{model, blocks});
-  r.figures.loadScale = model.loadScale;
-  refuseNonNumbers(r);
-  r.verdict = judgeResults(r);
-  return r;
+  return gatherOver(ModelView(model, blocks));
 }
 
 }  // namespace netcalc

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "calc/model/network_model.h"
+#include "calc/model/steady_state_check.h"
 #include "calc/model/swap_store.h"
-#include "calc/precise/steady_state_check.h"
 #include "calc/results/study_results.h"
 
 namespace netcalc {
@@ -91,7 +91,7 @@ struct PhaseTime {
 };
 
 // What the run took: the counters of balancing and refinement, the correction tolerance and
-// the time of each phase. The driver fills the counters and times.
+// the time of each phase. The engine fills the counters, the driver the times.
 struct RunFigures {
   int refinementPasses = 0;  // passes that enlarged a section
   int balancings = 0;
@@ -118,6 +118,11 @@ struct Verdict {
   // Something to warn of: a design below its target, or any pressure below zero.
   bool warns() const { return !meetsTarget || negativePressureNodes > 0; }
 };
+
+// The section table's columns: the model's (section numbers of four digits, node numbers
+// of five, as the model holds them), or wide ones for a network beyond the model's
+// capacities (seven and six digits, for the 32-bit numbers of --large).
+enum class SectionColumns { kModel, kWide };
 
 struct NetworkResults {
   // The network as the data file describes it.
@@ -151,12 +156,11 @@ struct NetworkResults {
   MetalTable metal;
   RunFigures figures;
   // How the results were calculated: with the precise solver (the report says so in a
-  // closing line), and beyond the model's capacities (--large: the report's table holds
-  // six-digit node numbers).
+  // closing line).
   bool precise = false;
-  bool large = false;
-  // A --large design that no enlargement could bring to 0.98 of the minimum.
-  bool belowTarget = false;
+  // The columns of the report's section table, and the range of the numbers that the
+  // export copy reads again from the data file.
+  SectionColumns columns = SectionColumns::kModel;
   // --verify: the result beside the precise steady state of its final sizes.
   std::optional<SteadyStateCheck> steadyState;
   // --outages, --reserve: what the studies after the calculation found.
@@ -168,9 +172,10 @@ inline const char* pressureUnit(const NetworkResults& results) {
   return results.mediumHigh ? "kgf/cm2" : "kgf/m2";
 }
 
-// A held pressure in the user's unit: medium/high pressure is held as its square, so its
-// signed square root, sign(p) x sqrt(|p|).
-float userPressure(const NetworkModel& model, float held);
+// A held pressure in the user's unit: squared (medium/high pressure) is held as its square,
+// so its signed square root, sign(p) x sqrt(|p|). A zero of either sign gives 0; a value
+// that is not a number stays one, for refuseNonNumbers to refuse.
+float userPressure(bool squared, float held);
 
 // A value that overflowed is never written by any writer: it is the fault of the record
 // whose data made it, and ends the run (FatalError, status 1) with that record's message. A
@@ -178,17 +183,18 @@ float userPressure(const NetworkModel& model, float held);
 // position); a metal row's weights, or totals that overflow at that row, its size's
 // ("Ошибка в размере трубы %d\n"); the total flow, the sum of the loads, is that of the
 // section with the largest flow (the first of equal ones), where they meet; a supply point's
-// flow or pressure its record's ("Ошибка в записи источника %d\n"). Both gathering steps end
-// with it.
+// flow or pressure its record's ("Ошибка в записи источника %d\n"). The gathering
+// (gather.h) ends with it.
 void refuseNonNumbers(const NetworkResults& results);
 
 // REQUIRES: refinement has run. Loads blocks 5, 6, 10, 11, 12, 15, 16, 17, 18, 21 and 7 (in
-// that order) and gathers the results; saves nothing and leaves the store open. A section
-// whose ends cannot be found again (never for a file the reader accepted) is gathered with
-// length, flow and size 0. figures holds loadScale; the counters and times are the caller's.
+// that order) and gathers the results of the network model (gather.h), with the model's
+// columns; saves nothing and leaves the store open. A section whose ends cannot be found
+// again (never for a file the reader accepted) is gathered with length, flow and size 0.
+// The figures are left empty: the engine fills them.
 NetworkResults gatherResults(const NetworkModel& model, SwapStore& store);
 
-// The verdict on gathered results (nodes, minPressure, lowest), for every gatherer to set.
+// The verdict on gathered results (nodes, minPressure, lowest), which the gathering sets.
 Verdict judgeResults(const NetworkResults& results);
 
 // The verdict's console line (UTF-8, ending "\n\r"). suggestPrecise: the line of a design

@@ -22,14 +22,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "calc/model/design_target.h"
 #include "calc/model/network_model.h"
 
 namespace netcalc {
 
-// A design aims at 0.98 x the minimum pressure as the model holds it (for medium and high
-// pressure that is the square of the pressure, so sqrt(0.98) x the minimum in the user's
-// unit). The target is formed in double and held as float: float(kTargetShare x minimum).
-constexpr double kTargetShare = 0.98;
 // A section whose flow has fallen to 80 % or less of its mark (the flow when the mark was
 // set) is passed over by the upstream walk.
 constexpr double kFlowMarkShare = 0.8;

@@ -20,15 +20,6 @@
 
 namespace netcalc {
 
-// Inner diameters of the assortment, cm: (outer - 2.0 x wall) x 0.1 for sizes 1..P.
-inline void computeInnerDiameters(const PipeReals& outer, const PipeReals& wall, int16_t count,
-                                  PipeReals& inner) {
-  for (int p = 1; p <= count; ++p) {
-    inner[p] = static_cast<float>(
-        (static_cast<double>(outer[p]) - static_cast<double>(2.0f) * wall[p]) * 0.1);
-  }
-}
-
 // The parts of the law that depend on the pipe alone. Forming them once per size gives the
 // very values that the written formula forms for every evaluation.
 struct PipeLaw {

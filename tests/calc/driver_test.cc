@@ -50,6 +50,10 @@ class RecordingPhases : public CalculationPhases {
   bool printerFails = false;  // the report finds that the printer cannot be opened
   bool preciseSeen = false;   // the results handed to the report say "calculated precisely"
   bool steadyStateSeen = false;
+  // What every refinement and the --large calculation count, and what the report is handed.
+  RefinementStats counted;
+  RunFigures solverCounted;
+  RunFigures figuresSeen;
 
   NetworkFile readNetwork(Console& console, FileSystem&, const std::string& name,
                           const ReaderLimits& limits) override {
@@ -69,8 +73,9 @@ class RecordingPhases : public CalculationPhases {
   }
   void distributeInitialFlows(NetworkModel&, SwapStore&) override { record("flows"); }
   void chooseInitialPipes(NetworkModel&, SwapStore&) override { record("pipes"); }
-  void refineDiameters(NetworkModel&, SwapStore&, Console&, RefinementStats&) override {
+  void refineDiameters(NetworkModel&, SwapStore&, Console&, RefinementStats& stats) override {
     record("refine");
+    stats = counted;
   }
   NetworkResults gatherResults(const NetworkModel&, SwapStore&) override {
     record("results");
@@ -89,6 +94,7 @@ class RecordingPhases : public CalculationPhases {
     utf8Seen = target.utf8;
     preciseSeen = results.precise;
     steadyStateSeen = results.steadyState.has_value();
+    figuresSeen = results.figures;
     if (printerFails) target.printerFailed = true;
     store.close();
   }
@@ -98,21 +104,24 @@ class RecordingPhases : public CalculationPhases {
     return {};
   }
   void refineDiametersPrecisely(NetworkModel&, SwapStore&, Console&, const NetworkRecords&,
-                                RefinementStats&, RunFigures&) override {
+                                RefinementStats& stats, RunFigures& figures) override {
     record("refine precisely");
+    stats = counted;
+    figures = solverCounted;
   }
   SteadyStateCheck verifySteadyState(NetworkModel&, SwapStore&, Console&,
                                      const NetworkRecords&) override {
     record("verify");
     return {};
   }
-  NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore& store, Console&) override {
+  NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore& store, Console&,
+                                       RefinementStats& stats, RunFigures& figures) override {
     record("calculate large");
     SectionInts given{};
     store.save<kGivenPipeBlock>(given);
-    NetworkResults results;
-    results.precise = true;
-    return results;
+    stats = counted;
+    figures = solverCounted;
+    return {};
   }
 
  private:
@@ -257,6 +266,97 @@ TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
     EXPECT_EQ(phases.preciseSeen, c.precise);
     EXPECT_EQ(phases.steadyStateSeen, c.steadyState);
   }
+}
+
+// Each engine hands the report the counts of its own steps and the times of its own phases,
+// and shows on the console, in a quiet run too, what is a result: a design that ended below
+// its target (the precise solver's engines only: the loop balancing's ends there silently),
+// and with --large --verify that its result is the steady state already.
+TEST_F(DriverTest, EachEngineFillsTheFiguresOfItsOwnSteps) {
+  phases.counted.passes = 3;
+  phases.counted.balancing.balancings = 5;
+  phases.counted.balancing.sweeps = 17;
+  phases.counted.belowTarget = true;
+  phases.solverCounted.preciseSolves = 4;
+  phases.solverCounted.newtonSteps = 9;
+  phases.solverCounted.preciseImbalance = 0.5;
+  const std::string belowTarget = msg::kSteadyStateBelowTarget;
+  const std::string isTheResult = msg::kSteadyStateIsTheResult;
+  struct Case {
+    const char* engine;
+    CalculationOptions calculation;
+    int solves;
+    std::vector<std::string> phaseNames;
+    std::string console;
+  } cases[] = {
+      {"exact", {}, 0, {"read", "analyse", "loops", "initial_sizing", "refine", "results"}, ""},
+      {"exact, verified",
+       {.verify = true},
+       0,
+       {"read", "analyse", "loops", "initial_sizing", "refine", "verify", "results"},
+       ""},
+      {"precise",
+       {.precise = true},
+       4,
+       {"read", "analyse", "loops", "initial_sizing", "refine", "results"},
+       belowTarget},
+      {"large", {.large = true}, 4, {"read", "calculate"}, belowTarget},
+      {"large, verified",
+       {.verify = true, .large = true},
+       4,
+       {"read", "calculate"},
+       belowTarget + isTheResult},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.engine);
+    console.output.clear();
+    giveData({"net.dat"});
+    RunOptions options;
+    options.quiet = true;
+    options.calculation = c.calculation;
+    ASSERT_EQ(run({"net"}, options), kStatusOk);
+    const RunFigures& f = phases.figuresSeen;
+    EXPECT_EQ(f.refinementPasses, 3);
+    EXPECT_EQ(f.balancings, 5);
+    EXPECT_EQ(f.balancingSweeps, 17);
+    EXPECT_EQ(f.preciseSolves, c.solves);
+    EXPECT_EQ(f.newtonSteps, c.solves == 0 ? 0 : 9);
+    EXPECT_EQ(f.preciseImbalance, c.solves == 0 ? 0.0 : 0.5);
+    std::vector<std::string> names;
+    for (const PhaseTime& t : f.phaseTimes) {
+      names.push_back(t.phase);
+      EXPECT_GE(t.seconds, 0) << t.phase;
+    }
+    EXPECT_EQ(names, c.phaseNames);
+    EXPECT_EQ(console.output, c.console);
+  }
+}
+
+// "Сеть слишком велика" from the model's reader is followed on the console by the line that
+// names --large; with --large itself, nothing follows.
+TEST_F(DriverTest, OnlyTheModelsEnginesNameLargeAfterANetworkTooLarge) {
+  phases.faultIn = "read";
+  phases.fault = FatalError(kStatusDataFault, msg::kTooLarge);
+  const struct {
+    CalculationOptions calculation;
+    std::string console;
+  } cases[] = {{{}, msg::kTooLargeTryLarge},
+               {{.precise = true}, msg::kTooLargeTryLarge},
+               {{.large = true}, ""}};
+  for (const auto& c : cases) {
+    console.output.clear();
+    giveData({"net.dat"});
+    RunOptions options;
+    options.quiet = true;
+    options.calculation = c.calculation;
+    EXPECT_EQ(run({"net"}, options), kStatusDataFault);
+    EXPECT_EQ(console.output, c.console);
+  }
+  // Another fault is followed by nothing.
+  phases.fault = FatalError(kStatusDataFault, "Ошибка в параметрах\n");
+  console.output.clear();
+  EXPECT_EQ(run({"net"}), kStatusDataFault);
+  EXPECT_EQ(console.output.find("--large"), std::string::npos);
 }
 
 TEST_F(DriverTest, CheckCalculationSkipsInitialSizing) {

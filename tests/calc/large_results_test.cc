@@ -13,6 +13,7 @@
 #include "calc/driver/run_driver.h"
 #include "calc/input/reader.h"
 #include "calc/model/fatal.h"
+#include "calc/precise/large_calculation.h"
 #include "tests/calc/fakes.h"
 
 namespace netcalc {
@@ -36,7 +37,7 @@ TEST(LargeResultsTest, AValueBeyondTheRangeOfFloatIsTheFaultOfItsSection) {
   testing::ScriptedConsole console;
   const LargeResult result = calculateLarge(file, console);
   try {
-    gatherLargeResults(file, result);
+    gatherLargeResults(file, result.network, result.state.flow, result.state.pressure);
     ADD_FAILURE() << "gathered";
   } catch (const FatalError& fault) {
     EXPECT_EQ(fault.status(), kStatusDataFault);

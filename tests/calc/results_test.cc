@@ -12,6 +12,8 @@
 #include "calc/analysis/loop_formation.h"
 #include "calc/host/dos_text.h"
 #include "calc/input/reader.h"
+#include "calc/model/fatal.h"
+#include "calc/results/gather.h"
 #include "calc/solve/initial_pipes.h"
 #include "calc/solve/refinement.h"
 #include "tests/calc/fakes.h"
@@ -134,14 +136,120 @@ TEST(ResultsTest, SectionsNodesAndSourcesInFileTermsHoldContinuity) {
 }
 
 TEST(ResultsTest, MediumPressureIsGivenInKgfPerCm2) {
-  // Code 3 holds squares; the results give their signed roots, the minimum included.
-  NetworkModel model;
-  model.calcVariant = kMediumHighPressure;
-  EXPECT_EQ(userPressure(model, 6.25f), 2.5f);
-  EXPECT_EQ(userPressure(model, -0.25f), -0.5f);
-  EXPECT_EQ(userPressure(model, 0.0f), 0.0f);
-  model.calcVariant = kPathLoads;
-  EXPECT_EQ(userPressure(model, -0.25f), -0.25f);
+  // Code 3 holds squares; the results give their signed roots. A zero of either sign is 0
+  // (no "-0.00" in a table), and a value that is not a number stays one, so that it is
+  // refused with its record rather than written as 0.
+  const struct {
+    bool squared;
+    float held, user;
+  } cases[] = {{true, 6.25f, 2.5f}, {true, -0.25f, -0.5f},   {true, 0.0f, 0.0f},
+               {true, -0.0f, 0.0f}, {false, -0.25f, -0.25f}, {false, 6.25f, 6.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    const float user = userPressure(c.squared, c.held);
+    EXPECT_EQ(user, c.user);
+    EXPECT_EQ(std::signbit(user), std::signbit(c.user));
+  }
+  EXPECT_TRUE(std::isnan(userPressure(true, std::nanf(""))));
+}
+
+// A calculation's outcome as a view gives it, small enough to follow by hand.
+struct HandView {
+  bool squaredPressures = true;
+  std::vector<HeldSection> rows;
+  std::vector<int32_t> numbers{30, 10, 20};
+  std::vector<double> held{9.0, 4.0, 4.0};
+  int32_t start = 2;
+
+  std::string headerLine(int i) const { return std::string(1, static_cast<char>('a' + i)) + "\n"; }
+  int16_t calcCode() const { return 3; }
+  int16_t districtCountRead() const { return 1; }
+  bool squared() const { return squaredPressures; }
+  float heldMinimum() const { return 2.25f; }
+  NetworkResults::Gas gas() const { return {}; }
+  SectionColumns columns() const { return SectionColumns::kWide; }
+  int32_t sectionCount() const { return static_cast<int32_t>(rows.size()); }
+  HeldSection section(int32_t k) const { return rows[static_cast<std::size_t>(k)]; }
+  float outer(int32_t) const { return 57; }
+  float wall(int32_t) const { return 3; }
+  int32_t nodeCount() const { return static_cast<int32_t>(numbers.size()); }
+  int32_t nodeNumber(int32_t n) const { return numbers[static_cast<std::size_t>(n)]; }
+  double nodeHeld(int32_t n) const { return held[static_cast<std::size_t>(n)]; }
+  int32_t lowestStart() const { return start; }
+  std::vector<HeldSource> sources() const { return {{30, 9.0f, 5.5f, 100.0f}}; }
+  float totalFlow() const { return 5.5f; }
+  struct Metal {
+    const HandView& v;
+    int32_t first() const { return 0; }
+    int32_t last() const { return v.sectionCount() - 1; }
+    int16_t flag(int32_t) const { return kNewSection; }
+    int32_t given(int32_t) const { return 0; }
+    int32_t chosen(int32_t k) const { return v.section(k).pipe; }
+    float length(int32_t k) const { return static_cast<float>(v.section(k).length); }
+    int32_t sizeCount() const { return 1; }
+    float outer(int32_t) const { return 57; }
+    float wall(int32_t) const { return 3; }
+  };
+  Metal metalSections() const { return {*this}; }
+};
+
+// The one gathering: held values to the user's unit (here squares of kgf/cm2), the flow's
+// sign to its direction, nodes by number, and the lowest node looked for from the view's
+// start, which only a strictly lower node replaces (nodes 10 and 20 hold the same 4.0).
+TEST(ResultsTest, TheGatheringConvertsWhatTheViewHolds) {
+  HandView view;
+  view.rows = {{30, 10, 100, -5.5f, 9.0f, 4.0f, 1, kNewSection, 0},
+               {10, 20, 200, -0.0f, 4.0f, 4.0f, 1, kNewSection, 0}};
+  const NetworkResults r = gatherOver(view);
+  EXPECT_EQ(r.headerLines[6], "g\n");
+  EXPECT_TRUE(r.mediumHigh);
+  EXPECT_EQ(r.columns, SectionColumns::kWide);
+  EXPECT_EQ(r.minPressure, 1.5f);
+  EXPECT_NEAR(r.lowest.target, std::sqrt(0.98) * 1.5, 1e-6);
+  ASSERT_EQ(r.sections.size(), 2u);
+  EXPECT_EQ(r.sections[0].flow, 5.5f);
+  EXPECT_FALSE(r.sections[0].forward);  // from its end node 10 to its start node 30
+  EXPECT_EQ(r.sections[0].from(), 10);
+  EXPECT_EQ(r.sections[0].startPressure, 3.0f);
+  EXPECT_EQ(r.sections[0].endPressure, 2.0f);
+  EXPECT_EQ(r.sections[0].outerDiameter, 57.0f);
+  EXPECT_TRUE(r.sections[1].forward);  // no flow counts as forward
+  EXPECT_EQ(r.sections[1].flow, 0.0f);
+  ASSERT_EQ(r.nodes.size(), 3u);
+  EXPECT_EQ(r.nodes[0].node, 10);
+  EXPECT_EQ(r.nodes[2].node, 30);
+  EXPECT_EQ(r.nodes[2].pressure, 3.0f);
+  EXPECT_EQ(r.lowest.node, 20);
+  EXPECT_EQ(r.lowest.pressure, 2.0f);
+  ASSERT_EQ(r.sources.size(), 1u);
+  EXPECT_EQ(r.sources[0].pressure, 3.0f);
+  EXPECT_EQ(r.sources[0].flowLimit, 100.0f);
+  // 300 m of 57 x 3: 0.3 km, 0.3 x 0.02466 x 3 x 54 = 1.198476 t.
+  ASSERT_EQ(r.metal.rows.size(), 1u);
+  EXPECT_FLOAT_EQ(r.metal.rows[0].values[0], 0.3f);
+  EXPECT_NEAR(r.metal.rows[0].values[1], 1.198476, 1e-5);
+  // 2.0 against a target of 1.4849: the design meets it.
+  EXPECT_TRUE(r.verdict.meetsTarget);
+  EXPECT_EQ(r.figures.refinementPasses, 0);  // the figures are the engine's
+}
+
+// A held pressure that is not a number is the fault of its section, squared or not; it is
+// never written as a pressure of 0.
+TEST(ResultsTest, APressureThatIsNotANumberIsRefusedWithItsSection) {
+  for (const bool squared : {true, false}) {
+    SCOPED_TRACE(squared);
+    HandView view;
+    view.squaredPressures = squared;
+    view.rows = {{30, 10, 100, 5.5f, 9.0f, 4.0f, 1, kNewSection, 0},
+                 {10, 20, 200, 1.0f, 4.0f, std::nanf(""), 1, kNewSection, 0}};
+    try {
+      gatherOver(view);
+      ADD_FAILURE() << "gathered";
+    } catch (const FatalError& fault) {
+      EXPECT_EQ(fault.status(), kStatusDataFault);
+      EXPECT_EQ(fault.message(), "Ошибка в записи участка 2\n");
+    }
+  }
 }
 
 // The verdict on hand-made node pressures: counts, the minimum against the target, and the

@@ -2,8 +2,8 @@
 // --verify): what the console shows and the results carry, in file numbers (a section by
 // its file position 1..N, a node by its data-file number) and the user's unit (kgf/m2, or
 // kgf/cm2 for medium/high pressure).
-#ifndef CALC_PRECISE_STEADY_STATE_CHECK_H_
-#define CALC_PRECISE_STEADY_STATE_CHECK_H_
+#ifndef CALC_MODEL_STEADY_STATE_CHECK_H_
+#define CALC_MODEL_STEADY_STATE_CHECK_H_
 
 #include <cstdint>
 #include <vector>
@@ -37,4 +37,4 @@ struct SteadyStateCheck {
 
 }  // namespace netcalc
 
-#endif  // CALC_PRECISE_STEADY_STATE_CHECK_H_
+#endif  // CALC_MODEL_STEADY_STATE_CHECK_H_
