@@ -15,32 +15,7 @@
 #include "calc/precise/task_pool.h"
 
 namespace netcalc {
-namespace {
-
-// The nodes connected to a supply point when section `out` is out of service (-1: none is).
-std::vector<char> suppliedNodes(const PipeNetwork& net, const NodeIncidence& at, int32_t out) {
-  std::vector<char> reached(static_cast<std::size_t>(net.nodeCount()), 0);
-  std::vector<int32_t> queue;
-  for (int32_t f : net.fixedNode) {
-    if (!reached[f]) queue.push_back(f);
-    reached[f] = 1;
-  }
-  for (std::size_t k = 0; k < queue.size(); ++k) {
-    const int32_t n = queue[k];
-    for (int32_t j = at.first[n]; j < at.first[n + 1]; ++j) {
-      const int32_t s = at.sections[j];
-      if (s == out) continue;
-      const int32_t o = otherEnd(net, s, n);
-      if (!reached[o]) {
-        reached[o] = 1;
-        queue.push_back(o);
-      }
-    }
-  }
-  return reached;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The first-order answer of the base state to one section taken out, from one factorisation
 // of the base state's linear system (A G^-1 A^T over the free nodes, G the sections' slopes
@@ -306,36 +281,15 @@ Outage OutageSolver::solveRest(int32_t section, const std::vector<char>& supplie
   const int32_t nodes = net.nodeCount();
 
   // The rest: the supplied nodes in their order, the sections between them.
-  PipeNetwork rest;
-  std::vector<int32_t> newIndex(static_cast<std::size_t>(nodes), -1);
+  const RestNetwork restOf = restNetwork(net, supplied, section);
+  const PipeNetwork& rest = restOf.network;
+  const std::vector<int32_t>& newIndex = restOf.node;
   for (int32_t n = 0; n < nodes; ++n) {
-    if (!supplied[n]) {
-      outage.cutOff.push_back(n);
-      outage.cutOffLoad += net.nodeDemand[n];
-      continue;
-    }
-    newIndex[n] = rest.nodeCount();
-    rest.nodeNumber.push_back(net.nodeNumber[n]);
-    rest.nodeDemand.push_back(net.nodeDemand[n]);
+    if (!supplied[n]) outage.cutOff.push_back(n);
   }
+  outage.cutOffLoad = restOf.cutOffLoad;
   SteadyState state;
-  for (int32_t s = 0; s < net.sectionCount(); ++s) {
-    if (s == section || !supplied[net.sectionStart[s]]) continue;
-    rest.sectionStart.push_back(newIndex[net.sectionStart[s]]);
-    rest.sectionEnd.push_back(newIndex[net.sectionEnd[s]]);
-    rest.sectionLength.push_back(net.sectionLength[s]);
-    rest.sectionPipe.push_back(net.sectionPipe[s]);
-    state.flow.push_back(base.flow[s]);
-  }
-  for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
-    rest.fixedNode.push_back(newIndex[net.fixedNode[j]]);
-    rest.fixedPressure.push_back(net.fixedPressure[j]);
-  }
-  rest.innerDiameter = net.innerDiameter;
-  rest.roughnessFactor = net.roughnessFactor;
-  rest.viscosityFactor = net.viscosityFactor;
-  rest.squaredPressures = net.squaredPressures;
-  rest.totalFlow = net.totalFlow - outage.cutOffLoad;
+  for (int32_t s : restOf.section) state.flow.push_back(base.flow[s]);
   for (int32_t n = 0; n < nodes; ++n) {
     if (supplied[n]) state.pressure.push_back(base.pressure[n]);
   }
@@ -394,6 +348,61 @@ std::vector<Outage> studyOutages(const PipeNetwork& net, const SteadyState& base
       msg::kOutagesProgress);
   std::sort(outages.begin(), outages.end(), worseOutage);
   return outages;
+}
+
+std::vector<char> suppliedNodes(const PipeNetwork& net, const NodeIncidence& at, int32_t out) {
+  std::vector<char> reached(static_cast<std::size_t>(net.nodeCount()), 0);
+  std::vector<int32_t> queue;
+  for (int32_t f : net.fixedNode) {
+    if (!reached[f]) queue.push_back(f);
+    reached[f] = 1;
+  }
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    const int32_t n = queue[k];
+    for (int32_t j = at.first[n]; j < at.first[n + 1]; ++j) {
+      const int32_t s = at.sections[j];
+      if (s == out) continue;
+      const int32_t o = otherEnd(net, s, n);
+      if (!reached[o]) {
+        reached[o] = 1;
+        queue.push_back(o);
+      }
+    }
+  }
+  return reached;
+}
+
+RestNetwork restNetwork(const PipeNetwork& net, const std::vector<char>& supplied, int32_t out) {
+  RestNetwork r;
+  PipeNetwork& rest = r.network;
+  r.node.assign(static_cast<std::size_t>(net.nodeCount()), -1);
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (!supplied[n]) {
+      r.cutOffLoad += net.nodeDemand[n];
+      continue;
+    }
+    r.node[n] = rest.nodeCount();
+    rest.nodeNumber.push_back(net.nodeNumber[n]);
+    rest.nodeDemand.push_back(net.nodeDemand[n]);
+  }
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (s == out || !supplied[net.sectionStart[s]]) continue;
+    r.section.push_back(s);
+    rest.sectionStart.push_back(r.node[net.sectionStart[s]]);
+    rest.sectionEnd.push_back(r.node[net.sectionEnd[s]]);
+    rest.sectionLength.push_back(net.sectionLength[s]);
+    rest.sectionPipe.push_back(net.sectionPipe[s]);
+  }
+  for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
+    rest.fixedNode.push_back(r.node[net.fixedNode[j]]);
+    rest.fixedPressure.push_back(net.fixedPressure[j]);
+  }
+  rest.innerDiameter = net.innerDiameter;
+  rest.roughnessFactor = net.roughnessFactor;
+  rest.viscosityFactor = net.viscosityFactor;
+  rest.squaredPressures = net.squaredPressures;
+  rest.totalFlow = net.totalFlow - r.cutOffLoad;
+  return r;
 }
 
 }  // namespace netcalc

@@ -46,6 +46,20 @@ bool readOutageList(const std::string& text, int32_t sectionCount, std::vector<i
 // (every supply point counts; its removal leaves every node supplied).
 std::vector<char> loopSections(const PipeNetwork& network);
 
+// The nodes connected to a supply point when section `out` is out of service (-1: none is).
+std::vector<char> suppliedNodes(const PipeNetwork& net, const NodeIncidence& at, int32_t out);
+
+// The network of the supplied nodes (in their order) and of the sections between them but
+// `out`: section k of it is section[k] of `net`, node n of `net` is node[n] of it (-1: cut
+// off); its total flow leaves out the cut-off nodes' load, cutOffLoad.
+struct RestNetwork {
+  PipeNetwork network;
+  std::vector<int32_t> section;
+  std::vector<int32_t> node;
+  double cutOffLoad = 0;
+};
+RestNetwork restNetwork(const PipeNetwork& net, const std::vector<char>& supplied, int32_t out);
+
 // The network sections (0-based) of the choice, in increasing order without repeats.
 // base: the base steady state (for kTop; ties in flow go to the lower section).
 std::vector<int32_t> chooseOutages(const PipeNetwork& network, const SteadyState& base,

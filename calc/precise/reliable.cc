@@ -20,55 +20,10 @@ constexpr int kEnlargementsPerSize = 10;
 int32_t nextEnlargement(const PipeNetwork& net, const GrowthRules& rules, int32_t out) {
   // The regime on the network with the section taken out (its nodes all still supplied:
   // a regime that cuts nodes off holds the others' pressures alone, so the rest is solved).
-  const NodeIncidence incidence = nodeIncidence(net);
-  std::vector<char> supplied(static_cast<std::size_t>(net.nodeCount()), 0);
-  {
-    std::vector<int32_t> queue;
-    for (int32_t f : net.fixedNode) {
-      if (!supplied[f]) queue.push_back(f);
-      supplied[f] = 1;
-    }
-    for (std::size_t k = 0; k < queue.size(); ++k) {
-      const int32_t n = queue[k];
-      for (int32_t j = incidence.first[n]; j < incidence.first[n + 1]; ++j) {
-        const int32_t s = incidence.sections[j];
-        const int32_t o = otherEnd(net, s, n);
-        if (s != out && !supplied[o]) {
-          supplied[o] = 1;
-          queue.push_back(o);
-        }
-      }
-    }
-  }
-  PipeNetwork rest;
-  std::vector<int32_t> newIndex(supplied.size(), -1), restSection;
-  for (int32_t n = 0; n < net.nodeCount(); ++n) {
-    if (!supplied[n]) continue;
-    newIndex[n] = rest.nodeCount();
-    rest.nodeNumber.push_back(net.nodeNumber[n]);
-    rest.nodeDemand.push_back(net.nodeDemand[n]);
-  }
-  for (int32_t s = 0; s < net.sectionCount(); ++s) {
-    if (s == out || !supplied[net.sectionStart[s]]) continue;
-    restSection.push_back(s);
-    rest.sectionStart.push_back(newIndex[net.sectionStart[s]]);
-    rest.sectionEnd.push_back(newIndex[net.sectionEnd[s]]);
-    rest.sectionLength.push_back(net.sectionLength[s]);
-    rest.sectionPipe.push_back(net.sectionPipe[s]);
-  }
-  double cutLoad = 0;
-  for (int32_t n = 0; n < net.nodeCount(); ++n) {
-    if (!supplied[n]) cutLoad += net.nodeDemand[n];
-  }
-  for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
-    rest.fixedNode.push_back(newIndex[net.fixedNode[j]]);
-    rest.fixedPressure.push_back(net.fixedPressure[j]);
-  }
-  rest.innerDiameter = net.innerDiameter;
-  rest.roughnessFactor = net.roughnessFactor;
-  rest.viscosityFactor = net.viscosityFactor;
-  rest.squaredPressures = net.squaredPressures;
-  rest.totalFlow = net.totalFlow - cutLoad;
+  const std::vector<char> supplied = suppliedNodes(net, nodeIncidence(net), out);
+  const RestNetwork restOf = restNetwork(net, supplied, out);
+  const PipeNetwork& rest = restOf.network;
+  const std::vector<int32_t>& restSection = restOf.section;
   SteadyStateSolver solver(rest, SparseFactor::Form::kSimplicial);
   SteadyState state;
   solver.solve(state);
