@@ -112,7 +112,7 @@ void PreciseDesign::trim(Console& console) {
 void PreciseDesign::settleTrim(std::vector<std::vector<int32_t>>& kept) {
   if (tolerance_ == kStopShare) return;
   for (;;) {
-    solve();
+    solveFinal();
     // The design before the trim met the target at this tolerance (enlarge), so with every
     // batch back it still does.
     if (trimMargin() >= 0 || kept.empty()) return;

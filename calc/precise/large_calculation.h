@@ -15,6 +15,17 @@
 
 namespace netcalc {
 
+// Where a design's time went, wall seconds by phase: the size-free initial flows, the initial
+// sizes chosen from them, the enlargement passes (with their reduction steps), the trim, and
+// the solves at the stated tolerance that judge the end (wherever they fall). 0 for a check.
+struct DesignSeconds {
+  double initialFlows = 0;
+  double initialSizes = 0;
+  double enlargement = 0;
+  double trim = 0;
+  double finalSolve = 0;
+};
+
 struct LargeResult {
   PipeNetwork network;   // its sectionPipe holds the final sizes
   SteadyState state;     // flows and held pressures of the final sizes
@@ -22,6 +33,7 @@ struct LargeResult {
   long newtonSteps = 0;  // over every solve
   int solves = 0;
   bool meetsTarget = true;  // false: a design that ends below 0.98 of the minimum
+  DesignSeconds seconds;
 };
 
 // REQUIRES: file as the reader leaves it within kLargeLimits. Shows the progress lines of the

@@ -38,13 +38,30 @@ void PreciseDesign::solve(double tolerance) {
   flow_.assign(r_.state.flow.begin(), r_.state.flow.end());
 }
 
+double PreciseDesign::lap(Clock::time_point& since) {
+  const Clock::time_point now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - since).count();
+  since = now;
+  return seconds;
+}
+
+void PreciseDesign::solveFinal() {
+  Clock::time_point start = Clock::now();
+  solve();
+  r_.seconds.finalSolve += lap(start);
+}
+
 void PreciseDesign::chooseInitialSizes(const std::vector<int32_t>* fallback) {
+  Clock::time_point start = Clock::now();
   try {
     const TreeOrder order = treeOrder(net_);
     const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
+    r_.seconds.initialFlows += lap(start);
     net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
     r_.state.flow = flow;
+    r_.seconds.initialSizes += lap(start);
   } catch (const FatalError& fault) {
+    r_.seconds.initialFlows += lap(start);
     if (fallback == nullptr || fault.message() != msg::kInitialSizingDiverges) throw;
     // The first solve then starts size-free.
     net_.sectionPipe = *fallback;
@@ -191,7 +208,7 @@ bool PreciseDesign::enlarge(Console& console) {
     // The end is judged on a solve at the stated tolerance only; where it finds the target
     // missed after all, the passes go on from its state.
     if (pressure_[lowest] >= target_) {
-      solve();
+      solveFinal();
       lowest = lowestNode();
       if (pressure_[lowest] >= target_) return true;
     }
@@ -200,7 +217,7 @@ bool PreciseDesign::enlarge(Console& console) {
     for (std::size_t s = 0; s < sections; ++s) flowMark_[s] = flowMark(flow_[s]);
     chooseEnlargements(lowest, chosen);
     if (chosen.empty()) {
-      if (tolerance_ != kStopShare) solve();
+      if (tolerance_ != kStopShare) solveFinal();
       return pressure_[lowestNode()] >= target_;
     }
     for (int32_t s : chosen) {

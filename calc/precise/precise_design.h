@@ -4,6 +4,7 @@
 #ifndef CALC_PRECISE_PRECISE_DESIGN_H_
 #define CALC_PRECISE_PRECISE_DESIGN_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,6 +80,11 @@ class PreciseDesign {
   void trim(Console& console);
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // The seconds since `since`, which then moves on to now.
+  static double lap(Clock::time_point& since);
+  // A solve at kStopShare that judges the end of the design, its time counted apart.
+  void solveFinal();
   NetworkDesignView view() const { return {file_, net_, flow_}; }
   // The node of the lowest pressure (supply point 1's unless one is strictly lower, the
   // first by number among equal ones).
