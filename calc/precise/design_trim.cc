@@ -30,6 +30,9 @@ constexpr int kTrimPassFloor = 40;
 // metal, 10 passes 4.9 %, 24 passes 5.5 %; of 10^5 (a tenth of the loads) the passes after
 // the fifth saved less than 0.1 % together.
 constexpr int kLargeTrimPasses = 10;
+// ... and it ends after a pass that saved less than this share of the metal (on the bench
+// town of 10^5 sections, a tenth of the loads, after 7 passes, where 10 saved 0.01 % more).
+constexpr double kTrimLeastSaving = 1e-3;
 
 }  // namespace
 
@@ -124,29 +127,43 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
   std::vector<char> refused(static_cast<std::size_t>(net_.sectionCount()), 0);
   std::vector<int32_t> steps;
   int misses = 0;
+  // How many times the first-order drop the solve's has been, at most, so far: later
+  // batches take that much more drop into account, so that a solve is seldom spent on a
+  // batch that fails.
+  double factor = 1;
+  double now = 0;  // trimMargin() before the pass
+  auto leaves = [&](std::size_t count) {
+    return now - (now - predictedMargin(steps, count, -1)) * factor >= 0;
+  };
+  // The most of the first `below` steps that leave the target so, to within a share of their
+  // number; 1 where not even the first does.
+  auto most = [&](std::size_t below) {
+    if (leaves(below)) return below;
+    std::size_t take = 1, too = below;
+    if (!leaves(1)) return take;
+    while (too - take > std::max<std::size_t>(1, too / kSearchResolution)) {
+      const std::size_t middle = take + (too - take) / 2;
+      (leaves(middle) ? take : too) = middle;
+    }
+    return take;
+  };
+  double metal = steelOfSizes();
   for (int pass = 0; misses < kTrimMisses && pass < kLargeTrimPasses; ++pass) {
     const std::vector<TrimCandidate> candidates = trimCandidates(refused);
     if (candidates.empty()) break;
     showPass(console);
     steps.clear();
     for (const TrimCandidate& t : candidates) steps.push_back(t.section);
-    // The most whose first-order drop leaves the target, to within a share of their number.
-    std::size_t take = 1;
-    if (predictedMargin(steps, steps.size(), -1) >= 0) {
-      take = steps.size();
-    } else if (predictedMargin(steps, 1, -1) >= 0) {
-      std::size_t too = steps.size();
-      while (too - take > std::max<std::size_t>(1, too / kSearchResolution)) {
-        const std::size_t middle = take + (too - take) / 2;
-        (predictedMargin(steps, middle, -1) >= 0 ? take : too) = middle;
-      }
-    }
+    now = trimMargin();
+    std::size_t take = most(steps.size());
     const SteadyState before = r_.state;
     const double beforeTolerance = tolerance_;
     for (;;) {
+      const double predicted = predictedMargin(steps, take, -1);
       for (std::size_t k = 0; k < take; ++k) --net_.sectionPipe[steps[k]];
       solve(kLooseStopShare);
-      if (trimMargin() >= 0) {
+      const double margin = trimMargin();
+      if (margin >= 0) {
         misses = 0;
         kept.emplace_back(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(take));
         break;
@@ -161,8 +178,16 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
         ++misses;
         break;
       }
-      take /= 2;
+      if (now > predicted) factor = std::max(factor, (now - margin) / (now - predicted));
+      // At most three quarters of the batch that failed, so that the tries end.
+      take = most(take - std::max<std::size_t>(1, take / 4));
     }
+    // A batch that saved next to nothing ends the trim: those after it save less. (A step
+    // tried alone and refused saves nothing; the misses count those.)
+    if (misses > 0) continue;
+    const double after = steelOfSizes();
+    if (metal - after < kTrimLeastSaving * metal) break;
+    metal = after;
   }
 }
 

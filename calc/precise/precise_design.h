@@ -143,6 +143,14 @@ class PreciseDesign {
   double loss(int32_t s, int32_t size) const {
     return preciseLoss(pipes_[size], net_.sectionLength[s], r_.state.flow[s]).loss;
   }
+  // The steel of the present sizes, up to steel()'s factor.
+  double steelOfSizes() const {
+    double sum = 0;
+    for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+      sum += net_.sectionLength[s] * steel(net_.sectionPipe[s]);
+    }
+    return sum;
+  }
   // Steel per metre of size p, up to a constant factor (as the metal table weighs it).
   double steel(int32_t p) const {
     return static_cast<double>(file_.pipeWall[p]) *
