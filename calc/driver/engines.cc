@@ -72,6 +72,7 @@ class ModelEngine : public Engine {
     refine(records, stats, solver);
     const ReliableDesignText reliable = designReliably(records);
     timer.mark("refine");
+    for (const PhaseTime& part : solver.phaseTimes) timer.add(part);
     std::optional<SteadyStateCheck> check;
     if (verify_) {
       check = phases.verifySteadyState(model, store, run_.console, records);
@@ -167,6 +168,7 @@ class LargeEngine : public Engine {
     results.precise = true;
     results.figures = countedFigures(stats, solver, 0);
     timer.mark("calculate");
+    for (const PhaseTime& part : solver.phaseTimes) timer.add(part);
     study(run_, studies_, results, NetworkRecords{}, true, timer);
     return results;
   }

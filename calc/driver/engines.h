@@ -28,6 +28,8 @@ class PhaseTimer {
  public:
   // Ends the phase under way (the time since the last mark) under this name.
   void mark(const char* phase);
+  // Gives the time of a part of the phase just marked, after it; the clock runs on.
+  void add(const PhaseTime& part) { times_.push_back(part); }
   const std::vector<PhaseTime>& times() const { return times_; }
 
  private:

@@ -90,7 +90,8 @@ class CalculationPhases {
   // Right after reading: the records the precise solver builds its network from.
   virtual NetworkRecords takeRecords(NetworkModel&, SwapStore&) { return {}; }
   // Refinement with the precise solve in place of every balancing; counts into stats and
-  // figures.
+  // figures, and for a design gives in figures.phaseTimes the parts of its time (the
+  // engine's, designNetwork's phases), which the engine hands on after "refine".
   virtual void refineDiametersPrecisely(NetworkModel& model, SwapStore& store, Console& console,
                                         const NetworkRecords&, RefinementStats& stats,
                                         RunFigures&) {
@@ -105,8 +106,9 @@ class CalculationPhases {
   // A data file beyond the model's capacities (--large), read within kLargeLimits:
   // calculated on the precise solver alone (progress lines on the console) and its results
   // gathered; counts into stats (the passes, whether the design ended below its target) and
-  // figures (the precise solver's). The swap file is made, as in every run (the print spool
-  // lives at its path).
+  // figures (the precise solver's; for a design also the parts of its time in
+  // figures.phaseTimes, which the engine hands on after "calculate"). The swap file is made, as in
+  // every run (the print spool lives at its path).
   virtual NetworkResults calculateLargeNetwork(const NetworkFile&, SwapStore&, Console&,
                                                RefinementStats&, RunFigures&) {
     return {};

@@ -18,6 +18,18 @@
 #include "calc/solve/refinement.h"
 
 namespace netcalc {
+namespace {
+
+// The precise engine's design, phase by phase, as parts of the run's phase that holds it.
+std::vector<PhaseTime> designPhases(const DesignSeconds& s) {
+  return {{"design_initial_flows", s.initialFlows},
+          {"design_initial_sizes", s.initialSizes},
+          {"design_enlargement", s.enlargement},
+          {"design_trim", s.trim},
+          {"design_final_solve", s.finalSolve}};
+}
+
+}  // namespace
 
 NetworkFile RealPhases::readNetwork(Console& console, FileSystem& files,
                                     const std::string& dataFileName, const ReaderLimits& limits) {
@@ -76,6 +88,7 @@ void RealPhases::refineDiametersPrecisely(NetworkModel& model, SwapStore& store,
     figures.newtonSteps = design.newtonSteps;
     figures.preciseImbalance = design.last.imbalance;
     figures.preciseResidual = design.last.residual;
+    figures.phaseTimes = designPhases(design.seconds);
     return;
   }
   PreciseFlowSolution solution(records, model, store);
@@ -105,6 +118,7 @@ NetworkResults RealPhases::calculateLargeNetwork(const NetworkFile& file, SwapSt
   figures.newtonSteps = result.newtonSteps;
   figures.preciseImbalance = result.state.stats.imbalance;
   figures.preciseResidual = result.state.stats.residual;
+  if (file.minPressure != 0) figures.phaseTimes = designPhases(result.seconds);
   NetworkResults results =
       gatherLargeResults(file, result.network, result.state.flow, result.state.pressure);
   largeBase_.network = std::move(result.network);

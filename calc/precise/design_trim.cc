@@ -16,14 +16,23 @@ constexpr int kTrimMisses = 10;
 // A node's share of the trim's weight is 1 / (its margin above the target + this share of
 // the largest drop), so that the nodes at the target weigh most and none infinitely.
 constexpr double kMarginFloorShare = 1e-3;
-// The trim's budget of passes: this many for each enlargement pass, and at least
-// kTrimPassFloor. What it saves comes mostly in its first passes, while its batches double;
-// the long tail of halved batches after misses saves little. On the bench town of 10^4
-// sections (27 enlargement passes) 81 passes keep 74 % of what its unbounded 623 save
+// Up to kOneByOneSections sections, the trim's budget of passes: this many for each
+// enlargement pass, and at least kTrimPassFloor. What it saves comes mostly in its first passes,
+// while its batches double; the long tail of halved batches after misses saves little. On the bench
+// town of 10^4 sections (27 enlargement passes, before its batches were sized by their first-order
+// drop) 81 passes keep 74 % of what its unbounded 623 save
 // (39,815 t down to 38,689 against 38,292), in a quarter of the design's time; the bench
 // networks of up to 1798 sections end within the budget.
 constexpr int kTrimPassesPerEnlargement = 3;
 constexpr int kTrimPassFloor = 40;
+// Beyond kOneByOneSections sections, whose batches are sized by their first-order drop, the
+// trim's passes. Measured on the bench towns: of 10^4 sections 6 passes saved 3.6 % of the
+// metal, 10 passes 4.9 %, 24 passes 5.5 %; of 10^5 (a tenth of the loads) the passes after
+// the fifth saved less than 0.1 % together.
+constexpr int kLargeTrimPasses = 10;
+// ... and it ends after a pass that saved less than this share of the metal (on the bench
+// town of 10^5 sections, a tenth of the loads, after 7 passes, where 10 saved 0.01 % more).
+constexpr double kTrimLeastSaving = 1e-3;
 
 }  // namespace
 
@@ -65,10 +74,15 @@ std::vector<PreciseDesign::TrimCandidate> PreciseDesign::trimCandidates(
 
 void PreciseDesign::trim(Console& console) {
   const std::size_t sections = static_cast<std::size_t>(net_.sectionCount());
+  std::vector<std::vector<int32_t>> kept;
+  if (net_.sectionCount() > kOneByOneSections) {
+    trimLarge(console, kept);
+    settleTrim(kept);
+    return;
+  }
   std::vector<char> refused(sections, 0);
   std::size_t batch = std::max<std::size_t>(1, sections / kSectionsPerEnlargement);
   std::vector<int32_t> steps;
-  std::vector<std::vector<int32_t>> kept;
   int misses = 0;
   const int budget = std::max(kTrimPassFloor, kTrimPassesPerEnlargement * enlargementPasses_);
   for (int pass = 0; misses < kTrimMisses && pass < budget; ++pass) {
@@ -109,10 +123,78 @@ void PreciseDesign::trim(Console& console) {
   settleTrim(kept);
 }
 
+void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>>& kept) {
+  std::vector<char> refused(static_cast<std::size_t>(net_.sectionCount()), 0);
+  std::vector<int32_t> steps;
+  int misses = 0;
+  // How many times the first-order drop the solve's has been, at most, so far: later
+  // batches take that much more drop into account, so that a solve is seldom spent on a
+  // batch that fails.
+  double factor = 1;
+  double now = 0;  // trimMargin() before the pass
+  auto leaves = [&](std::size_t count) {
+    return now - (now - predictedMargin(steps, count, -1)) * factor >= 0;
+  };
+  // The most of the first `below` steps that leave the target so, to within a share of their
+  // number; 1 where not even the first does.
+  auto most = [&](std::size_t below) {
+    if (leaves(below)) return below;
+    std::size_t take = 1, too = below;
+    if (!leaves(1)) return take;
+    while (too - take > std::max<std::size_t>(1, too / kSearchResolution)) {
+      const std::size_t middle = take + (too - take) / 2;
+      (leaves(middle) ? take : too) = middle;
+    }
+    return take;
+  };
+  double metal = steelOfSizes();
+  for (int pass = 0; misses < kTrimMisses && pass < kLargeTrimPasses; ++pass) {
+    const std::vector<TrimCandidate> candidates = trimCandidates(refused);
+    if (candidates.empty()) break;
+    showPass(console);
+    steps.clear();
+    for (const TrimCandidate& t : candidates) steps.push_back(t.section);
+    now = trimMargin();
+    std::size_t take = most(steps.size());
+    const SteadyState before = r_.state;
+    const double beforeTolerance = tolerance_;
+    for (;;) {
+      const double predicted = predictedMargin(steps, take, -1);
+      for (std::size_t k = 0; k < take; ++k) --net_.sectionPipe[steps[k]];
+      solve(kLooseStopShare);
+      const double margin = trimMargin();
+      if (margin >= 0) {
+        misses = 0;
+        kept.emplace_back(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(take));
+        break;
+      }
+      for (std::size_t k = 0; k < take; ++k) ++net_.sectionPipe[steps[k]];
+      r_.state = before;
+      tolerance_ = beforeTolerance;
+      pressure_.assign(before.pressure.begin(), before.pressure.end());
+      flow_.assign(before.flow.begin(), before.flow.end());
+      if (take == 1) {
+        refused[steps[0]] = 1;
+        ++misses;
+        break;
+      }
+      if (now > predicted) factor = std::max(factor, (now - margin) / (now - predicted));
+      // At most three quarters of the batch that failed, so that the tries end.
+      take = most(take - std::max<std::size_t>(1, take / 4));
+    }
+    // A batch that saved next to nothing ends the trim: those after it save less. (A step
+    // tried alone and refused saves nothing; the misses count those.)
+    if (misses > 0) continue;
+    const double after = steelOfSizes();
+    if (metal - after < kTrimLeastSaving * metal) break;
+    metal = after;
+  }
+}
+
 void PreciseDesign::settleTrim(std::vector<std::vector<int32_t>>& kept) {
   if (tolerance_ == kStopShare) return;
   for (;;) {
-    solve();
+    solveFinal();
     // The design before the trim met the target at this tolerance (enlarge), so with every
     // batch back it still does.
     if (trimMargin() >= 0 || kept.empty()) return;

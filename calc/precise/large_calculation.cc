@@ -1,5 +1,6 @@
 #include "calc/precise/large_calculation.h"
 
+#include <chrono>
 #include <utility>
 
 #include "calc/model/fatal.h"
@@ -26,8 +27,20 @@ LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Con
   PreciseDesign design(file, result, SparseFactor::Form::kSupernodalWhenLarge);
   design.chooseInitialSizes(fallbackSizes);
   console.write(msg::kBalancing);
+  // The passes' time less that of their solves at the stated tolerance, counted apart.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start = Clock::now();
+  double final = result.seconds.finalSolve;
   result.meetsTarget = design.enlarge(console);
-  if (result.meetsTarget) design.trim(console);
+  Clock::time_point end = Clock::now();
+  result.seconds.enlargement =
+      std::chrono::duration<double>(end - start).count() - (result.seconds.finalSolve - final);
+  if (result.meetsTarget) {
+    final = result.seconds.finalSolve;
+    design.trim(console);
+    result.seconds.trim = std::chrono::duration<double>(Clock::now() - end).count() -
+                          (result.seconds.finalSolve - final);
+  }
   console.write(msg::kRefinementDone);
   return result;
 }

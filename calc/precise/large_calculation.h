@@ -15,6 +15,17 @@
 
 namespace netcalc {
 
+// Where a design's time went, wall seconds by phase: the size-free initial flows, the initial
+// sizes chosen from them, the enlargement passes (with their reduction steps), the trim, and
+// the solves at the stated tolerance that judge the end (wherever they fall). 0 for a check.
+struct DesignSeconds {
+  double initialFlows = 0;
+  double initialSizes = 0;
+  double enlargement = 0;
+  double trim = 0;
+  double finalSolve = 0;
+};
+
 struct LargeResult {
   PipeNetwork network;   // its sectionPipe holds the final sizes
   SteadyState state;     // flows and held pressures of the final sizes
@@ -22,6 +33,7 @@ struct LargeResult {
   long newtonSteps = 0;  // over every solve
   int solves = 0;
   bool meetsTarget = true;  // false: a design that ends below 0.98 of the minimum
+  DesignSeconds seconds;
 };
 
 // REQUIRES: file as the reader leaves it within kLargeLimits. Shows the progress lines of the
@@ -39,14 +51,15 @@ LargeResult calculateLarge(const LargeNetworkFile& file, Console& console);
 // The precise engine's design of `network` (built from file.records without a fault), at
 // any size: the size-free initial flows and the least-metal initial sizes
 // (large_sizing.h); then pass by pass the enlargements that raise the pressures below the
-// target most per tonne of added steel (design_rules.h's weights; a batch of them beyond 5000
-// sections), each balanced by a warm-started steady-state solve and followed by the
-// reduction step; once the target holds, the trim: sections stepped back by least loss of
-// pressure per tonne of steel saved, each step kept only when the warm solve after it
-// still meets the target. REQUIRES: file.minPressure != 0. Shows "Увязка потоков ...", a
-// pass line per pass (enlargement or trim) and "\n\r"; faults as calculateLarge's, except
-// that where the size-free initial flows cannot settle and fallbackSizes (by section) is
-// given, the passes start from those sizes instead.
+// target most per tonne of added steel (design_rules.h's weights; beyond 5000 sections a
+// batch of them, as many as their first-order rise says reach the target within a bound),
+// each balanced by a warm-started steady-state solve and followed by the reduction step;
+// once the target holds, the trim: sections stepped back by least loss of pressure per tonne
+// of steel saved (beyond 5000 sections as many at once as their first-order drop allows),
+// each step kept only when the warm solve after it still meets the target. REQUIRES:
+// file.minPressure != 0. Shows "Увязка потоков ...", a pass line per pass (enlargement or trim) and
+// "\n\r"; faults as calculateLarge's, except that where the size-free initial flows cannot settle
+// and fallbackSizes (by section) is given, the passes start from those sizes instead.
 LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console,
                           const std::vector<int32_t>* fallbackSizes = nullptr);
 

@@ -60,7 +60,8 @@ ModelDesignFigures designModel(const NetworkRecords& records, NetworkModel& mode
   nodePressure[1] = supply;
   store.save<kChosenPipeBlock>(chosenPipe);
   store.save<kNodePressureBlock>(nodePressure);
-  return {result.passes, result.meetsTarget, result.solves, result.newtonSteps, result.state.stats};
+  return {result.passes,      result.meetsTarget, result.solves,
+          result.newtonSteps, result.state.stats, result.seconds};
 }
 
 }  // namespace netcalc

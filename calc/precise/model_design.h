@@ -11,6 +11,7 @@
 #include "calc/network/model_network.h"
 #include "calc/network/network_file.h"
 #include "calc/network/pipe_network.h"
+#include "calc/precise/large_calculation.h"
 #include "calc/precise/steady_state.h"
 
 namespace netcalc {
@@ -21,6 +22,7 @@ struct ModelDesignFigures {
   int solves = 0;
   long newtonSteps = 0;
   SteadyStateStats last;  // of the final solve
+  DesignSeconds seconds;
 };
 
 // What the precise engine reads of a data file, taken from the model and its records in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "calc/model/fatal.h"
@@ -13,19 +14,25 @@
 namespace netcalc {
 namespace {
 
-// Beyond this many sections one enlargement (or one step back) per steady-state solve
+// Beyond kOneByOneSections sections one enlargement (or one step back) per steady-state solve
 // cannot finish in reasonable time (a town of 10^4 sections needs some 5000 enlargements, at about
 // 10 ms a warm solve): a pass then enlarges the sections that raise the pressures below the target
 // most for their steel, one for every kSectionsPerEnlargement sections or every
 // kBelowPerEnlargement nodes below the target, whichever gives more. (On the bench town of
 // 10^4 sections, one per 10 nodes below the target took some 25 passes and 1 % less metal
 // than one per 20 or per 200 sections alone; one per 5 nodes 3 % more.)
-constexpr int32_t kOneByOneSections = 5000;
 constexpr std::size_t kBelowPerEnlargement = 10;
 // How often the reduction step may take one section back. The model's refinement has no
 // such bound, and there passes that cycle end the run; a few sections whose flow turns when
 // they are enlarged are common.
 constexpr int32_t kStepBacks = 2;
+// Beyond kOneByOneSections sections a pass enlarges up to this many times its least batch
+// where the first-order rise says that they are needed to reach the target. The first-order
+// rise of thousands of enlargements together is far above what the solve then finds, so
+// that it asks for more in nearly every pass: on the bench town of 10^4 sections twice the
+// least batch took 7 passes and the design came out 1 % lighter than with the least batch
+// alone; 3 x, 6 passes and 0.4 % heavier; 8 x, 19 % heavier.
+constexpr std::size_t kBatchGrowth = 2;
 
 }  // namespace
 
@@ -38,13 +45,30 @@ void PreciseDesign::solve(double tolerance) {
   flow_.assign(r_.state.flow.begin(), r_.state.flow.end());
 }
 
+double PreciseDesign::lap(Clock::time_point& since) {
+  const Clock::time_point now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - since).count();
+  since = now;
+  return seconds;
+}
+
+void PreciseDesign::solveFinal() {
+  Clock::time_point start = Clock::now();
+  solve();
+  r_.seconds.finalSolve += lap(start);
+}
+
 void PreciseDesign::chooseInitialSizes(const std::vector<int32_t>* fallback) {
+  Clock::time_point start = Clock::now();
   try {
     const TreeOrder order = treeOrder(net_);
     const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
+    r_.seconds.initialFlows += lap(start);
     net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
     r_.state.flow = flow;
+    r_.seconds.initialSizes += lap(start);
   } catch (const FatalError& fault) {
+    r_.seconds.initialFlows += lap(start);
     if (fallback == nullptr || fault.message() != msg::kInitialSizingDiverges) throw;
     // The first solve then starts size-free.
     net_.sectionPipe = *fallback;
@@ -71,13 +95,60 @@ void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enl
   for (int32_t n = 0; n < net_.nodeCount(); ++n) {
     c[n] = std::max(0.0, static_cast<double>(target_) - pressure_[n]);
   }
-  bestBySensitivity(c, batchSize(), enlarge);
+  const std::size_t least = batchSize();
+  const std::size_t most =
+      least == 1 ? 1
+                 : std::min(kBatchGrowth * least, static_cast<std::size_t>(net_.sectionCount()));
+  bestBySensitivity(c, most, enlarge);
   // Where the shortfalls' sum finds nothing that its resolution sees, the lowest node alone.
   if (enlarge.empty()) {
     std::fill(c.begin(), c.end(), 0.0);
     c[lowest] = 1.0;
-    bestBySensitivity(c, batchSize(), enlarge);
+    bestBySensitivity(c, most, enlarge);
   }
+  if (least > 1) enoughEnlargements(least, enlarge);
+}
+
+Eigen::VectorXd PreciseDesign::pressureChange(const std::vector<int32_t>& sections,
+                                              std::size_t count, int step) {
+  // As in lossSensitivity: a change d of a section's loss at fixed flow feeds d / F' into
+  // its start node and takes it from its end node, and the pressures move by L^-1 of that.
+  Eigen::VectorXd h = Eigen::VectorXd::Zero(adjoint_->rows());
+  for (std::size_t k = 0; k < count; ++k) {
+    const int32_t s = sections[k];
+    const int32_t p = net_.sectionPipe[s];
+    const double fed = (loss(s, p + step) - loss(s, p)) * inverseSlope_[s];
+    if (adjoint_->row(net_.sectionStart[s]) >= 0) h[adjoint_->row(net_.sectionStart[s])] += fed;
+    if (adjoint_->row(net_.sectionEnd[s]) >= 0) h[adjoint_->row(net_.sectionEnd[s])] -= fed;
+  }
+  return adjoint_->solve(h);
+}
+
+double PreciseDesign::predictedMargin(const std::vector<int32_t>& sections, std::size_t count,
+                                      int step) {
+  const Eigen::VectorXd change = pressureChange(sections, count, step);
+  double lowest = std::numeric_limits<double>::infinity();
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    const int32_t row = adjoint_->row(n);
+    lowest = std::min(lowest, r_.state.pressure[n] + (row >= 0 ? change[row] : 0.0));
+  }
+  return lowest - target_ - kStopShare * r_.state.stats.largestDrop;
+}
+
+void PreciseDesign::enoughEnlargements(std::size_t least, std::vector<int32_t>& enlarge) {
+  if (enlarge.size() <= least) return;
+  if (predictedMargin(enlarge, least, 1) >= 0) {
+    enlarge.resize(least);
+    return;
+  }
+  if (predictedMargin(enlarge, enlarge.size(), 1) < 0) return;
+  // The fewest, to within a share of their number: the margin grows with every one added.
+  std::size_t missing = least, enough = enlarge.size();
+  while (enough - missing > std::max<std::size_t>(1, enough / kSearchResolution)) {
+    const std::size_t middle = missing + (enough - missing) / 2;
+    (predictedMargin(enlarge, middle, 1) >= 0 ? enough : missing) = middle;
+  }
+  enlarge.resize(enough);
 }
 
 std::size_t PreciseDesign::batchSize() const {
@@ -191,7 +262,7 @@ bool PreciseDesign::enlarge(Console& console) {
     // The end is judged on a solve at the stated tolerance only; where it finds the target
     // missed after all, the passes go on from its state.
     if (pressure_[lowest] >= target_) {
-      solve();
+      solveFinal();
       lowest = lowestNode();
       if (pressure_[lowest] >= target_) return true;
     }
@@ -200,7 +271,7 @@ bool PreciseDesign::enlarge(Console& console) {
     for (std::size_t s = 0; s < sections; ++s) flowMark_[s] = flowMark(flow_[s]);
     chooseEnlargements(lowest, chosen);
     if (chosen.empty()) {
-      if (tolerance_ != kStopShare) solve();
+      if (tolerance_ != kStopShare) solveFinal();
       return pressure_[lowestNode()] >= target_;
     }
     for (int32_t s : chosen) {

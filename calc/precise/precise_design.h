@@ -4,6 +4,7 @@
 #ifndef CALC_PRECISE_PRECISE_DESIGN_H_
 #define CALC_PRECISE_PRECISE_DESIGN_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,9 +21,13 @@
 
 namespace netcalc {
 
-// Beyond 5000 sections a pass enlarges at least one section per this many
-// (precise_design.cc), and the trim starts with batches of that size.
+// Up to this many sections a pass enlarges one section; beyond, a batch of them
+// (precise_design.cc), and the trim's batches are sized by their first-order drop.
+constexpr int32_t kOneByOneSections = 5000;
+// Beyond kOneByOneSections sections a pass enlarges at least one section per this many.
 constexpr int32_t kSectionsPerEnlargement = 200;
+// The first-order search for the size of a batch stops within 1 / this of it.
+constexpr std::size_t kSearchResolution = 32;
 
 class NetworkDesignView {
  public:
@@ -79,6 +84,11 @@ class PreciseDesign {
   void trim(Console& console);
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // The seconds since `since`, which then moves on to now.
+  static double lap(Clock::time_point& since);
+  // A solve at kStopShare that judges the end of the design, its time counted apart.
+  void solveFinal();
   NetworkDesignView view() const { return {file_, net_, flow_}; }
   // The node of the lowest pressure (supply point 1's unless one is strictly lower, the
   // first by number among equal ones).
@@ -98,9 +108,26 @@ class PreciseDesign {
   // c x pressure against the loss of s at fixed flow.
   std::vector<double> lossSensitivity(const std::vector<double>& c);
   // Appends to enlarge the `count` sections (not in it yet) whose next size raises the sum
-  // over the nodes of c x pressure most for its added steel; fewer when fewer can raise it.
+  // over the nodes of c x pressure most for its added steel, in that order; fewer when fewer
+  // can raise it.
   void bestBySensitivity(const std::vector<double>& c, std::size_t count,
                          std::vector<int32_t>& enlarge);
+  // REQUIRES: factoriseAdjoint. The lowest pressure over the free nodes, less the target
+  // and less what the final solve resolves, to first order at fixed slopes once the first
+  // `count` sections of `sections` change by `step` sizes each (+1 enlarged, -1 stepped
+  // back): what trimMargin would be after that change.
+  double predictedMargin(const std::vector<int32_t>& sections, std::size_t count, int step);
+  // REQUIRES: factoriseAdjoint. The first-order change of the pressures (by row of the
+  // adjoint) once the first `count` of `sections` change by `step` sizes each.
+  Eigen::VectorXd pressureChange(const std::vector<int32_t>& sections, std::size_t count, int step);
+  // Beyond kOneByOneSections sections: of the enlargements in `enlarge` (in their order),
+  // the fewest whose first-order rise brings every node to the target, at least `least`;
+  // enlarge is cut to them.
+  void enoughEnlargements(std::size_t least, std::vector<int32_t>& enlarge);
+  // Beyond kOneByOneSections sections: the trim pass by pass, each stepping back the most
+  // candidates (in their order) whose first-order drop leaves every node at the target,
+  // verified by a loose warm solve and halved until it holds.
+  void trimLarge(Console& console, std::vector<std::vector<int32_t>>& kept);
   // The sections that may step back, in increasing loss of the trim's weighed pressures
   // per tonne saved, each with its first-order drop at the node nearest the target.
   struct TrimCandidate {
@@ -115,6 +142,14 @@ class PreciseDesign {
   bool reduce();
   double loss(int32_t s, int32_t size) const {
     return preciseLoss(pipes_[size], net_.sectionLength[s], r_.state.flow[s]).loss;
+  }
+  // The steel of the present sizes, up to steel()'s factor.
+  double steelOfSizes() const {
+    double sum = 0;
+    for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+      sum += net_.sectionLength[s] * steel(net_.sectionPipe[s]);
+    }
+    return sum;
   }
   // Steel per metre of size p, up to a constant factor (as the metal table weighs it).
   double steel(int32_t p) const {

@@ -86,7 +86,10 @@ struct MetalTable {
 struct PhaseTime {
   std::string
       phase;  // "read", "analyse", "loops", "initial_sizing", "refine", "verify", "results"; for
-  // --large "read" and "calculate" (the calculation and the gathering of its results)
+  // --large "read" and "calculate" (the calculation and the gathering of its results); a
+  // --precise or --large design follows its "refine" or "calculate" by the parts of it:
+  // "design_initial_flows", "design_initial_sizes", "design_enlargement", "design_trim",
+  // "design_final_solve"
   double seconds = 0;
 };
 

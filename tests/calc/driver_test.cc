@@ -268,10 +268,11 @@ TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
   }
 }
 
-// Each engine hands the report the counts of its own steps and the times of its own phases,
-// and shows on the console, in a quiet run too, what is a result: a design that ended below
-// its target (the precise solver's engines only: the loop balancing's ends there silently),
-// and with --large --verify that its result is the steady state already.
+// Each engine hands the report the counts of its own steps and the times of its own phases
+// (the precise engine's parts of a design after the phase that holds them), and shows on the
+// console, in a quiet run too, what is a result: a design that ended below its target (the precise
+// solver's engines only: the loop balancing's ends there silently), and with --large --verify that
+// its result is the steady state already.
 TEST_F(DriverTest, EachEngineFillsTheFiguresOfItsOwnSteps) {
   phases.counted.passes = 3;
   phases.counted.balancing.balancings = 5;
@@ -280,6 +281,8 @@ TEST_F(DriverTest, EachEngineFillsTheFiguresOfItsOwnSteps) {
   phases.solverCounted.preciseSolves = 4;
   phases.solverCounted.newtonSteps = 9;
   phases.solverCounted.preciseImbalance = 0.5;
+  // A part of the precise engine's design, handed on after the phase that holds it.
+  phases.solverCounted.phaseTimes = {{"design_trim", 0.25}};
   const std::string belowTarget = msg::kSteadyStateBelowTarget;
   const std::string isTheResult = msg::kSteadyStateIsTheResult;
   struct Case {
@@ -298,13 +301,13 @@ TEST_F(DriverTest, EachEngineFillsTheFiguresOfItsOwnSteps) {
       {"precise",
        {.precise = true},
        4,
-       {"read", "analyse", "loops", "initial_sizing", "refine", "results"},
+       {"read", "analyse", "loops", "initial_sizing", "refine", "design_trim", "results"},
        belowTarget},
-      {"large", {.large = true}, 4, {"read", "calculate"}, belowTarget},
+      {"large", {.large = true}, 4, {"read", "calculate", "design_trim"}, belowTarget},
       {"large, verified",
        {.verify = true, .large = true},
        4,
-       {"read", "calculate"},
+       {"read", "calculate", "design_trim"},
        belowTarget + isTheResult},
   };
   for (const Case& c : cases) {
@@ -326,6 +329,9 @@ TEST_F(DriverTest, EachEngineFillsTheFiguresOfItsOwnSteps) {
     for (const PhaseTime& t : f.phaseTimes) {
       names.push_back(t.phase);
       EXPECT_GE(t.seconds, 0) << t.phase;
+      if (t.phase == "design_trim") {
+        EXPECT_EQ(t.seconds, 0.25);
+      }
     }
     EXPECT_EQ(names, c.phaseNames);
     EXPECT_EQ(console.output, c.console);

@@ -147,5 +147,35 @@ TEST(LargeCalculationTest, TrimLeavesNoSectionThatCouldStepBackAndKeepTheTarget)
   }
 }
 
+TEST(LargeCalculationTest, ABatchedDesignMeetsItsTargetWithinTheRules) {
+  // Beyond 5000 sections the passes enlarge and step back batches sized by their
+  // first-order effect: the design must still meet its target in a steady state solved from
+  // scratch, and no batch may take a section past what the rules allow.
+  const LargeNetworkFile file =
+      readNetworkFile(testing::grid(51, 51, true, false, 1), kLargeLimits);
+  ASSERT_GT(file.givenPipe.size(), 5000u);
+  testing::ScriptedConsole console;
+  const LargeResult result = calculateLarge(file, console);
+  ASSERT_TRUE(result.meetsTarget);
+  const SteadyState state = solveSteadyState(result.network);
+  EXPECT_GE(*std::min_element(state.pressure.begin(), state.pressure.end()) -
+                kStopShare * state.stats.largestDrop,
+            designTarget(file.minPressure));
+  const DesignedView view{file, result.network};
+  for (int32_t s = 0; s < result.network.sectionCount(); ++s) {
+    const int16_t base = view.base(s);
+    const int32_t size = view.chosen(s);
+    if (base == kNewFixed || base == kExistingFixed) {
+      EXPECT_EQ(size, view.given(s)) << "section " << s + 1;
+    }
+    EXPECT_GE(size, lowerBound(view, s)) << "section " << s + 1;
+    EXPECT_LT(size, static_cast<int32_t>(result.network.innerDiameter.size()))
+        << "section " << s + 1;
+  }
+  // The trim ran and its time is counted apart from the enlargement's.
+  EXPECT_GT(result.seconds.trim, 0);
+  EXPECT_GT(result.seconds.enlargement, 0);
+}
+
 }  // namespace
 }  // namespace netcalc

@@ -226,13 +226,15 @@ def check_phases(netcalc, work, design, schema):
     one of them taken away, or with one that its kind of run never has, is refused."""
     validator = jsonschema.Draft7Validator(schema)
     docs = {options: run_json(netcalc, work, design, list(options), schema)
-            for options in ((), ('--verify',), ('--large',))}
+            for options in ((), ('--verify',), ('--large',), ('--precise',))}
     if any(doc is None for doc in docs.values()):
         return
     phases = lambda options: docs[options]['figures']['phase_seconds']
     cases = [((), 'refine', None), ((), 'results', None), ((), 'initial_sizing', None),
              (('--verify',), 'verify', None), (('--large',), 'calculate', None),
-             ((), None, 'verify'), ((), None, 'calculate'), (('--large',), None, 'refine')]
+             ((), None, 'verify'), ((), None, 'calculate'), (('--large',), None, 'refine'),
+             (('--large',), 'design_trim', None), (('--precise',), 'design_initial_flows', None),
+             ((), None, 'design_enlargement')]
     for options, taken, added in cases:
         doc = json.loads(json.dumps(docs[options]))
         times = doc['figures']['phase_seconds']
