@@ -154,7 +154,9 @@ struct Spread {
   void prepareJoint();
   // The joint step (dx, dv) for the imbalances and gaps at the potentials `at`, with the
   // matrix that prepareJoint last took; its length.
-  double jointStep(const std::vector<double>& at, Eigen::VectorXd& dx, Eigen::VectorXd& dv);
+  // `rough`: without the solve's refinement, for a step whose length only is judged.
+  double jointStep(const std::vector<double>& at, Eigen::VectorXd& dx, Eigen::VectorXd& dv,
+                   bool rough);
   std::vector<Eigen::VectorXd> joint;  // Z's columns by bound supply point (empty: none)
   Eigen::PartialPivLU<Eigen::MatrixXd> jointLu;
   // The imbalances at the potentials `at` (flow then holds their flows).
@@ -221,7 +223,7 @@ void Spread::prepareJoint() {
       pull[lap.row(o)] += weight[s];
       any = true;
     }
-    if (any) joint[c] = lap.solve(pull);
+    if (any) joint[c] = lap.roughSolve(pull);
   }
   Eigen::MatrixXd m = Eigen::MatrixXd::Identity(k, k);
   for (Eigen::Index a = 0; a < k; ++a) {
@@ -239,7 +241,8 @@ void Spread::prepareJoint() {
   jointLu.compute(m);
 }
 
-double Spread::jointStep(const std::vector<double>& at, Eigen::VectorXd& dx, Eigen::VectorXd& dv) {
+double Spread::jointStep(const std::vector<double>& at, Eigen::VectorXd& dx, Eigen::VectorXd& dv,
+                         bool rough) {
   NodeLaplacian& lap = *laplacian;
   std::vector<double> r;
   imbalanceAt(at, r);
@@ -247,7 +250,7 @@ double Spread::jointStep(const std::vector<double>& at, Eigen::VectorXd& dx, Eig
   for (int32_t n = 0; n < net.nodeCount(); ++n) {
     if (lap.row(n) >= 0) rhs[lap.row(n)] = r[n];
   }
-  dx = lap.solve(rhs);
+  dx = rough ? lap.roughSolve(rhs) : lap.solve(rhs);
   const Eigen::Index k = static_cast<Eigen::Index>(bound.size());
   Eigen::VectorXd gap(k);
   for (Eigen::Index a = 0; a < k; ++a) {
@@ -268,7 +271,7 @@ bool Spread::jointMove(std::vector<double>& to, int halvings) {
   NodeLaplacian& lap = *laplacian;
   prepareJoint();
   Eigen::VectorXd dx, dv, tx, tv;
-  const double first = jointStep(u, dx, dv);
+  const double first = jointStep(u, dx, dv, false);
   // The natural monotonicity test: the step of the same matrix at the point reached is
   // shorter than the step itself, by a quarter of the share taken.
   double t = 1.0;
@@ -279,7 +282,7 @@ bool Spread::jointMove(std::vector<double>& to, int halvings) {
     }
     for (std::size_t c = 0; c < bound.size(); ++c)
       to[bound[c].node] += t * dv[static_cast<Eigen::Index>(c)];
-    if (jointStep(to, tx, tv) < (1 - 0.25 * t) * first) return true;
+    if (jointStep(to, tx, tv, true) < (1 - 0.25 * t) * first) return true;
   }
   return false;
 }

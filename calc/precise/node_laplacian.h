@@ -30,6 +30,8 @@ class NodeLaplacian {
   bool factorise(const std::vector<double>& weight);
   // The solution x of L x = rhs (one step of iterative refinement after the solve).
   Eigen::VectorXd solve(const Eigen::VectorXd& rhs);
+  // The same without the refinement: for steps whose length only is judged.
+  Eigen::VectorXd roughSolve(const Eigen::VectorXd& rhs);
 
  private:
   using Matrix = Eigen::SparseMatrix<double>;
