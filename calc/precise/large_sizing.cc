@@ -28,47 +28,55 @@ constexpr double kSpreadFloorShare = 1e-9;
 // No weight below this share of the largest (see Spread::weigh).
 constexpr double kSpreadWeightSpan = 1e-12;
 constexpr int kSpreadStepLimit = 500;
-// Rounds of the limit loop, each a settling of the flows for the bound supply points'
-// potentials of the round: a network that needs more ends the run.
-constexpr int kSpreadRoundLimit = 100;
+// Rounds of the limit loop: each settles the flows for one set of bound supply points and
+// then binds the supply points whose sections carry more than their limits and frees the
+// bound ones that would stand above 0. A network that needs more ends the run.
+constexpr int kSpreadRoundLimit = 30;
 constexpr int kSpreadHalvings = 40;
-// While the bound supply points' conditions are far from met, a round settles the flows
-// only to this share of the total flow, or to a hundredth of the largest excess of a bound
-// section if that is less (a Newton step of the bound potentials needs no more); the last
-// round settles them to kSpreadStopShare.
+// While the bound set may still change, a round settles the flows only to this share of the
+// total flow; the last round settles them to kSpreadStopShare.
 constexpr double kLooseSpreadShare = 1e-3;
-constexpr int kTrialStepLimit = 60;
-// The search for the share of the free nodes' answer to a move of the bound potentials:
-// shares from 0 to kAnswerReach, narrowed kAnswerSearches times by a third (the energy is
-// convex along it).
-constexpr double kAnswerReach = 1.5;
-constexpr int kAnswerSearches = 24;
 // Most doublings of a Newton step that keeps lowering the energy. Far from the solution, on
 // the side of too large potential differences, q = (|du| / L)^8 makes a Newton step cover
 // only about an eighth of the way.
 constexpr int kSpreadStretches = 4;
+// Halvings of a joint step of the free and the bound potentials (Spread::jointStep): while
+// the free nodes' imbalances outweigh the bound sections' excesses, a joint step must be
+// taken at least half, or the free ones take a step of the energy alone; then down to
+// 2^-15 of it before the bound potentials are set where their conditions hold.
+constexpr int kJointHalvingsFar = 2;
+constexpr int kJointHalvingsNear = 16;
 
 struct Spread {
   // A secondary supply point whose limit binds: its node stands at the potential that
   // holds its tree section at the limit, du = L x limit^(1/8) above the section's other
-  // end (a condition linear in the potentials).
+  // end (a condition linear in the potentials). Its section then carries exactly the limit
+  // into the other end, whatever the potentials do, and drops out of the Newton matrix; the
+  // node's other sections see it at that potential.
   struct Bound {
     int32_t node;     // the supply point's node
     int32_t section;  // its tree section
-    int32_t parent;   // the section's other end
+    int32_t parent;   // the section's other end (a smaller tree number)
     double limit;     // m3/h the section carries away from the node
     double rise;      // L x limit^(1/8)
   };
 
   Spread(const PipeNetwork& network, std::vector<char> heldNodes)
-      : net(network), held(std::move(heldNodes)), demand(network.nodeDemand) {}
+      : net(network),
+        held(std::move(heldNodes)),
+        demand(network.nodeDemand),
+        boundSection(static_cast<std::size_t>(network.sectionCount()), 0),
+        incidence(nodeIncidence(network)) {}
 
   const PipeNetwork& net;
   std::vector<char> held;       // the supply points: u fixed, at 0 or bound (see Bound)
   std::vector<double> demand;   // m3/h taken at each free node
   std::vector<double> u, flow;  // potentials by node, flows by section
+  std::vector<Bound> bound;     // in increasing tree number of their nodes
+  std::vector<char> boundSection;
+  NodeIncidence incidence;
   std::unique_ptr<NodeLaplacian> laplacian;
-  std::vector<double> weight;  // dq/du by section, floored
+  std::vector<double> weight;  // dq/du by section, floored; 0 for a bound section
   double total = 1;
   SpreadStats* stats = nullptr;
 
@@ -78,20 +86,42 @@ struct Spread {
     const double x2 = x * x, x4 = x2 * x2;
     return std::copysign(x4 * x4, du);
   }
-  // The flow of the bound supply point's tree section into its node.
-  double towards(const Bound& b) const {
-    return net.sectionEnd[b.section] == b.node ? flow[b.section] : -flow[b.section];
+  // The flow of a supply point's tree section from its node towards the section's other end.
+  double away(const Bound& b) const {
+    return net.sectionStart[b.section] == b.node ? flow[b.section] : -flow[b.section];
   }
-  // sum over sections of L (|du| / L)^9 / 9 + sum over free nodes of demand x u: convex,
-  // its gradient at a free node is the node's imbalance (out - in + demand).
+  void setBound(std::vector<Bound> to) {
+    for (const Bound& b : bound) boundSection[b.section] = 0;
+    bound = std::move(to);
+    for (const Bound& b : bound) {
+      boundSection[b.section] = 1;
+      u[b.node] = u[b.parent] + b.rise;
+    }
+  }
+  // The flows of the potentials in `u`, a bound section's exactly its limit.
+  void flows() {
+    flow.resize(static_cast<std::size_t>(net.sectionCount()));
+    for (int32_t s = 0; s < net.sectionCount(); ++s) flow[s] = flowOf(s, u);
+    for (const Bound& b : bound) {
+      flow[b.section] = net.sectionStart[b.section] == b.node ? b.limit : -b.limit;
+    }
+  }
+  // sum over the sections but the bound ones of L (|du| / L)^9 / 9, plus sum over free nodes
+  // of (demand - what bound sections bring) x u: for the held nodes' potentials as they
+  // stand, convex in the free ones, its gradient at a free node the node's imbalance
+  // (out - in + demand).
   double energy(const std::vector<double>& at) const {
     double sum = 0;
     for (int32_t s = 0; s < net.sectionCount(); ++s) {
+      if (boundSection[s]) continue;
       const double du = at[net.sectionStart[s]] - at[net.sectionEnd[s]];
       sum += std::fabs(du) * std::fabs(flowOf(s, at)) / 9.0;
     }
     for (int32_t n = 0; n < net.nodeCount(); ++n) {
       if (!held[n]) sum += demand[n] * at[n];
+    }
+    for (const Bound& b : bound) {
+      if (!held[b.parent]) sum -= b.limit * at[b.parent];
     }
     return sum;
   }
@@ -107,25 +137,45 @@ struct Spread {
       if (held[n]) r[n] = 0.0;
     }
   }
-  // Newton steps on the free nodes' potentials, the supply points' held, until every
-  // imbalance is below share x total, in at most `steps` steps; false when they do not
-  // settle in that many or the flows are no longer finite. Leaves the factorisation of the
-  // weights of its last step.
+  // Newton steps on the potentials, until every free node's imbalance and every bound
+  // section's excess over its limit are below share x total, in at most `steps` steps;
+  // false when they do not settle in that many or the flows are no longer finite. With
+  // bound supply points, a step is a joint one (jointStep) where that is taken, else one
+  // of the free nodes on the energy with the bound potentials as they stand.
   bool settle(double share, int steps);
   // The weights dq/du of the flows in `flow`.
   void weigh();
-  // A share `scale` of the Newton step of the bound supply points' potentials on their
-  // conditions, with the free nodes' answer to it to first order (the linearisation of
-  // settle's last step) as far as it lowers the energy; no bound potential is moved above 0.
-  void moveBound(const std::vector<Bound>& bound, double scale);
-  // The sum of the squares of the bound conditions' gaps (potential differences).
-  double boundGap(const std::vector<Bound>& bound) const {
-    double sum = 0;
+  // The joint Newton step from `u` with the factorisation of the weights in `weight`, taken
+  // whole or halved up to `halvings` - 1 times while the natural monotonicity test fails:
+  // the potentials it reaches in `to`; false when no share of it passes.
+  bool jointMove(std::vector<double>& to, int halvings);
+  // The columns of Z and the factorised matrix of the bound count (see jointStep) for the
+  // weights in `weight`.
+  void prepareJoint();
+  // The joint step (dx, dv) for the imbalances and gaps at the potentials `at`, with the
+  // matrix that prepareJoint last took; its length.
+  // `rough`: without the solve's refinement, for a step whose length only is judged.
+  double jointStep(const std::vector<double>& at, Eigen::VectorXd& dx, Eigen::VectorXd& dv,
+                   bool rough);
+  std::vector<Eigen::VectorXd> joint;  // Z's columns by bound supply point (empty: none)
+  Eigen::PartialPivLU<Eigen::MatrixXd> jointLu;
+  // The imbalances at the potentials `at` (flow then holds their flows).
+  void imbalanceAt(const std::vector<double>& at, std::vector<double>& r) {
+    const std::vector<double> keep = u;
+    u = at;
+    flows();
+    imbalance(r);
+    u = keep;
+  }
+  // The largest gap between a bound section's flow (from its potentials) and its limit.
+  double boundExcess() const {
+    double worst = 0;
     for (const Bound& b : bound) {
-      const double gap = b.rise - (u[b.node] - u[b.parent]);
-      sum += gap * gap;
+      const double q = flowOf(b.section, u);
+      worst =
+          std::max(worst, std::fabs((net.sectionStart[b.section] == b.node ? q : -q) - b.limit));
     }
-    return sum;
+    return worst;
   }
 };
 
@@ -145,10 +195,99 @@ void Spread::weigh() {
   // it factorisable.
   const double lightest = kSpreadWeightSpan * heaviest;
   for (double& w : weight) w = std::max(w, lightest);
+  // A bound section's flow does not move with the potentials. Its free end keeps a way to
+  // a held node by its own tree path, which no bound section is on.
+  for (const Bound& b : bound) weight[b.section] = 0.0;
+}
+
+// The Newton step of the free potentials x and the bound ones v together: the bordered
+// system solved through the factor by its Schur complement. Sections at a bound node j
+// but its bound one feed their free ends by the weights w (B's column j), so that x's step
+// is dx = y + Z dv, y = L^-1 r, Z = L^-1 B (one solve for every bound supply point); the
+// conditions v_j - u_p = rise_j, linear, then give a dense system of the bound count for
+// dv: (I - E Z) dv = gap + E y, E picking p's row (or, where p is a bound supply point's
+// node, its dv). A bound node's other sections make the matrix of the whole unsymmetric,
+// so that no energy measures a joint step: the natural monotonicity test does.
+void Spread::prepareJoint() {
+  NodeLaplacian& lap = *laplacian;
+  const Eigen::Index k = static_cast<Eigen::Index>(bound.size());
+  joint.assign(bound.size(), Eigen::VectorXd());
+  for (std::size_t c = 0; c < bound.size(); ++c) {
+    const Bound& b = bound[c];
+    Eigen::VectorXd pull = Eigen::VectorXd::Zero(lap.rows());
+    bool any = false;
+    for (int32_t j = incidence.first[b.node]; j < incidence.first[b.node + 1]; ++j) {
+      const int32_t s = incidence.sections[j];
+      const int32_t o = otherEnd(net, s, b.node);
+      if (s == b.section || lap.row(o) < 0) continue;
+      pull[lap.row(o)] += weight[s];
+      any = true;
+    }
+    if (any) joint[c] = lap.roughSolve(pull);
+  }
+  Eigen::MatrixXd m = Eigen::MatrixXd::Identity(k, k);
+  for (Eigen::Index a = 0; a < k; ++a) {
+    const int32_t parent = bound[static_cast<std::size_t>(a)].parent;
+    const int32_t row = lap.row(parent);
+    for (Eigen::Index c = 0; c < k; ++c) {
+      const Eigen::VectorXd& z = joint[static_cast<std::size_t>(c)];
+      if (row >= 0) {
+        if (z.size() > 0) m(a, c) -= z[row];
+      } else if (bound[static_cast<std::size_t>(c)].node == parent) {
+        m(a, c) -= 1.0;
+      }
+    }
+  }
+  jointLu.compute(m);
+}
+
+double Spread::jointStep(const std::vector<double>& at, Eigen::VectorXd& dx, Eigen::VectorXd& dv,
+                         bool rough) {
+  NodeLaplacian& lap = *laplacian;
+  std::vector<double> r;
+  imbalanceAt(at, r);
+  Eigen::VectorXd rhs(lap.rows());
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (lap.row(n) >= 0) rhs[lap.row(n)] = r[n];
+  }
+  dx = rough ? lap.roughSolve(rhs) : lap.solve(rhs);
+  const Eigen::Index k = static_cast<Eigen::Index>(bound.size());
+  Eigen::VectorXd gap(k);
+  for (Eigen::Index a = 0; a < k; ++a) {
+    const Bound& b = bound[static_cast<std::size_t>(a)];
+    gap[a] = b.rise - (at[b.node] - at[b.parent]);
+    if (lap.row(b.parent) >= 0) gap[a] += dx[lap.row(b.parent)];
+  }
+  dv = jointLu.solve(gap);
+  for (Eigen::Index c = 0; c < k; ++c) {
+    if (joint[static_cast<std::size_t>(c)].size() > 0)
+      dx += dv[c] * joint[static_cast<std::size_t>(c)];
+  }
+  const double norm = std::sqrt(dx.squaredNorm() + dv.squaredNorm());
+  return std::isfinite(norm) ? norm : HUGE_VAL;
+}
+
+bool Spread::jointMove(std::vector<double>& to, int halvings) {
+  NodeLaplacian& lap = *laplacian;
+  prepareJoint();
+  Eigen::VectorXd dx, dv, tx, tv;
+  const double first = jointStep(u, dx, dv, false);
+  // The natural monotonicity test: the step of the same matrix at the point reached is
+  // shorter than the step itself, by a quarter of the share taken.
+  double t = 1.0;
+  for (int h = 0; h < halvings; ++h, t *= 0.5) {
+    to = u;
+    for (int32_t n = 0; n < net.nodeCount(); ++n) {
+      if (lap.row(n) >= 0) to[n] += t * dx[lap.row(n)];
+    }
+    for (std::size_t c = 0; c < bound.size(); ++c)
+      to[bound[c].node] += t * dv[static_cast<Eigen::Index>(c)];
+    if (jointStep(to, tx, tv, true) < (1 - 0.25 * t) * first) return true;
+  }
+  return false;
 }
 
 bool Spread::settle(double share, int steps) {
-  const int32_t sections = net.sectionCount();
   const int32_t nodes = net.nodeCount();
   // Only a design takes these flows: its matrices may take the supernodal form.
   if (!laplacian) {
@@ -158,26 +297,41 @@ bool Spread::settle(double share, int steps) {
   NodeLaplacian& lap = *laplacian;
   std::vector<double> r, trial, further;
   Eigen::VectorXd rhs(lap.rows());
-  flow.resize(static_cast<std::size_t>(sections));
   for (int step = 0;; ++step) {
     // Its steps are bounded by a count, not by a guard of their state: the run's watch is
     // asked its clock after every one all the same, so that it may end a search that runs
     // too long (sweep_guard.h).
     if (SweepWatch* watch = sweepWatch()) watch->seconds();
-    for (int32_t s = 0; s < sections; ++s) flow[s] = flowOf(s, u);
+    flows();
     imbalance(r);
-    double largest = 0;
+    double largest = boundExcess();
     for (double x : r) largest = std::max(largest, std::fabs(x));
     if (!std::isfinite(largest)) return false;
-    // A round that starts settled still factorises once, for moveBound.
-    if (largest < share * total && step > 0) return true;
+    if (largest < share * total) return true;
     if (step == steps) return false;
     weigh();
     if (!lap.factorise(weight)) return false;
-    if (largest < share * total) return true;
     if (stats) ++stats->newtonSteps;
     for (int32_t n = 0; n < nodes; ++n) {
       if (lap.row(n) >= 0) rhs[lap.row(n)] = r[n];
+    }
+    if (!bound.empty()) {
+      double free = 0;
+      for (double x : r) free = std::max(free, std::fabs(x));
+      const bool near = free < boundExcess() || free < share * total;
+      if (jointMove(trial, near ? kJointHalvingsNear : kJointHalvingsFar)) {
+        u.swap(trial);
+        continue;
+      }
+      if (near) {
+        // The bound potentials where their conditions hold, then a step of the free ones.
+        for (const Bound& b : bound) u[b.node] = u[b.parent] + b.rise;
+        flows();
+        imbalance(r);
+        for (int32_t n = 0; n < nodes; ++n) {
+          if (lap.row(n) >= 0) rhs[lap.row(n)] = r[n];
+        }
+      }
     }
     const Eigen::VectorXd delta = lap.solve(rhs);
     auto move = [&](double t, std::vector<double>& to) {
@@ -210,72 +364,6 @@ bool Spread::settle(double share, int steps) {
     }
     u.swap(trial);
   }
-}
-
-// The bound potentials v and the free ones x answer L dx = B dv (B: the weights joining a
-// free node to a bound supply point's node), so dx = (L^-1 B) dv, one solve for each bound
-// supply point; their conditions v_j - x_parent(j) = rise_j then give a dense system of
-// their count for dv.
-void Spread::moveBound(const std::vector<Bound>& bound, double scale) {
-  NodeLaplacian& lap = *laplacian;
-  const int32_t sections = net.sectionCount();
-  const Eigen::Index count = static_cast<Eigen::Index>(bound.size());
-  std::vector<Eigen::VectorXd> response;
-  response.reserve(bound.size());
-  for (const Bound& b : bound) {
-    Eigen::VectorXd pull = Eigen::VectorXd::Zero(lap.rows());
-    for (int32_t s = 0; s < sections; ++s) {
-      const int32_t x = net.sectionStart[s], y = net.sectionEnd[s];
-      if (x == b.node && lap.row(y) >= 0) pull[lap.row(y)] += weight[s];
-      if (y == b.node && lap.row(x) >= 0) pull[lap.row(x)] += weight[s];
-    }
-    response.push_back(lap.solve(pull));
-  }
-  Eigen::MatrixXd slope(count, count);
-  Eigen::VectorXd gap(count);
-  for (Eigen::Index k = 0; k < count; ++k) {
-    const Bound& b = bound[static_cast<std::size_t>(k)];
-    const int32_t row = lap.row(b.parent);
-    for (Eigen::Index c = 0; c < count; ++c) {
-      const double moves = row >= 0 ? response[static_cast<std::size_t>(c)][row]
-                                    : (b.parent == bound[static_cast<std::size_t>(c)].node);
-      slope(k, c) = (k == c ? 1.0 : 0.0) - moves;
-    }
-    gap[k] = b.rise - (u[b.node] - u[b.parent]);
-  }
-  const Eigen::VectorXd dv = scale * slope.partialPivLu().solve(gap);
-  // No bound potential above 0, where the supply point would stand freed.
-  Eigen::VectorXd answer = Eigen::VectorXd::Zero(lap.rows());
-  for (Eigen::Index c = 0; c < count; ++c) {
-    const int32_t node = bound[static_cast<std::size_t>(c)].node;
-    const double move = std::min(dv[c], -u[node]);
-    if (!std::isfinite(move)) sizingDiverges();
-    answer += response[static_cast<std::size_t>(c)] * move;
-    u[node] += move;
-  }
-  // The free nodes follow by the share of their first-order answer that gives the least
-  // energy at the new bound potentials: taken whole, q = (|du| / L)^8 turns the answer's
-  // error on sections of little fall into flows of many times the total.
-  const std::vector<double> from = u;
-  std::vector<double> at;
-  auto energyAt = [&](double share) {
-    at = from;
-    for (int32_t n = 0; n < net.nodeCount(); ++n) {
-      if (lap.row(n) >= 0) at[n] += share * answer[lap.row(n)];
-    }
-    return energy(at);
-  };
-  double low = 0, high = kAnswerReach;
-  for (int k = 0; k < kAnswerSearches; ++k) {
-    const double a = low + (high - low) / 3, b = high - (high - low) / 3;
-    if (energyAt(a) < energyAt(b)) {
-      high = b;
-    } else {
-      low = a;
-    }
-  }
-  energyAt(0.5 * (low + high));
-  u.swap(at);
 }
 
 }  // namespace
@@ -380,12 +468,11 @@ std::vector<double> spreadInitialFlows(const PipeNetwork& net, const TreeOrder& 
   }
 
   // The limit of a secondary supply point holds the flow of its tree section (the last of
-  // its path from supply point 1) at -limit at the least: a supply point whose section would
-  // carry more back towards supply point 1 is bound, and stands at the potential u < 0 at
-  // which it carries exactly that (its path sum then does not vanish); a bound one whose
-  // potential comes back to 0 with its section within the limit is freed. Each round settles
-  // the flows for the bound potentials of the round, from where the last one left them,
-  // then moves those potentials by a Newton step.
+  // its path from supply point 1) away from it at the limit at most: a supply point whose
+  // section carries more is bound, and stands at the potential u < 0 at which it carries
+  // exactly that (its path sum then does not vanish); a bound one that would stand above 0
+  // is freed. Each round settles the flows for the bound set of the round, from where the
+  // last one left them.
   const std::size_t sources = net.fixedNode.size();
   std::vector<char> isBound(sources, 0);
   std::vector<Spread::Bound> candidate(sources, {-1, -1, -1, 0.0, 0.0});
@@ -397,67 +484,37 @@ std::vector<double> spreadInitialFlows(const PipeNetwork& net, const TreeOrder& 
     const double rise = net.sectionLength[s] * std::sqrt(std::sqrt(std::sqrt(limit)));
     candidate[j] = {n, s, otherEnd(net, s, n), limit, rise};
   }
-  // The Newton steps of the bound potentials are halved while the settled state they lead
-  // to does not lower the gaps of the conditions (it is then taken back), and grow again
-  // to whole steps as they succeed: far from the solution q = (|du| / L)^8 makes the
-  // linearisation foresee moves many times too long.
-  std::vector<Spread::Bound> bound;
-  std::vector<double> kept;  // the potentials before the last step
-  double keptGap = 0, scale = 1.0, share = kLooseSpreadShare;
+  double share = kLooseSpreadShare;
   for (int round = 0;; ++round) {
     if (round == kSpreadRoundLimit) sizingDiverges();
     if (stats) ++stats->rounds;
-    // A step of the bound potentials that does not settle within kTrialStepLimit steps is
-    // taken back like one that does not lower the gaps.
-    const bool trial = !kept.empty();
-    const bool settles = spread.settle(share, trial ? kTrialStepLimit : kSpreadStepLimit);
-    if (!settles && !trial) sizingDiverges();
-    const double settledTo = share;
-    if (trial) {
-      if (!settles || !(spread.boundGap(bound) < keptGap)) {
-        u = kept;
-        kept.clear();
-        scale *= 0.5;
-        continue;
-      }
-      scale = std::min(1.0, 2.0 * scale);
-    }
+    if (!spread.settle(share, kSpreadStepLimit)) sizingDiverges();
     bool changed = false;
-    double worst = 0;
     for (std::size_t j = 1; j < sources; ++j) {
       const Spread::Bound& c = candidate[j];
       if (c.section < 0) continue;
-      const double excess = spread.towards(c) + c.limit;
-      if (!isBound[j] && excess < -settledTo * spread.total) {
+      if (!isBound[j] && spread.away(c) - c.limit > share * spread.total) {
         isBound[j] = 1;
         changed = true;
-      } else if (isBound[j] && u[c.node] >= 0 && excess >= 0) {
-        // Back at 0 with its section within the limit: the limit does not bind.
+      } else if (isBound[j] && u[c.parent] + c.rise > 0) {
         isBound[j] = 0;
+        u[c.node] = 0;
         changed = true;
-      } else if (isBound[j]) {
-        worst = std::max(worst, std::fabs(excess) / spread.total);
       }
     }
-    share = std::clamp(0.01 * worst, kSpreadStopShare, kLooseSpreadShare);
-    if (!changed && worst < kSpreadStopShare) {
-      if (settledTo == kSpreadStopShare) return spread.flow;
+    if (!changed) {
+      if (share == kSpreadStopShare) return spread.flow;
       share = kSpreadStopShare;  // settle once more, to the full tolerance
-      kept.clear();
       continue;
     }
-    if (changed) {
-      bound.clear();
-      for (std::size_t j = 1; j < sources; ++j) {
-        if (isBound[j]) bound.push_back(candidate[j]);
-      }
-      scale = 1.0;
+    std::vector<Spread::Bound> next;
+    for (std::size_t j = 1; j < sources; ++j) {
+      if (isBound[j]) next.push_back(candidate[j]);
     }
-    kept.clear();
-    if (bound.empty()) continue;
-    kept = u;
-    keptGap = spread.boundGap(bound);
-    spread.moveBound(bound, scale);
+    std::sort(next.begin(), next.end(), [&](const Spread::Bound& x, const Spread::Bound& y) {
+      return order.number[x.node] < order.number[y.node];
+    });
+    spread.setBound(std::move(next));
   }
 }
 

@@ -45,12 +45,15 @@ struct SpreadStats {
 // where that binds, the path's sum is left as it comes. Solved globally, by Newton iteration
 // on node potentials u, in which a section of length L carries q = sign(du) (|du| / L)^8
 // and every supply point stands at u = 0, a bound one at the potential that holds its
-// section at the limit (that potential one more unknown of the same Newton step). Stops
-// when every node's imbalance and every bound section's excess are below kSpreadStopShare
-// of the total flow and the bound supply points are those whose limits bind. Flows by
-// section, positive from start to end; `stats`, when given, receives the rounds and steps.
-// A network that cannot settle ends the run ("Начальный подбор диаметров не сходится\n",
-// status 1).
+// section at the limit (that potential one more unknown of the same Newton step, whose
+// section then carries the limit itself). Rounds of a limit loop bind the supply points
+// whose sections carry more and free the bound ones that would stand above 0, each round
+// going on from where the last left the potentials. Stops when every node's imbalance and
+// every bound section's excess are below kSpreadStopShare of the total flow and the bound
+// supply points are those whose limits bind. Flows by section, positive from start to end;
+// `stats`, when given, receives the rounds and steps. A network whose flows do not settle
+// (non-finite values, or more rounds or steps than the bounds allow) ends the run
+// ("Начальный подбор диаметров не сходится\n", status 1).
 std::vector<double> spreadInitialFlows(const PipeNetwork& network, const TreeOrder& order,
                                        const std::vector<float>& sourceFlowLimit,
                                        SpreadStats* stats = nullptr);

@@ -46,10 +46,9 @@ ModelDesignFigures designModel(const NetworkRecords& records, NetworkModel& mode
   SectionReals nodePressure;
   store.load<kChosenPipeBlock>(chosenPipe);
   store.load<kNodePressureBlock>(nodePressure);
-  // The exact method's initial sizes, for a network whose size-free flows cannot settle.
-  std::vector<int32_t> initial(static_cast<std::size_t>(linked.network.sectionCount()), 1);
-  for (int j = 2; j <= model.lastSection; ++j) initial[linked.link.section[j]] = chosenPipe[j];
-  const LargeResult result = designNetwork(file, std::move(linked.network), console, &initial);
+  // The same design as --large's: from the size-free initial flows, which settle on every
+  // network the model holds.
+  const LargeResult result = designNetwork(file, std::move(linked.network), console);
 
   for (int j = 2; j <= model.lastSection; ++j) {
     chosenPipe[j] = static_cast<int16_t>(result.network.sectionPipe[linked.link.section[j]]);

@@ -33,11 +33,10 @@ struct ModelDesignFigures {
 LargeNetworkFile designFileOfModel(const NetworkRecords& records, const NetworkModel& model,
                                    SwapStore& store, const ModelLink& link);
 
-// REQUIRES: as designFileOfModel, model.minPressure != 0, and the exact method's initial
-// sizes in block 18. Designs by designNetwork (starting from those sizes only where the
-// size-free initial flows cannot settle, where --large ends the run) and stores its sizes
-// (block 18), flows (sectionFlow) and node pressures (block 21, supply point 1's as it
-// stands); console and faults as designNetwork's. Loads block 17.
+// REQUIRES: as designFileOfModel, model.minPressure != 0. Designs by designNetwork, from
+// the size-free initial flows as --large does, and stores its sizes (block 18), flows
+// (sectionFlow) and node pressures (block 21, supply point 1's as it stands); console and
+// faults as designNetwork's. Loads blocks 17 and 18.
 ModelDesignFigures designModel(const NetworkRecords& records, NetworkModel& model, SwapStore& store,
                                Console& console);
 

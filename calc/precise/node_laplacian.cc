@@ -57,6 +57,11 @@ bool NodeLaplacian::factorise(const std::vector<double>& weight) {
   return factor_.factorise(matrix_);
 }
 
+Eigen::VectorXd NodeLaplacian::roughSolve(const Eigen::VectorXd& rhs) {
+  if (rows_ == 0) return rhs;
+  return factor_.solve(rhs);
+}
+
 Eigen::VectorXd NodeLaplacian::solve(const Eigen::VectorXd& rhs) {
   if (rows_ == 0) return rhs;
   Eigen::VectorXd x = factor_.solve(rhs);

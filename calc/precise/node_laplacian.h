@@ -25,10 +25,13 @@ class NodeLaplacian {
   int32_t row(int32_t n) const { return row_[n]; }
   int32_t rows() const { return rows_; }
 
-  // Numeric factorisation with weight[s] > 0 for every section; false when it fails.
+  // Numeric factorisation with weight[s] >= 0 for every section, every free node joined to
+  // a held one by sections of weight > 0; false when it fails.
   bool factorise(const std::vector<double>& weight);
   // The solution x of L x = rhs (one step of iterative refinement after the solve).
   Eigen::VectorXd solve(const Eigen::VectorXd& rhs);
+  // The same without the refinement: for steps whose length only is judged.
+  Eigen::VectorXd roughSolve(const Eigen::VectorXd& rhs);
 
  private:
   using Matrix = Eigen::SparseMatrix<double>;

@@ -82,10 +82,9 @@ TEST(LargeCalculationTest, PreciseAndLargeDesignsAreOneDesign) {
   }
 }
 
-TEST(LargeCalculationTest, PreciseStartsFromTheExactSizesWhereTheSizeFreeFlowsCannotSettle) {
-  // The second supply point's limit of 20 m3/h binds: the size-free flows' limit loop need
-  // not settle. --large then ends the run; --precise designs from the exact method's
-  // initial sizes and meets its target. Where they settle, the two are one design.
+TEST(LargeCalculationTest, PreciseAndLargeAreOneDesignWhereALimitBinds) {
+  // The second supply point's limit of 20 m3/h binds. The size-free flows settle with it,
+  // and --precise and --large give one design, which meets its target.
   const std::string text = testing::grid(4, 5, true, false, 30, 20);
   const testing::ModelDesign precise = testing::designOfModel(text, true);
   const LargeNetworkFile file = readNetworkFile(text, kLargeLimits);
@@ -96,12 +95,8 @@ TEST(LargeCalculationTest, PreciseStartsFromTheExactSizesWhereTheSizeFreeFlowsCa
   EXPECT_GE(*std::min_element(state.pressure.begin(), state.pressure.end()),
             designTarget(file.minPressure));
   testing::ScriptedConsole console;
-  try {
-    const LargeResult large = calculateLarge(file, console);
-    EXPECT_EQ(precise.size, large.network.sectionPipe);
-  } catch (const FatalError& fault) {
-    EXPECT_EQ(fault.message(), msg::kInitialSizingDiverges);
-  }
+  const LargeResult large = calculateLarge(file, console);
+  EXPECT_EQ(precise.size, large.network.sectionPipe);
 }
 
 // The rules' view of a designed network, for the test's own step backs.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -67,23 +68,31 @@ TEST(LargeSizingTest, SizeFreeFlowsMakeTheSpreadSumVanish) {
 }
 
 TEST(LargeSizingTest, ASecondarySupplyPointsLimitHoldsItsTreeSection) {
-  // Chain 1 -(100 m)- 2 -(100 m)- 3 -(100 m)- 4, supply points at 1 and 3, 200 m3/h taken
-  // at 2 and 100 at 4. Without a limit 1 and 3 feed node 2 with 100 each. With a limit of 50
-  // at 3, its tree section 2-3 carries 0.9 x 50 = 45 back towards 1, so 1-2 carries 155; the
+  // Chain 1 - 2 - 3 - 4, supply points at 1 and 3, 200 m3/h taken at 2 and 100 at 4 (each
+  // section 100 m). Without a limit 1 and 3 feed node 2 with 100 each. With a limit of 50 at
+  // 3, its tree section 2-3 carries 0.9 x 50 = 45 back towards 1, so 1-2 carries 155; the
   // dead end 3-4 takes its 100 from 3 whatever the limit, which limits the section and not
-  // what the supply point gives.
+  // what the supply point gives. With 1-2 of 1000 m, 2-3 of 10 m and 100 m3/h taken at 2, 20
+  // at 4, 3 would feed nearly all of node 2's 100 (u2 = -10 x 100^(1/8) against -1000 x
+  // q12^(1/8): q12 = 1e-14); bound at 0.9 x 10 = 9, node 2 draws the other 91 over 1-2.
+  // Node 2 then hangs on 3 by a weight some 10^15 times that of 1-2, so that a bound
+  // potential's move that leaves 2-3 in the Newton matrix moves node 2 with it: a
+  // linearisation that foresees 10^15 times too long a move.
   struct Case {
-    float limit;
+    int32_t length12, length23;
+    float load2, load4, limit;
     double q12, q32;
   };
-  const Case cases[] = {{1000.0f, 100.0, 100.0}, {50.0f, 155.0, 45.0}};
+  const Case cases[] = {{100, 100, 200.0f, 100.0f, 1000.0f, 100.0, 100.0},
+                        {100, 100, 200.0f, 100.0f, 50.0f, 155.0, 45.0},
+                        {1000, 10, 100.0f, 20.0f, 10.0f, 91.0, 9.0}};
   for (const Case& c : cases) {
     NetworkRecords r = lowPressure();
-    addSection(r, 1, 2, 100);
-    addSection(r, 2, 3, 100);
+    addSection(r, 1, 2, c.length12);
+    addSection(r, 2, 3, c.length23);
     addSection(r, 3, 4, 100);
     r.consumerNode = {2, 4};
-    r.consumerFlow = {200.0f, 100.0f};
+    r.consumerFlow = {c.load2, c.load4};
     r.sourceNode = {1, 3};
     r.sourcePressure = {300.0f, 300.0f};
     const PipeNetwork net = build(r);
@@ -91,7 +100,114 @@ TEST(LargeSizingTest, ASecondarySupplyPointsLimitHoldsItsTreeSection) {
     const double tolerance = 1e-4 * 300.0;
     EXPECT_NEAR(flowBetween(net, q, 1, 2), c.q12, tolerance) << c.limit;
     EXPECT_NEAR(flowBetween(net, q, 3, 2), c.q32, tolerance) << c.limit;
-    EXPECT_NEAR(flowBetween(net, q, 3, 4), 100.0, tolerance) << c.limit;
+    EXPECT_NEAR(flowBetween(net, q, 3, 4), c.load4, tolerance) << c.limit;
+  }
+}
+
+// The conditions the size-free flows meet, checked from the flows alone: every free node
+// balanced; potentials walked from supply point 1 over drops L |q|^(1/8) (signed) agree on
+// every section but the bound ones (every loop sum vanishes); every secondary supply point
+// stands at 0 unless its tree section carries its limit exactly (bound), and then at 0 or
+// below (its potential from its other sections, or its section's other end plus the rise
+// of the limit); no tree section of a secondary supply point carries more than 0.9 x its
+// limit away from it. Returns how many are bound.
+int expectSpreadConditions(const PipeNetwork& net, const std::vector<float>& limits,
+                           const std::vector<double>& q) {
+  const TreeOrder order = treeOrder(net);
+  const double total = net.totalFlow;
+  std::vector<double> balance(net.nodeDemand);
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    balance[net.sectionStart[s]] += q[s];
+    balance[net.sectionEnd[s]] -= q[s];
+  }
+  std::vector<char> supply(static_cast<std::size_t>(net.nodeCount()), 0);
+  for (int32_t n : net.fixedNode) supply[n] = 1;
+  for (int32_t n = 0; n < net.nodeCount(); ++n) {
+    if (!supply[n]) {
+      EXPECT_NEAR(balance[n], 0.0, 1e-5 * total) << "node " << net.nodeNumber[n];
+    }
+  }
+  auto drop = [&](int32_t s) {
+    return std::copysign(net.sectionLength[s] * std::pow(std::fabs(q[s]), 0.125), q[s]);
+  };
+  std::vector<char> bound(static_cast<std::size_t>(net.sectionCount()), 0);
+  std::vector<double> rise(net.fixedNode.size(), 0.0);
+  for (std::size_t j = 1; j < net.fixedNode.size(); ++j) {
+    const int32_t n = net.fixedNode[j], s = order.treeSection[order.number[n]];
+    const double limit = static_cast<float>(limits[j] * 0.9);
+    const double away = net.sectionStart[s] == n ? q[s] : -q[s];
+    EXPECT_LE(away, limit + 1e-6 * total) << "supply point " << net.nodeNumber[n];
+    bound[s] = std::fabs(away - limit) <= 1e-6 * total;
+    rise[j] = net.sectionLength[s] * std::pow(limit, 0.125);
+  }
+  // Potentials over the sections that are not bound, breadth first from supply point 1.
+  std::vector<double> u(static_cast<std::size_t>(net.nodeCount()), 0.0);
+  std::vector<char> seen(static_cast<std::size_t>(net.nodeCount()), 0);
+  std::vector<int32_t> queue = {net.fixedNode[0]};
+  seen[net.fixedNode[0]] = 1;
+  const NodeIncidence at = nodeIncidence(net);
+  double scale = 0;
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    const int32_t n = queue[k];
+    for (int32_t i = at.first[n]; i < at.first[n + 1]; ++i) {
+      const int32_t s = at.sections[i], o = otherEnd(net, s, n);
+      if (bound[s] || seen[o]) continue;
+      u[o] = net.sectionStart[s] == n ? u[n] - drop(s) : u[n] + drop(s);
+      scale = std::max(scale, std::fabs(u[o]));
+      seen[o] = 1;
+      queue.push_back(o);
+    }
+  }
+  const double tolerance = 1e-4 * scale;
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (bound[s]) continue;
+    EXPECT_NEAR(u[net.sectionStart[s]] - u[net.sectionEnd[s]], drop(s), tolerance)
+        << "section " << net.nodeNumber[net.sectionStart[s]] << "-"
+        << net.nodeNumber[net.sectionEnd[s]];
+  }
+  for (std::size_t j = 1; j < net.fixedNode.size(); ++j) {
+    const int32_t n = net.fixedNode[j], s = order.treeSection[order.number[n]];
+    const double stands = seen[n] ? u[n] : u[otherEnd(net, s, n)] + rise[j];
+    if (bound[s]) {
+      EXPECT_LE(stands, tolerance) << "bound supply point " << net.nodeNumber[n];
+    } else {
+      EXPECT_NEAR(stands, 0.0, tolerance) << "supply point " << net.nodeNumber[n];
+    }
+  }
+  return static_cast<int>(std::count(bound.begin(), bound.end(), 1));
+}
+
+TEST(LargeSizingTest, LimitsThatBindInAGridHoldEveryCondition) {
+  // A 5 x 5 street grid (crossings 1..25 row by row, sections of 60 to 300 m, every one
+  // with a path load), supply point 1 at a corner and secondary ones inside, at an edge
+  // and at the far corner, whose sections, three or four at each, would carry more than
+  // their limits: their potentials and their other sections' flows are found with the
+  // rest.
+  NetworkRecords r = lowPressure();
+  for (int32_t row = 0; row < 5; ++row) {
+    for (int32_t col = 0; col < 5; ++col) {
+      const int32_t n = row * 5 + col + 1;
+      if (col < 4) addSection(r, n, n + 1, 60 + (n * 37) % 241, 5.0f + (n * 7) % 20);
+      if (row < 4) addSection(r, n, n + 5, 60 + (n * 53) % 241, 5.0f + (n * 11) % 20);
+    }
+  }
+  r.sourceNode = {1, 13, 15, 25};
+  r.sourcePressure = {300.0f, 295.0f, 290.0f, 285.0f};
+  struct Case {
+    const char* what;
+    std::vector<float> limits;
+    int bound;
+  };
+  const Case cases[] = {{"all bound", {0.0f, 20.0f, 5.0f, 10.0f}, 3},
+                        {"one bound", {0.0f, 1e4f, 1e4f, 2.0f}, 1},
+                        {"none bound", {0.0f, 1e5f, 1e5f, 1e5f}, 0}};
+  const PipeNetwork net = build(r);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpreadStats stats;
+    const std::vector<double> q = spreadInitialFlows(net, treeOrder(net), c.limits, &stats);
+    EXPECT_EQ(expectSpreadConditions(net, c.limits, q), c.bound);
+    EXPECT_LE(stats.rounds, 4);
   }
 }
 

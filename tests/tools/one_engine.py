@@ -4,11 +4,10 @@ they give the same sizes, flows, pressures and metal (the JSON results, whose se
 nodes are in file order for both), the same lowest pressure, and the same status. (Which of
 two nodes at the same lowest pressure is named is the results' choice, each in its own
 numbering. A consumer or supply point at a node that no section names is refused by the
-model's graph analysis, which --large reads past; and where the size-free initial flows
-cannot settle, --large ends there while --precise starts from the exact method's initial
-sizes: such files are counted apart.)
+model's graph analysis, which --large reads past: such files are counted apart.)
 
-Networks: the benchmark networks of the generator (when given) and COUNT random designs of
+Networks: the benchmark networks of the generator (when given), the designs of tests/data
+whose secondary supply points' limits bind (FIXTURES) and COUNT random designs of
 cross_check.py (the ones it gives with a minimum pressure above 0).
 
 Usage: one_engine.py NETCALC [GENERATE_NETWORK [COUNT [SEED]]]
@@ -28,8 +27,10 @@ import cross_check  # noqa: E402  (its random test networks)
 
 # The graph analysis's refusal of a consumer or supply point at a node of no section.
 NOT_FOUND = 'Не найден'
-# The size-free initial flows that cannot settle.
-NO_INITIAL = 'Начальный подбор диаметров не сходится'
+# Designs on which the size-free initial flows once did not settle under --large, while
+# --precise started from the exact method's initial sizes.
+FIXTURES = ('limit_binds_quarter.dat', 'limit_binds_grid.dat')
+DATA = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tests', 'data')
 BENCH = ('grid100', 'grid400', 'grid20x20', 'grid1798', 'six1798-1', 'six1798-2', 'six1798-3',
          'tree1798')
 
@@ -69,19 +70,18 @@ def main():
             path = os.path.join(work, name + '.dat')
             subprocess.run([generate, name, 'design', path], check=True)
             networks.append((name, open(path, 'rb').read()))
-    while len(networks) < count + (len(BENCH) if generate else 0):
+    for name in FIXTURES:
+        networks.append((name, open(os.path.join(DATA, name), 'rb').read()))
+    while len(networks) < count + len(FIXTURES) + (len(BENCH) if generate else 0):
         text = cross_check.data_file(rng)
         if text is not None and is_design(text):
             networks.append(('random %d' % len(networks), text))
-    failures = same = designed = apart = fallback = 0
+    failures = same = designed = apart = 0
     for name, text in networks:
         precise = results(netcalc, '--precise', text, work)
         large = results(netcalc, '--large', text, work)
         if precise != large and isinstance(precise[1], str) and NOT_FOUND in precise[1]:
             apart += 1
-            continue
-        if precise != large and isinstance(large[1], str) and NO_INITIAL in large[1]:
-            fallback += 1
             continue
         if precise != large:
             failures += 1
@@ -92,8 +92,8 @@ def main():
         same += 1
         designed += precise[0] == 0
     print('one_engine: %d networks, %d the same (%d designed), %d refused by the model alone, '
-          '%d without size-free initial flows, %d differ%s' % (
-              len(networks), same, designed, apart, fallback, failures,
+          '%d differ%s' % (
+              len(networks), same, designed, apart, failures,
         '; files in ' + work if failures else ''))
     if not failures:
         shutil.rmtree(work)
