@@ -63,8 +63,10 @@ class ModelEngine : public Engine {
     timer.mark("loops");
     if (sizing) {
       run_.progress.write(msg::kInitialSizing);
-      phases.distributeInitialFlows(model, store);
-      phases.chooseInitialPipes(model, store);
+      if (exactInitialSizing()) {
+        phases.distributeInitialFlows(model, store);
+        phases.chooseInitialPipes(model, store);
+      }
       timer.mark("initial_sizing");
     }
     RefinementStats stats;
@@ -97,6 +99,9 @@ class ModelEngine : public Engine {
   virtual void refine(const NetworkRecords& records, RefinementStats& stats,
                       RunFigures& solver) = 0;
   virtual bool precise() const = 0;
+  // Whether a design starts from the method's initial flows and sizes (the precise design
+  // finds its own, from the size-free flows, within its refinement).
+  virtual bool exactInitialSizing() const = 0;
   // --reliable, after refinement (the precise engine's): what it did, or nothing (not ran).
   virtual ReliableDesignText designReliably(const NetworkRecords&) { return {}; }
 
@@ -117,6 +122,7 @@ class ExactEngine : public ModelEngine {
     run_.phases.refineDiameters(run_.model, run_.store, run_.progress, stats);
   }
   bool precise() const override { return false; }
+  bool exactInitialSizing() const override { return true; }
 };
 
 class PreciseEngine : public ModelEngine {
@@ -132,6 +138,7 @@ class PreciseEngine : public ModelEngine {
     if (stats.belowTarget) run_.console.write(msg::kSteadyStateBelowTarget);
   }
   bool precise() const override { return true; }
+  bool exactInitialSizing() const override { return false; }
   // The precise design enlarged until every outage of the set holds, with the metal of the
   // plain design to tell the difference by.
   ReliableDesignText designReliably(const NetworkRecords& records) override {
