@@ -245,9 +245,10 @@ TEST_F(DriverTest, PreciseSolverOptionsTakeTheirRoads) {
         "verify", "results", report},
        false,
        true},
+      // The precise design starts from flows and sizes of its own, not the method's.
       {{.precise = true},
-       {"read net.dat", "project", "records", "analyse", "loops", "flows", "pipes",
-        "refine precisely", "results", report},
+       {"read net.dat", "project", "records", "analyse", "loops", "refine precisely", "results",
+        report},
        true,
        false},
       {{.large = true}, {"read large net.dat", "calculate large", report}, true, false},
