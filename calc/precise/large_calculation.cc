@@ -20,12 +20,11 @@ namespace {
 
 }  // namespace
 
-LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console,
-                          const std::vector<int32_t>* fallbackSizes) {
+LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console) {
   LargeResult result;
   result.network = std::move(network);
   PreciseDesign design(file, result, SparseFactor::Form::kSupernodalWhenLarge);
-  design.chooseInitialSizes(fallbackSizes);
+  design.chooseInitialSizes();
   console.write(msg::kBalancing);
   // The passes' time less that of their solves at the stated tolerance, counted apart.
   using Clock = std::chrono::steady_clock;

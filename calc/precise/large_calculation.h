@@ -58,10 +58,8 @@ LargeResult calculateLarge(const LargeNetworkFile& file, Console& console);
 // of steel saved (beyond 5000 sections as many at once as their first-order drop allows),
 // each step kept only when the warm solve after it still meets the target. REQUIRES:
 // file.minPressure != 0. Shows "Увязка потоков ...", a pass line per pass (enlargement or trim) and
-// "\n\r"; faults as calculateLarge's, except that where the size-free initial flows cannot settle
-// and fallbackSizes (by section) is given, the passes start from those sizes instead.
-LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console,
-                          const std::vector<int32_t>* fallbackSizes = nullptr);
+// "\n\r"; faults as calculateLarge's.
+LargeResult designNetwork(const LargeNetworkFile& file, PipeNetwork network, Console& console);
 
 }  // namespace netcalc
 

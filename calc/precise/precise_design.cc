@@ -58,22 +58,14 @@ void PreciseDesign::solveFinal() {
   r_.seconds.finalSolve += lap(start);
 }
 
-void PreciseDesign::chooseInitialSizes(const std::vector<int32_t>* fallback) {
+void PreciseDesign::chooseInitialSizes() {
   Clock::time_point start = Clock::now();
-  try {
-    const TreeOrder order = treeOrder(net_);
-    const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
-    r_.seconds.initialFlows += lap(start);
-    net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
-    r_.state.flow = flow;
-    r_.seconds.initialSizes += lap(start);
-  } catch (const FatalError& fault) {
-    r_.seconds.initialFlows += lap(start);
-    if (fallback == nullptr || fault.message() != msg::kInitialSizingDiverges) throw;
-    // The first solve then starts size-free.
-    net_.sectionPipe = *fallback;
-    r_.state.flow.clear();
-  }
+  const TreeOrder order = treeOrder(net_);
+  const std::vector<double> flow = spreadInitialFlows(net_, order, file_.sourceFlowLimit);
+  r_.seconds.initialFlows += lap(start);
+  net_.sectionPipe = chooseLargeInitialSizes(net_, order, file_, flow);
+  r_.state.flow = flow;
+  r_.seconds.initialSizes += lap(start);
 }
 
 int32_t PreciseDesign::lowestNode() const {
@@ -246,13 +238,10 @@ bool PreciseDesign::enlarge(Console& console) {
   bool enlarged = false;
   SweepGuard guard(msg::kRefinementDiverges, kRefinementStepBound, nullptr);
   for (;;) {
-    // (A start from fallback sizes has no flows yet: its first solve is size-free.)
-    if (!r_.state.flow.empty()) {
-      guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
-                        stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
-                        stateBytes(flowMark_.data(), sections)},
-                       0.0);
-    }
+    guard.afterSweep({stateBytes(r_.state.flow.data(), r_.state.flow.size()),
+                      stateBytes(net_.sectionPipe.data(), sections), stateBytes(enlarged),
+                      stateBytes(flowMark_.data(), sections)},
+                     0.0);
     solve(kLooseStopShare);
     if (enlarged && reduce()) {
       enlarged = false;

@@ -63,9 +63,8 @@ class PreciseDesign {
         target_(designTarget(file.minPressure)) {}
 
   // The size-free initial flows and the least-metal initial sizes; the flows also start the
-  // first steady-state solve. Where those flows cannot settle, the sizes of fallback when
-  // given, else the run ends (large_sizing.h).
-  void chooseInitialSizes(const std::vector<int32_t>* fallback);
+  // first steady-state solve. Where those flows cannot settle the run ends (large_sizing.h).
+  void chooseInitialSizes();
   // The steady state of the present sizes (a check's, from a size-free start), to the stop
   // rule's `tolerance` (steady_state.h): kStopShare for every state that is reported or
   // judged for the end of the design, kLooseStopShare inside the passes.
