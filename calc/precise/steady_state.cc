@@ -33,8 +33,15 @@ struct SteadyStateSolver::Impl {
                  double tolerance, SteadyStateStats& stats);
   // The step's pressures by conjugate gradients preconditioned with `pre`, from the
   // iterate's; false when kConjugateIterations do not bring the imbalance below `limit`.
-  bool conjugateGradients(const SparseFactor& pre, const std::vector<double>& pressure,
-                          double limit, SteadyStateStats& stats);
+  bool conjugateGradients(const std::vector<double>& pressure, double limit,
+                          SteadyStateStats& stats);
+  // z = M^-1 r for the preconditioner M: the factorisation this solve made, or the kept one.
+  void precondition(const Vector& r, Vector& z) const;
+  // The largest change of a section's flow that the pressures' change t x d brings: an
+  // iteration whose change is within the limit leaves the flows within it of the answer
+  // (the gradients converge fast), where the imbalance alone would not (a section of
+  // large weight turns a small error of pressure into a large one of flow).
+  double largestFlowChange(double t, const Vector& d) const;
   // The total flow, the scale of flows, and the zero-flow floor of the slopes that
   // follows from it.
   void setTotal(double flow);
@@ -69,6 +76,16 @@ struct SteadyStateSolver::Impl {
   // The kept factorisation (keepFactorisation), and whether this solve has made one of its
   // own that its later steps take as the preconditioner instead.
   SparseFactor kept;
+  // Their copies in single precision, which make the preconditioner's solves.
+  SinglePrecisionFactor keptSingle, freshSingle;
+  mutable Vector cgWork;
+  std::vector<double> keptSlope;  // by section, the slopes of the kept factorisation
+  // The kept factorisation with the section out of service taken from it (the Sherman-
+  // Morrison formula): M1^-1 r = M0^-1 r + downdate (u . M0^-1 r) M0^-1 u, u the section's
+  // incidence; 0 where there is no such regime, or nodes are cut off.
+  double downdate = 0;
+  int32_t downdateStart = -1, downdateEnd = -1;  // rows of the section's ends (-1: held)
+  Vector downdateSolution;                       // M0^-1 u
   bool keptAnalysed = false, keeping = false, fresh = false;
   bool lastFactorised = true;  // the last step was solved by a factorisation of its own
   // The solution with the matrix of the last step: by its factorisation, or where the step
@@ -214,12 +231,12 @@ void SteadyStateSolver::Impl::solveStep(const std::vector<double>& flow,
                                         const std::vector<double>& pressure, double tolerance,
                                         SteadyStateStats& stats) {
   if (freeCount > 0) {
-    const SparseFactor* pre = fresh ? &factor : keeping ? &kept : nullptr;
     const double limit = kConjugateShare * tolerance * total;
-    if (pre == nullptr || !conjugateGradients(*pre, pressure, limit, stats)) {
+    if (!(fresh || keeping) || !conjugateGradients(pressure, limit, stats)) {
       ++stats.factorisations;
       if (!factor.factorise(matrix)) diverges();
       fresh = keeping;
+      if (fresh) freshSingle.copy(factor);
       lastFactorised = true;
       solution = factor.solve(rhs);
       // Iterative refinement: the weights of sections near zero flow are large beside the
@@ -247,8 +264,31 @@ void SteadyStateSolver::Impl::solveStep(const std::vector<double>& flow,
   }
 }
 
-bool SteadyStateSolver::Impl::conjugateGradients(const SparseFactor& pre,
-                                                 const std::vector<double>& pressure, double limit,
+void SteadyStateSolver::Impl::precondition(const Vector& r, Vector& z) const {
+  const SinglePrecisionFactor& single = fresh ? freshSingle : keptSingle;
+  if (single.empty()) {
+    z = (fresh ? factor : kept).solve(r);
+  } else {
+    single.solve(r, cgWork, z);
+  }
+  if (fresh || downdate == 0) return;
+  const double along =
+      (downdateStart >= 0 ? z[downdateStart] : 0.0) - (downdateEnd >= 0 ? z[downdateEnd] : 0.0);
+  z += (downdate * along) * downdateSolution;
+}
+
+double SteadyStateSolver::Impl::largestFlowChange(double t, const Vector& d) const {
+  double largest = 0;
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (isOut(s)) continue;
+    const int32_t a = freeIndex[net.sectionStart[s]], b = freeIndex[net.sectionEnd[s]];
+    const double change = (a >= 0 ? d[a] : 0.0) - (b >= 0 ? d[b] : 0.0);
+    largest = std::max(largest, std::fabs(t * change) / slope[s]);
+  }
+  return largest;
+}
+
+bool SteadyStateSolver::Impl::conjugateGradients(const std::vector<double>& pressure, double limit,
                                                  SteadyStateStats& stats) {
   // A row's residual is the imbalance at its node of the flows that its pressures give
   // (the flows follow from the pressures section by section), so the test is the stop
@@ -259,7 +299,7 @@ bool SteadyStateSolver::Impl::conjugateGradients(const SparseFactor& pre,
   lastFactorised = false;
   if (cgResidual.lpNorm<Eigen::Infinity>() <= limit) return true;
   ++stats.preconditionedSteps;
-  cgPreconditioned = pre.solve(cgResidual);
+  precondition(cgResidual, cgPreconditioned);
   cgDirection = cgPreconditioned;
   double rz = cgResidual.dot(cgPreconditioned);
   for (int k = 0; k < kConjugateIterations; ++k) {
@@ -268,8 +308,11 @@ bool SteadyStateSolver::Impl::conjugateGradients(const SparseFactor& pre,
     const double alpha = rz / cgDirection.dot(cgProduct);
     solution += alpha * cgDirection;
     cgResidual -= alpha * cgProduct;
-    if (cgResidual.lpNorm<Eigen::Infinity>() <= limit) return true;
-    cgPreconditioned = pre.solve(cgResidual);
+    if (cgResidual.lpNorm<Eigen::Infinity>() <= limit &&
+        largestFlowChange(alpha, cgDirection) <= limit) {
+      return true;
+    }
+    precondition(cgResidual, cgPreconditioned);
     const double next = cgResidual.dot(cgPreconditioned);
     cgDirection = cgPreconditioned + (next / rz) * cgDirection;
     rz = next;
@@ -410,9 +453,10 @@ Vector SteadyStateSolver::Impl::solveLast(const Vector& b) const {
   if (lastFactorised) return factor.solve(b);
   constexpr int kIterations = 200;
   constexpr double kShare = 1e-13;
-  const SparseFactor& pre = fresh ? factor : kept;
   const auto product = matrix.selfadjointView<Eigen::Lower>();
-  Vector x = Vector::Zero(b.size()), r = b, z = pre.solve(r), p = z, q;
+  Vector x = Vector::Zero(b.size()), r = b, z, p, q;
+  precondition(r, z);
+  p = z;
   double rz = r.dot(z);
   const double limit = kShare * b.lpNorm<Eigen::Infinity>();
   for (int k = 0; k < kIterations && r.lpNorm<Eigen::Infinity>() > limit; ++k) {
@@ -420,7 +464,7 @@ Vector SteadyStateSolver::Impl::solveLast(const Vector& b) const {
     const double alpha = rz / p.dot(q);
     x += alpha * p;
     r -= alpha * q;
-    z = pre.solve(r);
+    precondition(r, z);
     const double next = r.dot(z);
     p = z + (next / rz) * p;
     rz = next;
@@ -460,6 +504,8 @@ void SteadyStateSolver::keepFactorisation(const SteadyState& at) {
   m.slope.resize(at.flow.size());
   m.assemble(at.flow, at.pressure);
   m.keeping = m.kept.factorise(m.matrix);
+  if (m.keeping) m.keptSingle.copy(m.kept);
+  m.keptSlope = m.slope;
 }
 
 void SteadyStateSolver::setRegime(int32_t out, const std::vector<char>& supplied) {
@@ -479,11 +525,30 @@ void SteadyStateSolver::setRegime(int32_t out, const std::vector<char>& supplied
     if (m.cutOff[net.sectionStart[s]] || m.cutOff[net.sectionEnd[s]]) m.outOfService[s] = 1;
   }
   m.setTotal(net.totalFlow - cutLoad);
+  m.downdate = 0;
+  if (!m.keeping || out < 0 || cutLoad != 0 || m.freeCount == 0) return;
+  for (char c : m.cutOff) {
+    if (c) return;
+  }
+  m.downdateStart = m.freeIndex[net.sectionStart[out]];
+  m.downdateEnd = m.freeIndex[net.sectionEnd[out]];
+  Vector u = Vector::Zero(m.freeCount);
+  if (m.downdateStart >= 0) u[m.downdateStart] = 1.0;
+  if (m.downdateEnd >= 0) u[m.downdateEnd] = -1.0;
+  m.fresh = false;
+  m.precondition(u, m.downdateSolution);
+  const double weight = 1.0 / m.keptSlope[out];
+  const double remaining = 1.0 - weight * u.dot(m.downdateSolution);
+  // Below this share of the section's weight left to the rest, its ends are taken as joined
+  // by it alone (and the preconditioner stays as it was kept).
+  constexpr double kLeastRemaining = 1e-9;
+  if (remaining > kLeastRemaining) m.downdate = weight / remaining;
 }
 
 void SteadyStateSolver::clearRegime() {
   Impl& m = *impl_;
   m.regime = false;
+  m.downdate = 0;
   m.outOfService.clear();
   m.cutOff.clear();
   m.setTotal(network_.totalFlow);
