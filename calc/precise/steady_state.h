@@ -49,7 +49,7 @@ constexpr double kZeroFlowShare = 1e-6;
 constexpr int kSteadyStateStepLimit = 500;
 // With a kept factorisation (SteadyStateSolver::keepFactorisation): the most iterations of
 // the conjugate gradients in one step before the step is factorised afresh, and how far
-// below the stop rule's imbalance they take the step's flows.
+// below the stop rule's flow share they take the step's imbalance and last flow change.
 constexpr int kConjugateIterations = 12;
 constexpr double kConjugateShare = 0.1;
 
@@ -100,7 +100,9 @@ class SteadyStateSolver {
   // from the linearisation of the last Newton step (one more solve with its factorisation,
   // the adjoint of the step), F_s taken from the section's start to its end. A smaller loss
   // along the way the gas takes to the node raises its pressure. All are 0 for a supply
-  // point.
+  // point, and for a section out of service. With a kept factorisation, where the last step
+  // was not factorised, the adjoint is solved by conjugate gradients on that step's matrix
+  // (preconditioned as the step was) to rounding level.
   std::vector<double> lossSensitivity(int32_t node) const;
   // True when the solves take the supernodal factorisation.
   bool supernodal() const;
@@ -110,7 +112,8 @@ class SteadyStateSolver {
   // flows of `at` (a state of this network, the regime in force) and keeps it: from then on
   // every Newton step of every solve first tries conjugate gradients preconditioned by the
   // kept factorisation, from the iterate's pressures, until the largest node imbalance of
-  // the step's flows is below kConjugateShare x the solve's tolerance x the total flow; a
+  // the step's flows, and the largest change of a section's flow in the last iteration, are
+  // below kConjugateShare x the solve's tolerance x the total flow; a
   // step that needs more than kConjugateIterations iterations is factorised afresh, and the
   // rest of that solve is preconditioned by that new factorisation instead (the kept one
   // stays as it is for the next solve). Costs: one more factorisation and its memory, then
