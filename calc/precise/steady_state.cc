@@ -88,6 +88,10 @@ struct SteadyStateSolver::Impl {
   Vector downdateSolution;                       // M0^-1 u
   bool keptAnalysed = false, keeping = false, fresh = false;
   bool lastFactorised = true;  // the last step was solved by a factorisation of its own
+  // The next step is factorised: the line search cut the last one, solved by the
+  // gradients (their answer, within the stop rule's imbalance, can still lie off the way
+  // down where a section of large weight meets the stop rule's flow step).
+  bool factoriseNext = false;
   // The solution with the matrix of the last step: by its factorisation, or where the step
   // was not factorised by conjugate gradients to rounding level, preconditioned as it was.
   Vector solveLast(const Vector& b) const;
@@ -232,7 +236,7 @@ void SteadyStateSolver::Impl::solveStep(const std::vector<double>& flow,
                                         SteadyStateStats& stats) {
   if (freeCount > 0) {
     const double limit = kConjugateShare * tolerance * total;
-    if (!(fresh || keeping) || !conjugateGradients(pressure, limit, stats)) {
+    if (!(fresh || keeping) || factoriseNext || !conjugateGradients(pressure, limit, stats)) {
       ++stats.factorisations;
       if (!factor.factorise(matrix)) diverges();
       fresh = keeping;
@@ -408,6 +412,7 @@ void SteadyStateSolver::solve(SteadyState& state, double tolerance, int stepLimi
     if (m.outOfService[s]) flow[s] = 0;
   }
   m.fresh = false;
+  m.factoriseNext = false;
   m.loss.resize(sections);
   m.slope.resize(sections);
   m.newFlow.resize(sections);
@@ -433,7 +438,8 @@ void SteadyStateSolver::solve(SteadyState& state, double tolerance, int stepLimi
     // where a line search cannot tell better from worse. So is the first step of a
     // size-free start, whose pressures are no iterate yet.
     const bool small = pressureStep < tolerance * largestDrop && flowStep < tolerance * m.total;
-    m.takeStep(flow, pressure, largestDrop, started && !small);
+    const double taken = m.takeStep(flow, pressure, largestDrop, started && !small);
+    m.factoriseNext = m.keeping && !m.lastFactorised && taken < 1.0;
     started = true;
     stats.pressureStep = pressureStep;
     stats.largestDrop = largestDrop;
