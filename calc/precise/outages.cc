@@ -15,80 +15,6 @@
 #include "calc/precise/task_pool.h"
 
 namespace netcalc {
-namespace {}  // namespace
-
-// The first-order answer of the base state to one section taken out, from one factorisation
-// of the base state's linear system (A G^-1 A^T over the free nodes, G the sections' slopes
-// at the base flows, floored as the solver floors them): the section's flow, no longer
-// carried, enters its start and leaves its end, and the system without the section (a rank-
-// one downdate, by the Sherman-Morrison formula) spreads it. The regime's solve starts there
-// instead of at the base state.
-class BaseResponse {
- public:
-  BaseResponse(const PipeNetwork& net, const SteadyState& base) : net_(net), base_(base) {
-    const int32_t nodes = net.nodeCount();
-    freeIndex_.assign(static_cast<std::size_t>(nodes), 0);
-    for (int32_t f : net.fixedNode) freeIndex_[f] = -1;
-    int32_t free = 0;
-    for (int32_t n = 0; n < nodes; ++n) freeIndex_[n] = freeIndex_[n] == 0 ? free++ : -1;
-    const double total = net.totalFlow > 0 ? net.totalFlow : 1.0;
-    std::vector<Eigen::Triplet<double>> entries;
-    weight_.resize(static_cast<std::size_t>(net.sectionCount()));
-    for (int32_t k = 0; k < net.sectionCount(); ++k) {
-      const PrecisePipe pipe = precisePipe(net.roughnessFactor, net.viscosityFactor,
-                                           net.innerDiameter[net.sectionPipe[k]]);
-      const double length = net.sectionLength[k];
-      const double slope = std::max(preciseLoss(pipe, length, base.flow[k]).slope,
-                                    preciseLoss(pipe, 1.0, kZeroFlowShare * total).slope * length);
-      const double w = weight_[k] = 1.0 / slope;
-      const int32_t a = freeIndex_[net.sectionStart[k]], b = freeIndex_[net.sectionEnd[k]];
-      if (a >= 0) entries.emplace_back(a, a, w);
-      if (b >= 0) entries.emplace_back(b, b, w);
-      if (a >= 0 && b >= 0) entries.emplace_back(std::max(a, b), std::min(a, b), -w);
-    }
-    Eigen::SparseMatrix<double> matrix(free, free);
-    matrix.setFromTriplets(entries.begin(), entries.end());
-    if (free > 0) factor_.compute(matrix);
-    ready_ = free > 0 && factor_.info() == Eigen::Success;
-  }
-
-  // The start of the regime of `out` taken out (which cuts no node off): flows of every
-  // other section in order, pressures of every node. False when the answer cannot be
-  // formed (the section is all that joins its ends).
-  bool start(int32_t out, std::vector<double>& flow, std::vector<double>& pressure) const {
-    if (!ready_) return false;
-    const int32_t a = freeIndex_[net_.sectionStart[out]], b = freeIndex_[net_.sectionEnd[out]];
-    Eigen::VectorXd u = Eigen::VectorXd::Zero(factor_.rows());
-    if (a >= 0) u[a] = 1.0;
-    if (b >= 0) u[b] = -1.0;
-    const Eigen::VectorXd x = factor_.solve(u);
-    const double remaining = 1.0 - weight_[out] * u.dot(x);
-    if (!(remaining > kLeastRemaining)) return false;
-    const double scale = base_.flow[out] / remaining;
-    auto change = [&](int32_t n) { return freeIndex_[n] >= 0 ? scale * x[freeIndex_[n]] : 0.0; };
-    pressure.resize(base_.pressure.size());
-    for (int32_t n = 0; n < net_.nodeCount(); ++n) pressure[n] = base_.pressure[n] + change(n);
-    flow.clear();
-    for (int32_t k = 0; k < net_.sectionCount(); ++k) {
-      if (k == out) continue;
-      const double drop = change(net_.sectionStart[k]) - change(net_.sectionEnd[k]);
-      flow.push_back(base_.flow[k] + weight_[k] * drop);
-    }
-    return std::isfinite(scale);
-  }
-
- private:
-  // Below this share of the section's weight left to the rest, its ends are taken as joined
-  // by it alone.
-  static constexpr double kLeastRemaining = 1e-9;
-  const PipeNetwork& net_;
-  const SteadyState& base_;
-  std::vector<int32_t> freeIndex_;
-  std::vector<double> weight_;
-  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> factor_;
-  bool ready_ = false;
-};
-
 namespace {
 
 std::string_view trimmed(std::string_view line) {
@@ -258,59 +184,36 @@ bool worseOutage(const Outage& a, const Outage& b) {
 
 OutageSolver::OutageSolver(const PipeNetwork& network, const NodeIncidence& incidence,
                            const SteadyState& base, double heldTarget)
-    : network_(network), incidence_(incidence), base_(base), heldTarget_(heldTarget) {}
+    : network_(network),
+      incidence_(incidence),
+      base_(base),
+      heldTarget_(heldTarget),
+      onLoop_(loopSections(network)),
+      solver_(network, SparseFactor::Form::kSimplicial) {
+  solver_.keepFactorisation(base);
+}
 
 OutageSolver::~OutageSolver() = default;
 
-const BaseResponse& OutageSolver::response() {
-  if (!response_) response_ = std::make_unique<BaseResponse>(network_, base_);
-  return *response_;
-}
-
 Outage OutageSolver::solve(int32_t section, std::vector<double>* pressure) {
-  return solveRest(section, suppliedNodes(network_, incidence_, section), pressure);
-}
-
-Outage OutageSolver::solveRest(int32_t section, const std::vector<char>& supplied,
-                               std::vector<double>* pressure) {
   const PipeNetwork& net = network_;
-  const SteadyState& base = base_;
-  const double heldTarget = heldTarget_;
+  const int32_t nodes = net.nodeCount();
+  // A loop section cuts nothing off: the search for the nodes still supplied is spared.
+  const std::vector<char> supplied =
+      onLoop_[section] ? std::vector<char>() : suppliedNodes(net, incidence_, section);
   Outage outage;
   outage.section = section;
-  const int32_t nodes = net.nodeCount();
-
-  // The rest: the supplied nodes in their order, the sections between them.
-  const RestNetwork restOf = restNetwork(net, supplied, section);
-  const PipeNetwork& rest = restOf.network;
-  const std::vector<int32_t>& newIndex = restOf.node;
-  for (int32_t n = 0; n < nodes; ++n) {
-    if (!supplied[n]) outage.cutOff.push_back(n);
+  for (std::size_t n = 0; n < supplied.size(); ++n) {
+    if (supplied[n]) continue;
+    outage.cutOff.push_back(static_cast<int32_t>(n));
+    outage.cutOffLoad += net.nodeDemand[n];
   }
-  outage.cutOffLoad = restOf.cutOffLoad;
+  solver_.setRegime(section, supplied);
   SteadyState state;
-  for (int32_t s : restOf.section) state.flow.push_back(base.flow[s]);
-  for (int32_t n = 0; n < nodes; ++n) {
-    if (supplied[n]) state.pressure.push_back(base.pressure[n]);
-  }
-
-  // Nothing cut off: the solve starts from the base state's first-order answer, or from the
-  // base state itself where that does not settle.
-  SteadyState start;
-  const bool answered =
-      outage.cutOff.empty() && response().start(section, start.flow, start.pressure);
+  state.flow = base_.flow;
+  state.pressure = base_.pressure;
   try {
-    SteadyStateSolver solver(rest, SparseFactor::Form::kSimplicial);
-    if (answered) {
-      try {
-        solver.solve(start);
-        state = std::move(start);
-      } catch (const FatalError&) {
-        solver.solve(state);
-      }
-    } else {
-      solver.solve(state);
-    }
+    solver_.solve(state);
   } catch (const FatalError&) {
     outage.settled = false;
   }
@@ -319,14 +222,14 @@ Outage OutageSolver::solveRest(int32_t section, const std::vector<char>& supplie
   }
   if (!outage.settled) return outage;
   for (int32_t n = 0; n < nodes; ++n) {
-    if (!supplied[n]) continue;
-    const double p = state.pressure[newIndex[n]];
+    if (!supplied.empty() && !supplied[n]) continue;
+    const double p = state.pressure[n];
     if (pressure != nullptr) (*pressure)[n] = p;
     if (outage.lowestNode < 0 || p < outage.lowestPressure) {
       outage.lowestNode = n;
       outage.lowestPressure = p;
     }
-    if (p < heldTarget) ++outage.belowTarget;
+    if (p < heldTarget_) ++outage.belowTarget;
   }
   return outage;
 }

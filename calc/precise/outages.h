@@ -82,19 +82,15 @@ struct Outage {
 // target), then a lower lowest pressure, then the lower section.
 bool worseOutage(const Outage& a, const Outage& b);
 
-class BaseResponse;
-
-// Solves the regimes of one network one after another (one per thread): each on the rest of
-// the network (the nodes still supplied and the sections between them) with a solver of its
-// own. A regime that cuts nothing off starts from the base state's first-order answer to the
-// section taken out (one solve with a factorisation of the base state's linear system, made
-// once per solver: the rank-one downdate of the section by the Sherman-Morrison formula),
-// which takes some 15 % less time than a start from the base state itself on a town of 10^4
-// sections; one that cuts nodes off, or whose first-order start does not settle, starts from
-// the base state. (Closing the section in place, so that one solver and its symbolic
-// factorisation serve every regime, would save the ordering, some 15 % more, but a section
-// closed by a tiny bore holds its solve far below the zero-flow floor of the slope, where it
-// does not settle.)
+// Solves the regimes of one network one after another (one per thread), each in place on
+// the whole network's solver (steady_state.h's regime: the section out of service, the
+// nodes it cuts off left out), so that the ordering and the symbolic analysis are made once
+// per solver, and with the factorisation of the base state's linear system kept
+// (SteadyStateSolver::keepFactorisation): every regime's Newton steps are solved by
+// conjugate gradients preconditioned by it, a step factorised afresh only where they do
+// not converge within a few iterations. The first step from the base state is the base
+// state's first-order answer to the section taken out (the rank-one downdate of the base
+// system, which the gradients find in two iterations).
 class OutageSolver {
  public:
   // network, incidence and base must outlive the solver. heldTarget: the target as held.
@@ -110,16 +106,12 @@ class OutageSolver {
   Outage solve(int32_t section, std::vector<double>* pressure = nullptr);
 
  private:
-  Outage solveRest(int32_t section, const std::vector<char>& supplied,
-                   std::vector<double>* pressure);
-
-  const BaseResponse& response();
-
   const PipeNetwork& network_;
   const NodeIncidence& incidence_;
   const SteadyState& base_;
   double heldTarget_;
-  std::unique_ptr<BaseResponse> response_;  // made at the first regime that cuts nothing off
+  std::vector<char> onLoop_;  // loopSections
+  SteadyStateSolver solver_;
 };
 
 // Every regime of `sections` on `threads` threads, ranked worst first, the progress line

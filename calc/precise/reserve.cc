@@ -18,24 +18,41 @@ constexpr int kReserveSolves = 60;
 // A load this many times the network's total flow is beyond any reserve worth the name: the
 // search stops growing there.
 constexpr double kReserveCeiling = 1e4;
+// Most Newton steps of a trial warm-started from a neighbouring one.
+constexpr int kWarmSteps = 40;
 
-// The lowest pressure of the steady state with `extra` taken at `node`, or -infinity when
-// it does not settle.
-double lowestWith(PipeNetwork& net, SteadyStateSolver& solver, const SteadyState& start,
-                  int32_t node, double extra) {
+// One trial load at the node: the load, the lowest pressure of its steady state less the
+// target (-infinity when it does not settle), and the state (to warm-start the next).
+struct Trial {
+  double load = 0;
+  double margin = 0;
+  SteadyState state;
+};
+
+// The trial of `extra` taken at `node`, warm-started from `start`, or where that does not
+// settle within kWarmSteps from the base state (a start near a section at about zero flow
+// can hold Newton's method there).
+Trial trialOf(PipeNetwork& net, SteadyStateSolver& solver, const SteadyState& start,
+              const SteadyState& base, int32_t node, double extra, double heldTarget) {
   const double demand = net.nodeDemand[node];
   net.nodeDemand[node] = demand + extra;
-  SteadyState state;
-  state.flow = start.flow;
-  state.pressure = start.pressure;
-  double lowest = -std::numeric_limits<double>::infinity();
-  try {
-    solver.solve(state);
-    lowest = *std::min_element(state.pressure.begin(), state.pressure.end());
-  } catch (const FatalError&) {
+  Trial trial;
+  trial.load = extra;
+  trial.margin = -std::numeric_limits<double>::infinity();
+  for (const SteadyState* from : {&start, &base}) {
+    trial.state.flow = from->flow;
+    trial.state.pressure = from->pressure;
+    try {
+      solver.solve(trial.state, kStopShare, from == &base ? kSteadyStateStepLimit : kWarmSteps);
+      trial.margin =
+          *std::min_element(trial.state.pressure.begin(), trial.state.pressure.end()) - heldTarget;
+      break;
+    } catch (const FatalError&) {
+    }
+    if (from == &base) break;
   }
   net.nodeDemand[node] = demand;
-  return lowest;
+  return trial;
 }
 
 // dP_m / d(load at node) = -lambda_m, lambda = (A G^-1 A^T)^-1 e_node, from the solver's
@@ -75,8 +92,10 @@ std::vector<double> loadSensitivity(const PipeNetwork& net, const NodeIncidence&
 }
 
 struct Worker {
-  explicit Worker(const PipeNetwork& network)
-      : net(network), solver(net, SparseFactor::Form::kSimplicial) {}
+  Worker(const PipeNetwork& network, const SteadyState& base)
+      : net(network), solver(net, SparseFactor::Form::kSimplicial) {
+    solver.keepFactorisation(base);
+  }
   PipeNetwork net;
   SteadyStateSolver solver;
 };
@@ -101,42 +120,46 @@ double nodeReserve(PipeNetwork& net, SteadyStateSolver& solver, const SteadyStat
   if (!std::isfinite(estimate) || estimate <= 0) estimate = kReserveFlow;
   estimate = std::min(estimate, ceiling);
 
-  // f(x) = lowest pressure - target: f(lo) >= 0 > f(hi).
-  double lo = 0, flo = baseLowest - heldTarget;
-  double hi = estimate, fhi = lowestWith(net, solver, base, node, hi) - heldTarget;
+  // The margin (lowest pressure less the target) holds at `lo` and fails at `hi`. Each trial
+  // starts from the settled state of the nearer end, so that a solve walks a short way.
+  Trial lo{0, baseLowest - heldTarget, base};
+  Trial hi = trialOf(net, solver, base, base, node, estimate, heldTarget);
   int solves = 1;
-  while (fhi >= 0 && hi < ceiling && solves < kReserveSolves) {
-    lo = hi;
-    flo = fhi;
-    hi = std::min(2 * hi, ceiling);
-    fhi = lowestWith(net, solver, base, node, hi) - heldTarget;
+  while (hi.margin >= 0 && hi.load < ceiling && solves < kReserveSolves) {
+    lo = std::move(hi);
+    hi = trialOf(net, solver, lo.state, base, node, std::min(2 * lo.load, ceiling), heldTarget);
     ++solves;
   }
-  if (fhi >= 0) return hi;
-  int sameSide = 0;  // the Illinois rule: the end kept twice has its value halved
-  while (hi - lo > std::max(kReserveShare * lo, kReserveFlow) && solves < kReserveSolves) {
-    double x = 0.5 * (lo + hi);
-    if (std::isfinite(fhi)) {
-      const double weightLo = sameSide >= 2 ? 0.5 * flo : flo;
-      const double weightHi = sameSide <= -2 ? 0.5 * fhi : fhi;
-      x = lo + (hi - lo) * weightLo / (weightLo - weightHi);
+  if (hi.margin >= 0) return hi.load;
+  // Regula falsi with the Illinois rule: the end kept twice running has its margin halved
+  // (each time again), so that the trials close in on the reserve from both sides.
+  double loMargin = lo.margin, hiMargin = hi.margin;
+  int side = 0;  // +1: the last trial held, -1: it failed
+  while (hi.load - lo.load > std::max(kReserveShare * lo.load, kReserveFlow) &&
+         solves < kReserveSolves) {
+    double x = 0.5 * (lo.load + hi.load);
+    if (std::isfinite(hiMargin)) {
+      x = lo.load + (hi.load - lo.load) * loMargin / (loMargin - hiMargin);
       // Keep the trial well inside the bracket, so that it shrinks from both ends.
-      const double margin = 0.1 * (hi - lo);
-      x = std::clamp(x, lo + margin, hi - margin);
+      const double margin = 0.1 * (hi.load - lo.load);
+      x = std::clamp(x, lo.load + margin, hi.load - margin);
     }
-    const double fx = lowestWith(net, solver, base, node, x) - heldTarget;
+    const bool nearLo = x - lo.load <= hi.load - x || !std::isfinite(hi.margin);
+    Trial t = trialOf(net, solver, nearLo ? lo.state : hi.state, base, node, x, heldTarget);
     ++solves;
-    if (fx >= 0) {
-      lo = x;
-      flo = fx;
-      sameSide = sameSide > 0 ? sameSide + 1 : 1;
+    if (t.margin >= 0) {
+      if (side > 0) hiMargin *= 0.5;
+      lo = std::move(t);
+      loMargin = lo.margin;
+      side = 1;
     } else {
-      hi = x;
-      fhi = fx;
-      sameSide = sameSide < 0 ? sameSide - 1 : -1;
+      if (side < 0) loMargin *= 0.5;
+      hi = std::move(t);
+      hiMargin = hi.margin;
+      side = -1;
     }
   }
-  return lo;
+  return lo.load;
 }
 
 std::vector<double> studyReserves(const PipeNetwork& network, const SteadyState& base,
@@ -155,7 +178,7 @@ std::vector<double> studyReserves(const PipeNetwork& network, const SteadyState&
   runTasks(
       static_cast<int32_t>(free.size()), threads,
       [&](int32_t k, int w) {
-        if (!workers[w]) workers[w] = std::make_unique<Worker>(network);
+        if (!workers[w]) workers[w] = std::make_unique<Worker>(network, base);
         reserve[free[k]] =
             nodeReserve(workers[w]->net, workers[w]->solver, base, free[k], heldTarget);
       },

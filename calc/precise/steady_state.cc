@@ -30,7 +30,23 @@ struct SteadyStateSolver::Impl {
   void assemble(const std::vector<double>& flow, const std::vector<double>& pressure);
   // newPressure from the linear system; newFlow from it section by section.
   void solveStep(const std::vector<double>& flow, const std::vector<double>& pressure,
-                 SteadyStateStats& stats);
+                 double tolerance, SteadyStateStats& stats);
+  // The step's pressures by conjugate gradients preconditioned with `pre`, from the
+  // iterate's; false when kConjugateIterations do not bring the imbalance below `limit`.
+  bool conjugateGradients(const std::vector<double>& pressure, double limit,
+                          SteadyStateStats& stats);
+  // z = M^-1 r for the preconditioner M: the factorisation this solve made, or the kept one.
+  void precondition(const Vector& r, Vector& z) const;
+  // The largest change of a section's flow that the pressures' change t x d brings: an
+  // iteration whose change is within the limit leaves the flows within it of the answer
+  // (the gradients converge fast), where the imbalance alone would not (a section of
+  // large weight turns a small error of pressure into a large one of flow).
+  double largestFlowChange(double t, const Vector& d) const;
+  // The total flow, the scale of flows, and the zero-flow floor of the slopes that
+  // follows from it.
+  void setTotal(double flow);
+  bool isOut(int32_t s) const { return regime && outOfService[s]; }
+  bool isCut(int32_t n) const { return regime && cutOff[n]; }
   // Scaled residual of flows q and pressures p: energy residuals over the drop, node
   // imbalances over the total flow.
   double merit(const std::vector<double>& q, const std::vector<double>& p, double drop);
@@ -53,11 +69,40 @@ struct SteadyStateSolver::Impl {
   // Per section: where its weight goes among the matrix's values (-1: nowhere).
   std::vector<int32_t> diagonalStart, diagonalEnd, offDiagonal;
   SparseFactor factor;
+  SparseFactor::Form form = SparseFactor::Form::kSimplicial;
+  SparseFactor::Ordering ordering = SparseFactor::Ordering::kMinimumDegree;
+  std::vector<int32_t> rowNode;      // node of each row
+  std::vector<int32_t> rowDiagonal;  // where each row's diagonal goes among the values
+  // The kept factorisation (keepFactorisation), and whether this solve has made one of its
+  // own that its later steps take as the preconditioner instead.
+  SparseFactor kept;
+  // Their copies in single precision, which make the preconditioner's solves.
+  SinglePrecisionFactor keptSingle, freshSingle;
+  mutable Vector cgWork;
+  std::vector<double> keptSlope;  // by section, the slopes of the kept factorisation
+  // The kept factorisation with the section out of service taken from it (the Sherman-
+  // Morrison formula): M1^-1 r = M0^-1 r + downdate (u . M0^-1 r) M0^-1 u, u the section's
+  // incidence; 0 where there is no such regime, or nodes are cut off.
+  double downdate = 0;
+  int32_t downdateStart = -1, downdateEnd = -1;  // rows of the section's ends (-1: held)
+  Vector downdateSolution;                       // M0^-1 u
+  bool keptAnalysed = false, keeping = false, fresh = false;
+  bool lastFactorised = true;  // the last step was solved by a factorisation of its own
+  // The next step is factorised: the line search cut the last one, solved by the
+  // gradients (their answer, within the stop rule's imbalance, can still lie off the way
+  // down where a section of large weight meets the stop rule's flow step).
+  bool factoriseNext = false;
+  // The solution with the matrix of the last step: by its factorisation, or where the step
+  // was not factorised by conjugate gradients to rounding level, preconditioned as it was.
+  Vector solveLast(const Vector& b) const;
+  // The regime (setRegime): by section 1 when out of service, by node 1 when cut off.
+  bool regime = false;
+  std::vector<char> outOfService, cutOff;
   std::vector<PrecisePipe> pipes;  // by size number
   std::vector<double> floorSlope;  // by size number, per metre: F' at the zero-flow floor
 
   // Working values of one step, by section and by node.
-  Vector rhs, solution, refinement;
+  Vector rhs, solution, refinement, cgResidual, cgDirection, cgProduct, cgPreconditioned;
   std::vector<double> loss, slope, trialFlow, trialPressure, newFlow, newPressure, balance;
 };
 
@@ -108,21 +153,39 @@ SteadyStateSolver::SteadyStateSolver(const PipeNetwork& network, SparseFactor::F
     if (b >= 0) m.diagonalEnd[s] = valueIndex(m.matrix, b, b);
     if (a >= 0 && b >= 0) m.offDiagonal[s] = valueIndex(m.matrix, std::max(a, b), std::min(a, b));
   }
+  m.rowNode.assign(static_cast<std::size_t>(m.freeCount), 0);
+  m.rowDiagonal.assign(static_cast<std::size_t>(m.freeCount), 0);
+  for (int32_t n = 0; n < nodes; ++n) {
+    if (m.freeIndex[n] >= 0) m.rowNode[m.freeIndex[n]] = n;
+  }
+  for (int32_t s = 0; s < sections; ++s) {
+    const int32_t a = m.freeIndex[network.sectionStart[s]];
+    const int32_t b = m.freeIndex[network.sectionEnd[s]];
+    if (a >= 0) m.rowDiagonal[a] = m.diagonalStart[s];
+    if (b >= 0) m.rowDiagonal[b] = m.diagonalEnd[s];
+  }
+  m.form = form;
+  m.ordering = ordering;
   if (m.freeCount > 0) m.factor.analyse(m.matrix, ordering, form);
   for (float d : network.innerDiameter) {
     m.pipes.push_back(d > 0 ? precisePipe(network.roughnessFactor, network.viscosityFactor, d)
                             : PrecisePipe{0, 0, 1});
   }
-  m.total = network.totalFlow > 0 ? network.totalFlow : 1.0;
-  for (const PrecisePipe& pipe : m.pipes) {
-    m.floorSlope.push_back(preciseLoss(pipe, 1.0, kZeroFlowShare * m.total).slope);
-  }
+  m.setTotal(network.totalFlow);
   m.rhs.resize(m.freeCount);
   m.solution.resize(m.freeCount);
   m.refinement.resize(m.freeCount);
 }
 
 SteadyStateSolver::~SteadyStateSolver() = default;
+
+void SteadyStateSolver::Impl::setTotal(double flow) {
+  total = flow > 0 ? flow : 1.0;
+  floorSlope.clear();
+  for (const PrecisePipe& pipe : pipes) {
+    floorSlope.push_back(preciseLoss(pipe, 1.0, kZeroFlowShare * total).slope);
+  }
+}
 
 void SteadyStateSolver::Impl::assemble(const std::vector<double>& flow,
                                        const std::vector<double>& pressure) {
@@ -133,6 +196,11 @@ void SteadyStateSolver::Impl::assemble(const std::vector<double>& flow,
     if (freeIndex[n] >= 0) rhs[freeIndex[n]] = -net.nodeDemand[n];
   }
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (isOut(s)) {
+      loss[s] = 0;
+      slope[s] = 1;
+      continue;
+    }
     const PreciseLoss law = lawOf(s, flow[s]);
     loss[s] = law.loss;
     slope[s] = std::max(law.slope, floorSlope[net.sectionPipe[s]] * net.sectionLength[s]);
@@ -153,33 +221,107 @@ void SteadyStateSolver::Impl::assemble(const std::vector<double>& flow,
     }
     if (ra >= 0 && rb >= 0) values[offDiagonal[s]] -= w;
   }
+  if (!regime) return;
+  // A node cut off keeps its pressure: its row is the identity, alone (every section at it
+  // is out of service).
+  for (int32_t row = 0; row < freeCount; ++row) {
+    if (!cutOff[rowNode[row]]) continue;
+    values[rowDiagonal[row]] = 1.0;
+    rhs[row] = pressure[rowNode[row]];
+  }
 }
 
 void SteadyStateSolver::Impl::solveStep(const std::vector<double>& flow,
-                                        const std::vector<double>& pressure,
+                                        const std::vector<double>& pressure, double tolerance,
                                         SteadyStateStats& stats) {
   if (freeCount > 0) {
-    ++stats.factorisations;
-    if (!factor.factorise(matrix)) diverges();
-    solution = factor.solve(rhs);
-    // Iterative refinement: the weights of sections near zero flow are large beside the
-    // others, and elimination loses digits to them. Where the supernodal factorisation is
-    // taken (towns of 10^5 sections and more) the solve meets the stop rule without it,
-    // and the check of 10^6 sections takes 9 % less time.
-    for (int k = 0; k < kRefinementSteps && !factor.supernodal(); ++k) {
-      refinement = rhs - matrix.selfadjointView<Eigen::Lower>() * solution;
-      solution += factor.solve(refinement);
+    const double limit = kConjugateShare * tolerance * total;
+    if (!(fresh || keeping) || factoriseNext || !conjugateGradients(pressure, limit, stats)) {
+      ++stats.factorisations;
+      if (!factor.factorise(matrix)) diverges();
+      fresh = keeping;
+      if (fresh) freshSingle.copy(factor);
+      lastFactorised = true;
+      solution = factor.solve(rhs);
+      // Iterative refinement: the weights of sections near zero flow are large beside the
+      // others, and elimination loses digits to them. Where the supernodal factorisation is
+      // taken (towns of 10^5 sections and more) the solve meets the stop rule without it,
+      // and the check of 10^6 sections takes 9 % less time.
+      for (int k = 0; k < kRefinementSteps && !factor.supernodal(); ++k) {
+        refinement = rhs - matrix.selfadjointView<Eigen::Lower>() * solution;
+        solution += factor.solve(refinement);
+      }
     }
   }
   for (int32_t n = 0; n < net.nodeCount(); ++n) {
-    newPressure[n] = freeIndex[n] >= 0 ? solution[freeIndex[n]] : pressure[n];
+    newPressure[n] = freeIndex[n] >= 0 && !isCut(n) ? solution[freeIndex[n]] : pressure[n];
     if (!std::isfinite(newPressure[n])) diverges();
   }
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (isOut(s)) {
+      newFlow[s] = 0;
+      continue;
+    }
     const double drop = newPressure[net.sectionStart[s]] - newPressure[net.sectionEnd[s]];
     newFlow[s] = flow[s] - (loss[s] - drop) / slope[s];
     if (!std::isfinite(newFlow[s])) diverges();
   }
+}
+
+void SteadyStateSolver::Impl::precondition(const Vector& r, Vector& z) const {
+  const SinglePrecisionFactor& single = fresh ? freshSingle : keptSingle;
+  if (single.empty()) {
+    z = (fresh ? factor : kept).solve(r);
+  } else {
+    single.solve(r, cgWork, z);
+  }
+  if (fresh || downdate == 0) return;
+  const double along =
+      (downdateStart >= 0 ? z[downdateStart] : 0.0) - (downdateEnd >= 0 ? z[downdateEnd] : 0.0);
+  z += (downdate * along) * downdateSolution;
+}
+
+double SteadyStateSolver::Impl::largestFlowChange(double t, const Vector& d) const {
+  double largest = 0;
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (isOut(s)) continue;
+    const int32_t a = freeIndex[net.sectionStart[s]], b = freeIndex[net.sectionEnd[s]];
+    const double change = (a >= 0 ? d[a] : 0.0) - (b >= 0 ? d[b] : 0.0);
+    largest = std::max(largest, std::fabs(t * change) / slope[s]);
+  }
+  return largest;
+}
+
+bool SteadyStateSolver::Impl::conjugateGradients(const std::vector<double>& pressure, double limit,
+                                                 SteadyStateStats& stats) {
+  // A row's residual is the imbalance at its node of the flows that its pressures give
+  // (the flows follow from the pressures section by section), so the test is the stop
+  // rule's own.
+  for (int32_t row = 0; row < freeCount; ++row) solution[row] = pressure[rowNode[row]];
+  const auto product = matrix.selfadjointView<Eigen::Lower>();
+  cgResidual = rhs - product * solution;
+  lastFactorised = false;
+  if (cgResidual.lpNorm<Eigen::Infinity>() <= limit) return true;
+  ++stats.preconditionedSteps;
+  precondition(cgResidual, cgPreconditioned);
+  cgDirection = cgPreconditioned;
+  double rz = cgResidual.dot(cgPreconditioned);
+  for (int k = 0; k < kConjugateIterations; ++k) {
+    ++stats.conjugateIterations;
+    cgProduct = product * cgDirection;
+    const double alpha = rz / cgDirection.dot(cgProduct);
+    solution += alpha * cgDirection;
+    cgResidual -= alpha * cgProduct;
+    if (cgResidual.lpNorm<Eigen::Infinity>() <= limit &&
+        largestFlowChange(alpha, cgDirection) <= limit) {
+      return true;
+    }
+    precondition(cgResidual, cgPreconditioned);
+    const double next = cgResidual.dot(cgPreconditioned);
+    cgDirection = cgPreconditioned + (next / rz) * cgDirection;
+    rz = next;
+  }
+  return false;
 }
 
 double SteadyStateSolver::Impl::largestImbalance(const std::vector<double>& flow) {
@@ -190,7 +332,7 @@ double SteadyStateSolver::Impl::largestImbalance(const std::vector<double>& flow
   }
   double largest = 0;
   for (int32_t n = 0; n < net.nodeCount(); ++n) {
-    if (freeIndex[n] >= 0) largest = std::max(largest, std::fabs(balance[n]));
+    if (freeIndex[n] >= 0 && !isCut(n)) largest = std::max(largest, std::fabs(balance[n]));
   }
   return largest;
 }
@@ -199,6 +341,7 @@ double SteadyStateSolver::Impl::merit(const std::vector<double>& q, const std::v
                                       double drop) {
   double sum = 0;
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (isOut(s)) continue;
     const double e = (lawOf(s, q[s]).loss - (p[net.sectionStart[s]] - p[net.sectionEnd[s]])) / drop;
     sum += e * e;
   }
@@ -208,7 +351,7 @@ double SteadyStateSolver::Impl::merit(const std::vector<double>& q, const std::v
     balance[net.sectionEnd[s]] -= q[s];
   }
   for (int32_t n = 0; n < net.nodeCount(); ++n) {
-    if (freeIndex[n] >= 0) sum += (balance[n] / total) * (balance[n] / total);
+    if (freeIndex[n] >= 0 && !isCut(n)) sum += (balance[n] / total) * (balance[n] / total);
   }
   return sum;
 }
@@ -243,7 +386,7 @@ double SteadyStateSolver::Impl::takeStep(std::vector<double>& flow, std::vector<
   return t;
 }
 
-void SteadyStateSolver::solve(SteadyState& state, double tolerance) {
+void SteadyStateSolver::solve(SteadyState& state, double tolerance, int stepLimit) {
   const PipeNetwork& net = network_;
   Impl& m = *impl_;
   const std::size_t nodes = static_cast<std::size_t>(net.nodeCount());
@@ -265,6 +408,11 @@ void SteadyStateSolver::solve(SteadyState& state, double tolerance) {
   for (std::size_t j = 0; j < net.fixedNode.size(); ++j) {
     pressure[net.fixedNode[j]] = net.fixedPressure[j];
   }
+  for (std::size_t s = 0; m.regime && s < sections; ++s) {
+    if (m.outOfService[s]) flow[s] = 0;
+  }
+  m.fresh = false;
+  m.factoriseNext = false;
   m.loss.resize(sections);
   m.slope.resize(sections);
   m.newFlow.resize(sections);
@@ -273,11 +421,12 @@ void SteadyStateSolver::solve(SteadyState& state, double tolerance) {
   SteadyStateStats& stats = state.stats;
   stats = {};
   for (;;) {
-    if (++stats.iterations > kSteadyStateStepLimit) diverges();
+    if (++stats.iterations > stepLimit) diverges();
     m.assemble(flow, pressure);
-    m.solveStep(flow, pressure, stats);
+    m.solveStep(flow, pressure, tolerance, stats);
     double pressureStep = 0, flowStep = 0, lowest = highest;
     for (std::size_t n = 0; n < nodes; ++n) {
+      if (m.isCut(static_cast<int32_t>(n))) continue;
       pressureStep = std::max(pressureStep, std::fabs(m.newPressure[n] - pressure[n]));
       lowest = std::min(lowest, m.newPressure[n]);
     }
@@ -289,7 +438,8 @@ void SteadyStateSolver::solve(SteadyState& state, double tolerance) {
     // where a line search cannot tell better from worse. So is the first step of a
     // size-free start, whose pressures are no iterate yet.
     const bool small = pressureStep < tolerance * largestDrop && flowStep < tolerance * m.total;
-    m.takeStep(flow, pressure, largestDrop, started && !small);
+    const double taken = m.takeStep(flow, pressure, largestDrop, started && !small);
+    m.factoriseNext = m.keeping && !m.lastFactorised && taken < 1.0;
     started = true;
     stats.pressureStep = pressureStep;
     stats.largestDrop = largestDrop;
@@ -298,10 +448,34 @@ void SteadyStateSolver::solve(SteadyState& state, double tolerance) {
   }
   double residual = 0;
   for (std::size_t s = 0; s < sections; ++s) {
+    if (m.isOut(static_cast<int32_t>(s))) continue;
     const double drop = pressure[net.sectionStart[s]] - pressure[net.sectionEnd[s]];
     residual = std::max(residual, std::fabs(m.lawOf(static_cast<int32_t>(s), flow[s]).loss - drop));
   }
   stats.residual = residual;
+}
+
+Vector SteadyStateSolver::Impl::solveLast(const Vector& b) const {
+  if (lastFactorised) return factor.solve(b);
+  constexpr int kIterations = 200;
+  constexpr double kShare = 1e-13;
+  const auto product = matrix.selfadjointView<Eigen::Lower>();
+  Vector x = Vector::Zero(b.size()), r = b, z, p, q;
+  precondition(r, z);
+  p = z;
+  double rz = r.dot(z);
+  const double limit = kShare * b.lpNorm<Eigen::Infinity>();
+  for (int k = 0; k < kIterations && r.lpNorm<Eigen::Infinity>() > limit; ++k) {
+    q = product * p;
+    const double alpha = rz / p.dot(q);
+    x += alpha * p;
+    r -= alpha * q;
+    precondition(r, z);
+    const double next = r.dot(z);
+    p = z + (next / rz) * p;
+    rz = next;
+  }
+  return x;
 }
 
 std::vector<double> SteadyStateSolver::lossSensitivity(int32_t node) const {
@@ -315,15 +489,76 @@ std::vector<double> SteadyStateSolver::lossSensitivity(int32_t node) const {
   // dP_node = sum over s of (lambda_start - lambda_end) dF_s / g_s.
   Vector unit = Vector::Zero(m.freeCount);
   unit[row] = 1.0;
-  const Vector lambda = m.factor.solve(unit);
+  const Vector lambda = m.solveLast(unit);
   auto at = [&](int32_t n) { return m.freeIndex[n] >= 0 ? lambda[m.freeIndex[n]] : 0.0; };
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (m.isOut(s)) continue;
     sensitivity[s] = (at(net.sectionStart[s]) - at(net.sectionEnd[s])) / m.slope[s];
   }
   return sensitivity;
 }
 
 bool SteadyStateSolver::supernodal() const { return impl_->factor.supernodal(); }
+
+void SteadyStateSolver::keepFactorisation(const SteadyState& at) {
+  Impl& m = *impl_;
+  m.keeping = false;
+  if (m.freeCount == 0) return;
+  if (!m.keptAnalysed) m.kept.analyse(m.matrix, m.ordering, m.form);
+  m.keptAnalysed = true;
+  m.loss.resize(at.flow.size());
+  m.slope.resize(at.flow.size());
+  m.assemble(at.flow, at.pressure);
+  m.keeping = m.kept.factorise(m.matrix);
+  if (m.keeping) m.keptSingle.copy(m.kept);
+  m.keptSlope = m.slope;
+}
+
+void SteadyStateSolver::setRegime(int32_t out, const std::vector<char>& supplied) {
+  const PipeNetwork& net = network_;
+  Impl& m = *impl_;
+  m.regime = true;
+  m.outOfService.assign(static_cast<std::size_t>(net.sectionCount()), 0);
+  m.cutOff.assign(static_cast<std::size_t>(net.nodeCount()), 0);
+  if (out >= 0) m.outOfService[out] = 1;
+  double cutLoad = 0;
+  for (std::size_t n = 0; n < supplied.size(); ++n) {
+    if (supplied[n]) continue;
+    m.cutOff[n] = 1;
+    cutLoad += net.nodeDemand[n];
+  }
+  for (int32_t s = 0; s < net.sectionCount(); ++s) {
+    if (m.cutOff[net.sectionStart[s]] || m.cutOff[net.sectionEnd[s]]) m.outOfService[s] = 1;
+  }
+  m.setTotal(net.totalFlow - cutLoad);
+  m.downdate = 0;
+  if (!m.keeping || out < 0 || cutLoad != 0 || m.freeCount == 0) return;
+  for (char c : m.cutOff) {
+    if (c) return;
+  }
+  m.downdateStart = m.freeIndex[net.sectionStart[out]];
+  m.downdateEnd = m.freeIndex[net.sectionEnd[out]];
+  Vector u = Vector::Zero(m.freeCount);
+  if (m.downdateStart >= 0) u[m.downdateStart] = 1.0;
+  if (m.downdateEnd >= 0) u[m.downdateEnd] = -1.0;
+  m.fresh = false;
+  m.precondition(u, m.downdateSolution);
+  const double weight = 1.0 / m.keptSlope[out];
+  const double remaining = 1.0 - weight * u.dot(m.downdateSolution);
+  // Below this share of the section's weight left to the rest, its ends are taken as joined
+  // by it alone (and the preconditioner stays as it was kept).
+  constexpr double kLeastRemaining = 1e-9;
+  if (remaining > kLeastRemaining) m.downdate = weight / remaining;
+}
+
+void SteadyStateSolver::clearRegime() {
+  Impl& m = *impl_;
+  m.regime = false;
+  m.downdate = 0;
+  m.outOfService.clear();
+  m.cutOff.clear();
+  m.setTotal(network_.totalFlow);
+}
 
 SteadyState solveSteadyState(const PipeNetwork& network) {
   SteadyStateSolver solver(network, SparseFactor::Form::kSimplicial);

@@ -47,14 +47,21 @@ constexpr double kLooseStopShare = 1e-4;
 constexpr double kZeroFlowShare = 1e-6;
 // Most Newton steps one solve may take: a sound network settles in a few dozen.
 constexpr int kSteadyStateStepLimit = 500;
+// With a kept factorisation (SteadyStateSolver::keepFactorisation): the most iterations of
+// the conjugate gradients in one step before the step is factorised afresh, and how far
+// below the stop rule's flow share they take the step's imbalance and last flow change.
+constexpr int kConjugateIterations = 12;
+constexpr double kConjugateShare = 0.1;
 
 struct SteadyStateStats {
-  int iterations = 0;       // Newton steps
-  double imbalance = 0;     // largest node imbalance at the end, m3/h
-  double residual = 0;      // largest energy residual |F - (Pa - Pb)| at the end
-  double pressureStep = 0;  // largest pressure change of the last step
-  double largestDrop = 0;   // highest supply pressure - lowest node pressure
-  long factorisations = 0;  // numeric factorisations (one per step)
+  int iterations = 0;            // Newton steps
+  double imbalance = 0;          // largest node imbalance at the end, m3/h
+  double residual = 0;           // largest energy residual |F - (Pa - Pb)| at the end
+  double pressureStep = 0;       // largest pressure change of the last step
+  double largestDrop = 0;        // highest supply pressure - lowest node pressure
+  long factorisations = 0;       // numeric factorisations (one per step, fewer with a kept one)
+  long preconditionedSteps = 0;  // steps solved by conjugate gradients on a kept factorisation
+  long conjugateIterations = 0;  // their iterations
 };
 
 struct SteadyState {
@@ -83,18 +90,51 @@ class SteadyStateSolver {
   // the start is size-free. `tolerance` is the stop rule's share (kStopShare for every
   // result that is reported; kLooseStopShare within a design's passes). Failures: a value
   // that is not finite, or kSteadyStateStepLimit steps without meeting the stop rule, end
-  // the run with "Точный расчет потоков не сходится\n" (status 1).
-  void solve(SteadyState& state, double tolerance = kStopShare);
+  // the run with "Точный расчет потоков не сходится\n" (status 1); a caller that has a
+  // better start to fall back on may give a lower `stepLimit`.
+  void solve(SteadyState& state, double tolerance = kStopShare,
+             int stepLimit = kSteadyStateStepLimit);
 
   // REQUIRES: solve has run. How the pressure of network node `node` answers a change of
   // each section's loss at the flows of the last solve: dP_node / dF_s for every section s,
   // from the linearisation of the last Newton step (one more solve with its factorisation,
   // the adjoint of the step), F_s taken from the section's start to its end. A smaller loss
   // along the way the gas takes to the node raises its pressure. All are 0 for a supply
-  // point.
+  // point, and for a section out of service. With a kept factorisation, where the last step
+  // was not factorised, the adjoint is solved by conjugate gradients on that step's matrix
+  // (preconditioned as the step was) to rounding level.
   std::vector<double> lossSensitivity(int32_t node) const;
   // True when the solves take the supernodal factorisation.
   bool supernodal() const;
+
+  // The reuse of one factorisation across solves (the mode of the studies; a design may
+  // switch it on for its passes with this one call). Factorises the step's matrix at the
+  // flows of `at` (a state of this network, the regime in force) and keeps it: from then on
+  // every Newton step of every solve first tries conjugate gradients preconditioned by the
+  // kept factorisation, from the iterate's pressures, until the largest node imbalance of
+  // the step's flows, and the largest change of a section's flow in the last iteration, are
+  // below kConjugateShare x the solve's tolerance x the total flow; a
+  // step that needs more than kConjugateIterations iterations is factorised afresh, and the
+  // rest of that solve is preconditioned by that new factorisation instead (the kept one
+  // stays as it is for the next solve). Costs: one more factorisation and its memory, then
+  // an iteration of the gradients is a pair of triangular solves and a product with the
+  // matrix, about a tenth of a factorisation on a town. Guarantees: the stop rule is the
+  // same and is checked on the step's own flows, so every solve meets it as a direct one
+  // does; the result differs from a direct solve's only within that tolerance (in the last
+  // digits), and depends on the start, the sizes, the regime and the kept factorisation
+  // alone, not on the solves before it.
+  void keepFactorisation(const SteadyState& at);
+
+  // A regime of this network on the solver's own pattern (its ordering and symbolic
+  // analysis stay): section `out` (-1: none) out of service, and the nodes with supplied[n]
+  // == 0 cut off with every section at them; their loads leave the total flow. A solve then
+  // holds the flows of the sections out of service at 0 and the pressures of the nodes cut
+  // off as the start gives them, and leaves both out of its residuals and its stop rule.
+  // REQUIRES: supplied (one per node, or empty: none cut off) holds every supply point and
+  // every node that the sections left in service join to one.
+  void setRegime(int32_t out, const std::vector<char>& supplied);
+  // Back to the whole network.
+  void clearRegime();
 
  private:
   struct Impl;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "calc/model/fatal.h"
 #include "calc/network/pipe_network.h"
@@ -176,6 +179,139 @@ TEST(SteadyStateTest, LossSensitivityInLoopsIsTheFiniteDifferenceOfTheSolve) {
     const double change = moved.pressure[node] - base.pressure[node];
     EXPECT_NEAR(change, expected, 1e-3 * std::fabs(expected) + 1e-9) << "section " << k;
   }
+}
+
+// The pressure of every node of `a` and of `b` with the same file number, within `share` of
+// the largest drop of `a`.
+void expectSamePressures(const PipeNetwork& a, const SteadyState& sa, const PipeNetwork& b,
+                         const SteadyState& sb, double share) {
+  double highest = sa.pressure[0], lowest = sa.pressure[0];
+  for (double p : sa.pressure) {
+    highest = std::max(highest, p);
+    lowest = std::min(lowest, p);
+  }
+  for (int32_t n = 0; n < b.nodeCount(); ++n) {
+    for (int32_t m = 0; m < a.nodeCount(); ++m) {
+      if (a.nodeNumber[m] != b.nodeNumber[n]) continue;
+      EXPECT_NEAR(sa.pressure[m], sb.pressure[n], share * (highest - lowest))
+          << "node " << b.nodeNumber[n];
+    }
+  }
+}
+
+TEST(SteadyStateTest, KeptFactorisationMeetsTheStateOfADirectSolve) {
+  // Sizes changed after the factorisation was kept, as a design's pass changes them: each
+  // solve from the kept state by preconditioned gradients meets the state of a direct solve
+  // of the same sizes, and does not depend on the solves before it.
+  const PipeNetwork start = build(twoLoops(100));
+  const struct {
+    const char* name;
+    std::vector<int32_t> pipe;  // by section
+  } cases[] = {{"as kept", {1, 2, 1, 2, 1, 1}},
+               {"one enlarged", {1, 3, 1, 2, 1, 1}},
+               {"three changed", {2, 2, 3, 1, 1, 2}},
+               {"all largest", {3, 3, 3, 3, 3, 3}}};
+  PipeNetwork net = start;
+  SteadyStateSolver kept(net, SparseFactor::Form::kSimplicial);
+  SteadyState base;
+  kept.solve(base);
+  kept.keepFactorisation(base);
+  std::vector<SteadyState> inTurn;
+  long preconditioned = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    net.sectionPipe = c.pipe;
+    SteadyState s = base;
+    kept.solve(s);
+    preconditioned += s.stats.preconditionedSteps;
+    const SteadyState direct = solveSteadyState(net);
+    expectSamePressures(net, direct, net, s, 1e-5);
+    expectConserved(net, s);
+    inTurn.push_back(s);
+  }
+  EXPECT_GT(preconditioned, 0);
+  // The last case alone, on a solver that kept the same factorisation: the same bytes.
+  PipeNetwork alone = start;
+  SteadyStateSolver fresh(alone, SparseFactor::Form::kSimplicial);
+  fresh.keepFactorisation(base);
+  alone.sectionPipe = cases[3].pipe;
+  SteadyState s = base;
+  fresh.solve(s);
+  EXPECT_EQ(s.pressure, inTurn.back().pressure);
+  EXPECT_EQ(s.flow, inTurn.back().flow);
+}
+
+TEST(SteadyStateTest, RegimeIsTheSteadyStateOfTheNetworkWithoutTheSection) {
+  // The two loops with a tail 4 -> 6 -> 7; each regime against the network whose records
+  // leave the section out, its path load kept at its two ends (as consumers) and the
+  // nodes beyond it (with their loads) gone.
+  NetworkRecords whole = twoLoops(100);
+  addSection(whole, 4, 6, 8000, 6.0f, 2);
+  addSection(whole, 6, 7, 5000, 2.0f);
+  whole.consumerNode = {6, 7};
+  whole.consumerFlow = {4.0f, 3.0f};
+  const PipeNetwork net = build(whole);
+  SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
+  SteadyState base;
+  solver.solve(base);
+  solver.keepFactorisation(base);
+  const struct {
+    int32_t out;               // section, 0-based
+    std::vector<int32_t> cut;  // file numbers of the nodes cut off
+  } cases[] = {{4, {}}, {0, {}}, {3, {}}, {7, {7}}, {6, {6, 7}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("section " + std::to_string(c.out + 1));
+    NetworkRecords rest = whole;
+    rest.sectionStart.clear();
+    rest.sectionEnd.clear();
+    rest.sectionLength.clear();
+    rest.sectionLoad.clear();
+    rest.sectionPipe.clear();
+    rest.consumerNode.clear();
+    rest.consumerFlow.clear();
+    auto isCut = [&](int32_t number) {
+      return std::find(c.cut.begin(), c.cut.end(), number) != c.cut.end();
+    };
+    for (std::size_t k = 0; k < whole.sectionStart.size(); ++k) {
+      const int32_t a = whole.sectionStart[k], b = whole.sectionEnd[k];
+      if (static_cast<int32_t>(k) == c.out) {
+        for (int32_t end : {a, b}) {
+          if (!isCut(end)) {
+            rest.consumerNode.push_back(end);
+            rest.consumerFlow.push_back(whole.sectionLoad[k] / 2);
+          }
+        }
+      } else if (!isCut(a) && !isCut(b)) {
+        addSection(rest, a, b, whole.sectionLength[k], whole.sectionLoad[k], whole.sectionPipe[k]);
+      }
+    }
+    for (std::size_t k = 0; k < whole.consumerNode.size(); ++k) {
+      if (!isCut(whole.consumerNode[k])) {
+        rest.consumerNode.push_back(whole.consumerNode[k]);
+        rest.consumerFlow.push_back(whole.consumerFlow[k]);
+      }
+    }
+    const PipeNetwork restNet = build(rest);
+    const SteadyState truth = solveSteadyState(restNet);
+    std::vector<char> supplied(static_cast<std::size_t>(net.nodeCount()), 1);
+    for (int32_t n = 0; n < net.nodeCount(); ++n) supplied[n] = !isCut(net.nodeNumber[n]);
+    solver.setRegime(c.out, supplied);
+    SteadyState s = base;
+    solver.solve(s);
+    EXPECT_EQ(s.flow[c.out], 0.0);
+    expectSamePressures(restNet, truth, net, s, 1e-5);
+    // A node cut off keeps the pressure it started from.
+    for (int32_t n = 0; n < net.nodeCount(); ++n) {
+      if (!supplied[n]) {
+        EXPECT_EQ(s.pressure[n], base.pressure[n]);
+      }
+    }
+  }
+  // Back to the whole network: its own state again.
+  solver.clearRegime();
+  SteadyState again = base;
+  solver.solve(again);
+  expectSamePressures(net, base, net, again, 1e-7);
 }
 
 TEST(SteadyStateTest, ValuesThatAreNotFiniteEndTheRun) {
