@@ -148,13 +148,25 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
     return take;
   };
   double metal = steelOfSizes();
+  int small = 0;
   for (int pass = 0; misses < kTrimMisses && pass < kLargeTrimPasses; ++pass) {
     const std::vector<TrimCandidate> candidates = trimCandidates(refused);
     if (candidates.empty()) break;
     showPass(console);
     steps.clear();
-    for (const TrimCandidate& t : candidates) steps.push_back(t.section);
     now = trimMargin();
+    {
+      // In their order, those whose drops at the node nearest the target (grown by the
+      // factor) fit into the margin left: one section of large drop early in the order
+      // would otherwise hold the batch to the few before it.
+      double room = now / factor;
+      for (const TrimCandidate& t : candidates) {
+        if (t.drop > room) continue;
+        room -= t.drop;
+        steps.push_back(t.section);
+      }
+      if (steps.empty()) steps.push_back(candidates.front().section);
+    }
     std::size_t take = most(steps.size());
     const SteadyState before = r_.state;
     const double beforeTolerance = tolerance_;
@@ -182,11 +194,13 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
       // At most three quarters of the batch that failed, so that the tries end.
       take = most(take - std::max<std::size_t>(1, take / 4));
     }
-    // A batch that saved next to nothing ends the trim: those after it save less. (A step
-    // tried alone and refused saves nothing; the misses count those.)
+    // Two batches in a row that saved next to nothing end the trim: those after them save
+    // less. (One alone may be a batch that the margin held small, with room after it. A
+    // step tried alone and refused saves nothing; the misses count those.)
     if (misses > 0) continue;
     const double after = steelOfSizes();
-    if (metal - after < kTrimLeastSaving * metal) break;
+    if (metal - after < kTrimLeastSaving * metal && ++small >= 2) break;
+    if (metal - after >= kTrimLeastSaving * metal) small = 0;
     metal = after;
   }
 }
