@@ -25,6 +25,14 @@ constexpr double kSecondaryLimitShare = 0.9;  // a secondary supply point's shar
 // zero potential difference the slope dq/du of q = (|du| / L)^8 vanishes (the law's own
 // slope dL|q|^(1/8)/dq is infinite at q = 0), and the matrix would be singular.
 constexpr double kSpreadFloorShare = 1e-9;
+// Far from the solution the floor is also this share of the largest node imbalance. A
+// section that carries next to nothing has a slope next to 0, and the Newton step sends an
+// imbalance across it by a potential difference that its law would answer with a flow
+// many powers of ten too large (q grows as du^8): on the town of 10^5 sections, binding two
+// supply points starves their zones, whose feed crosses such sections, and every step was
+// cut to 1/128 or less. Weighed as if they carried a thousandth of the imbalance, they
+// take steps of their law's size; near the solution this floor falls below the first.
+constexpr double kSpreadFloorOfImbalance = 1e-3;
 // No weight below this share of the largest (see Spread::weigh).
 constexpr double kSpreadWeightSpan = 1e-12;
 constexpr int kSpreadStepLimit = 500;
@@ -78,6 +86,7 @@ struct Spread {
   std::unique_ptr<NodeLaplacian> laplacian;
   std::vector<double> weight;  // dq/du by section, floored; 0 for a bound section
   double total = 1;
+  double imbalanceNow = 0;  // the largest free node's imbalance where the weights are taken
   SpreadStats* stats = nullptr;
 
   double flowOf(int32_t s, const std::vector<double>& at) const {
@@ -180,7 +189,8 @@ struct Spread {
 };
 
 void Spread::weigh() {
-  const double floorFlow = kSpreadFloorShare * total;
+  const double floorFlow =
+      std::max(kSpreadFloorShare * total, kSpreadFloorOfImbalance * imbalanceNow);
   weight.resize(flow.size());
   double heaviest = 0;
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
@@ -274,15 +284,37 @@ bool Spread::jointMove(std::vector<double>& to, int halvings) {
   const double first = jointStep(u, dx, dv, false);
   // The natural monotonicity test: the step of the same matrix at the point reached is
   // shorter than the step itself, by a quarter of the share taken.
-  double t = 1.0;
-  for (int h = 0; h < halvings; ++h, t *= 0.5) {
-    to = u;
+  double ratio = 0;
+  auto passes = [&](int h, std::vector<double>& at) {
+    const double t = std::ldexp(1.0, -h);
+    at = u;
     for (int32_t n = 0; n < net.nodeCount(); ++n) {
-      if (lap.row(n) >= 0) to[n] += t * dx[lap.row(n)];
+      if (lap.row(n) >= 0) at[n] += t * dx[lap.row(n)];
     }
     for (std::size_t c = 0; c < bound.size(); ++c)
-      to[bound[c].node] += t * dv[static_cast<Eigen::Index>(c)];
-    if (jointStep(to, tx, tv, true) < (1 - 0.25 * t) * first) return true;
+      at[bound[c].node] += t * dv[static_cast<Eigen::Index>(c)];
+    ratio = jointStep(at, tx, tv, true) / first;
+    return ratio < 1 - 0.25 * t;
+  };
+  if (passes(0, to)) return true;
+  // Where the whole step fails, a section that carried next to nothing has been driven far
+  // beyond what the linear model saw: its flow, and with it the next step, grows as the 8th
+  // power of the share taken, so the ratio falls by about 2^8 a halving. The halvings are
+  // skipped to where that puts it below 1; the share above is tried once more.
+  int h = 1;
+  if (std::isfinite(ratio) && ratio > 1) {
+    h = std::max(1, static_cast<int>(std::ceil(std::log2(ratio) / 8)));
+  }
+  if (h >= halvings) return false;
+  if (passes(h, to)) {
+    if (h > 1) {
+      std::vector<double> wider;
+      if (passes(h - 1, wider)) to.swap(wider);
+    }
+    return true;
+  }
+  for (++h; h < halvings; ++h) {
+    if (passes(h, to)) return true;
   }
   return false;
 }
@@ -309,6 +341,8 @@ bool Spread::settle(double share, int steps) {
     if (!std::isfinite(largest)) return false;
     if (largest < share * total) return true;
     if (step == steps) return false;
+    imbalanceNow = 0;
+    for (double x : r) imbalanceNow = std::max(imbalanceNow, std::fabs(x));
     weigh();
     if (!lap.factorise(weight)) return false;
     if (stats) ++stats->newtonSteps;
