@@ -498,6 +498,24 @@ std::vector<double> SteadyStateSolver::lossSensitivity(int32_t node) const {
   return sensitivity;
 }
 
+std::vector<double> SteadyStateSolver::solveLastStep(const std::vector<double>& b,
+                                                     bool refine) const {
+  const Impl& m = *impl_;
+  std::vector<double> x(b.size(), 0.0);
+  if (m.freeCount == 0) return x;
+  Vector rhs(m.freeCount);
+  for (int32_t row = 0; row < m.freeCount; ++row) rhs[row] = b[m.rowNode[row]];
+  Vector solution = m.solveLast(rhs);
+  if (refine) {
+    const Vector rest = rhs - m.matrix.selfadjointView<Eigen::Lower>() * solution;
+    solution += m.solveLast(rest);
+  }
+  for (int32_t row = 0; row < m.freeCount; ++row) x[m.rowNode[row]] = solution[row];
+  return x;
+}
+
+double SteadyStateSolver::lastStepSlope(int32_t s) const { return impl_->slope[s]; }
+
 bool SteadyStateSolver::supernodal() const { return impl_->factor.supernodal(); }
 
 void SteadyStateSolver::keepFactorisation(const SteadyState& at) {
