@@ -111,6 +111,7 @@ void PreciseDesign::trim(Console& console) {
     }
     for (int32_t s : steps) ++net_.sectionPipe[s];
     r_.state = before;
+    solverAtState_ = false;
     tolerance_ = beforeTolerance;
     pressure_.assign(before.pressure.begin(), before.pressure.end());
     flow_.assign(before.flow.begin(), before.flow.end());
@@ -182,6 +183,7 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
       }
       for (std::size_t k = 0; k < take; ++k) ++net_.sectionPipe[steps[k]];
       r_.state = before;
+      solverAtState_ = false;
       tolerance_ = beforeTolerance;
       pressure_.assign(before.pressure.begin(), before.pressure.end());
       flow_.assign(before.flow.begin(), before.flow.end());
@@ -190,6 +192,9 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
         ++misses;
         break;
       }
+      // The next try's predictions need the adjoint of the state restored: where it was the
+      // solver's last step, that step is now the failed batch's.
+      if (adjointBySolver_ && !factoriseAdjoint()) break;
       if (now > predicted) factor = std::max(factor, (now - margin) / (now - predicted));
       // At most three quarters of the batch that failed, so that the tries end.
       take = most(take - std::max<std::size_t>(1, take / 4));

@@ -38,6 +38,7 @@ constexpr std::size_t kBatchGrowth = 2;
 
 void PreciseDesign::solve(double tolerance) {
   solver_.solve(r_.state, tolerance);
+  solverAtState_ = true;
   tolerance_ = tolerance;
   ++r_.solves;
   r_.newtonSteps += r_.state.stats.iterations;
@@ -101,28 +102,29 @@ void PreciseDesign::chooseEnlargements(int32_t lowest, std::vector<int32_t>& enl
   if (least > 1) enoughEnlargements(least, enlarge);
 }
 
-Eigen::VectorXd PreciseDesign::pressureChange(const std::vector<int32_t>& sections,
-                                              std::size_t count, int step) {
+std::vector<double> PreciseDesign::pressureChange(const std::vector<int32_t>& sections,
+                                                  std::size_t count, int step) {
   // As in lossSensitivity: a change d of a section's loss at fixed flow feeds d / F' into
   // its start node and takes it from its end node, and the pressures move by L^-1 of that.
-  Eigen::VectorXd h = Eigen::VectorXd::Zero(adjoint_->rows());
+  std::vector<double> h(static_cast<std::size_t>(net_.nodeCount()), 0.0);
   for (std::size_t k = 0; k < count; ++k) {
     const int32_t s = sections[k];
     const int32_t p = net_.sectionPipe[s];
     const double fed = (loss(s, p + step) - loss(s, p)) * inverseSlope_[s];
-    if (adjoint_->row(net_.sectionStart[s]) >= 0) h[adjoint_->row(net_.sectionStart[s])] += fed;
-    if (adjoint_->row(net_.sectionEnd[s]) >= 0) h[adjoint_->row(net_.sectionEnd[s])] -= fed;
+    h[net_.sectionStart[s]] += fed;
+    h[net_.sectionEnd[s]] -= fed;
   }
-  return adjoint_->solve(h);
+  // A first-order prediction, judged against the solve that follows: the refinement's last
+  // digits change no batch on the bench towns, and it would double the cost of the search.
+  return adjointSolve(h, false);
 }
 
 double PreciseDesign::predictedMargin(const std::vector<int32_t>& sections, std::size_t count,
                                       int step) {
-  const Eigen::VectorXd change = pressureChange(sections, count, step);
+  const std::vector<double> change = pressureChange(sections, count, step);
   double lowest = std::numeric_limits<double>::infinity();
   for (int32_t n = 0; n < net_.nodeCount(); ++n) {
-    const int32_t row = adjoint_->row(n);
-    lowest = std::min(lowest, r_.state.pressure[n] + (row >= 0 ? change[row] : 0.0));
+    lowest = std::min(lowest, r_.state.pressure[n] + change[n]);
   }
   return lowest - target_ - kStopShare * r_.state.stats.largestDrop;
 }
@@ -152,16 +154,29 @@ std::size_t PreciseDesign::batchSize() const {
 }
 
 bool PreciseDesign::factoriseAdjoint() {
-  if (!adjoint_) {
-    std::vector<char> held(static_cast<std::size_t>(net_.nodeCount()), 0);
-    for (int32_t n : net_.fixedNode) held[n] = 1;
-    adjoint_ = std::make_unique<NodeLaplacian>(net_, held, form_);
+  if (pipes_.empty()) {
     for (float d : net_.innerDiameter) {
       pipes_.push_back(precisePipe(net_.roughnessFactor, net_.viscosityFactor, d > 0 ? d : 1.0f));
     }
   }
-  const double floorFlow = kZeroFlowShare * std::max(net_.totalFlow, 1.0);
   inverseSlope_.resize(static_cast<std::size_t>(net_.sectionCount()));
+  // Beyond kOneByOneSections sections a factorisation is about as dear as the rest of a pass:
+  // the adjoint then takes the last Newton step's, whose flows lie within the loose stop
+  // rule of the state's (on the bench town of 10^5 sections, a tenth of the loads, 17 of
+  // its 134 factorisations).
+  adjointBySolver_ = solverAtState_ && net_.sectionCount() > kOneByOneSections;
+  if (adjointBySolver_) {
+    for (int32_t s = 0; s < net_.sectionCount(); ++s) {
+      inverseSlope_[s] = 1.0 / solver_.lastStepSlope(s);
+    }
+    return true;
+  }
+  if (!adjoint_) {
+    std::vector<char> held(static_cast<std::size_t>(net_.nodeCount()), 0);
+    for (int32_t n : net_.fixedNode) held[n] = 1;
+    adjoint_ = std::make_unique<NodeLaplacian>(net_, held, form_);
+  }
+  const double floorFlow = kZeroFlowShare * std::max(net_.totalFlow, 1.0);
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
     const PrecisePipe& pipe = pipes_[net_.sectionPipe[s]];
     const double length = net_.sectionLength[s];
@@ -177,17 +192,26 @@ bool PreciseDesign::factoriseAdjoint() {
 // changes d / F' gathered at the end nodes, L the Laplacian of the weights 1 / F'. So the
 // weighed sum c^T dP is y^T h with L y = c: one solve gives it for every section at once.
 std::vector<double> PreciseDesign::lossSensitivity(const std::vector<double>& c) {
-  Eigen::VectorXd rhs = Eigen::VectorXd::Zero(adjoint_->rows());
-  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
-    if (adjoint_->row(n) >= 0) rhs[adjoint_->row(n)] = c[n];
-  }
-  const Eigen::VectorXd y = adjoint_->solve(rhs);
-  auto at = [&](int32_t n) { return adjoint_->row(n) >= 0 ? y[adjoint_->row(n)] : 0.0; };
+  const std::vector<double> y = adjointSolve(c, true);
   std::vector<double> sensitivity(static_cast<std::size_t>(net_.sectionCount()));
   for (int32_t s = 0; s < net_.sectionCount(); ++s) {
-    sensitivity[s] = inverseSlope_[s] * (at(net_.sectionStart[s]) - at(net_.sectionEnd[s]));
+    sensitivity[s] = inverseSlope_[s] * (y[net_.sectionStart[s]] - y[net_.sectionEnd[s]]);
   }
   return sensitivity;
+}
+
+std::vector<double> PreciseDesign::adjointSolve(const std::vector<double>& b, bool refine) {
+  if (adjointBySolver_) return solver_.solveLastStep(b, refine);
+  Eigen::VectorXd rhs = Eigen::VectorXd::Zero(adjoint_->rows());
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    if (adjoint_->row(n) >= 0) rhs[adjoint_->row(n)] = b[n];
+  }
+  const Eigen::VectorXd x = refine ? adjoint_->solve(rhs) : adjoint_->roughSolve(rhs);
+  std::vector<double> byNode(static_cast<std::size_t>(net_.nodeCount()), 0.0);
+  for (int32_t n = 0; n < net_.nodeCount(); ++n) {
+    if (adjoint_->row(n) >= 0) byNode[n] = x[adjoint_->row(n)];
+  }
+  return byNode;
 }
 
 void PreciseDesign::bestBySensitivity(const std::vector<double>& c, std::size_t count,

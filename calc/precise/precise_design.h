@@ -101,8 +101,14 @@ class PreciseDesign {
   // kSectionsPerEnlargement sections or per kBelowPerEnlargement nodes below the target,
   // whichever is more.
   std::size_t batchSize() const;
-  // Factorises the adjoint of the last solve: false when it fails.
+  // Factorises the adjoint of the last solve, or beyond kOneByOneSections sections, where
+  // the solver's last Newton step is of the present state (solverAtState_), takes that
+  // step's: false when it fails.
   bool factoriseAdjoint();
+  // REQUIRES: factoriseAdjoint. x by node with L x = b over the free nodes, L the adjoint's
+  // Laplacian, b by node; x is 0 at the supply points. `refine`: one step of iterative
+  // refinement after the solve.
+  std::vector<double> adjointSolve(const std::vector<double>& b, bool refine);
   // REQUIRES: factoriseAdjoint. dP_c / dF_s for every section s, the sum over the nodes of
   // c x pressure against the loss of s at fixed flow.
   std::vector<double> lossSensitivity(const std::vector<double>& c);
@@ -116,9 +122,10 @@ class PreciseDesign {
   // `count` sections of `sections` change by `step` sizes each (+1 enlarged, -1 stepped
   // back): what trimMargin would be after that change.
   double predictedMargin(const std::vector<int32_t>& sections, std::size_t count, int step);
-  // REQUIRES: factoriseAdjoint. The first-order change of the pressures (by row of the
-  // adjoint) once the first `count` of `sections` change by `step` sizes each.
-  Eigen::VectorXd pressureChange(const std::vector<int32_t>& sections, std::size_t count, int step);
+  // REQUIRES: factoriseAdjoint. The first-order change of the pressures (by node) once the
+  // first `count` of `sections` change by `step` sizes each.
+  std::vector<double> pressureChange(const std::vector<int32_t>& sections, std::size_t count,
+                                     int step);
   // Beyond kOneByOneSections sections: of the enlargements in `enlarge` (in their order),
   // the fewest whose first-order rise brings every node to the target, at least `least`;
   // enlarge is cut to them.
@@ -176,6 +183,9 @@ class PreciseDesign {
   const float target_;
   std::vector<float> pressure_, flow_, flowMark_;  // as the model holds them: 32-bit
   std::unique_ptr<NodeLaplacian> adjoint_;
+  // The solver's last Newton step is of the present sizes and state (a trim that takes a
+  // batch back restores a state that the solver has left), and the adjoint is that step's.
+  bool solverAtState_ = false, adjointBySolver_ = false;
   std::vector<double> inverseSlope_;  // by section, of the last factorised adjoint
   std::vector<PrecisePipe> pipes_;    // by size number
   std::vector<int32_t> stepBacks_;    // by section: how often the reduction step took it back

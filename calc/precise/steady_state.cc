@@ -48,8 +48,11 @@ struct SteadyStateSolver::Impl {
   bool isOut(int32_t s) const { return regime && outOfService[s]; }
   bool isCut(int32_t n) const { return regime && cutOff[n]; }
   // Scaled residual of flows q and pressures p: energy residuals over the drop, node
-  // imbalances over the total flow.
-  double merit(const std::vector<double>& q, const std::vector<double>& p, double drop);
+  // imbalances over the total flow. `lossOfQ`, where given, holds the sections' losses at q
+  // (those of the iterate, which assemble has evaluated), so that the law is not evaluated
+  // again.
+  double merit(const std::vector<double>& q, const std::vector<double>& p, double drop,
+               const std::vector<double>* lossOfQ = nullptr);
   // Halves the step from (flow, pressure) to (newFlow, newPressure) while it does not lower
   // the merit; moves the iterate and returns the share of the step taken.
   double takeStep(std::vector<double>& flow, std::vector<double>& pressure, double drop,
@@ -338,11 +341,12 @@ double SteadyStateSolver::Impl::largestImbalance(const std::vector<double>& flow
 }
 
 double SteadyStateSolver::Impl::merit(const std::vector<double>& q, const std::vector<double>& p,
-                                      double drop) {
+                                      double drop, const std::vector<double>* lossOfQ) {
   double sum = 0;
   for (int32_t s = 0; s < net.sectionCount(); ++s) {
     if (isOut(s)) continue;
-    const double e = (lawOf(s, q[s]).loss - (p[net.sectionStart[s]] - p[net.sectionEnd[s]])) / drop;
+    const double f = lossOfQ ? (*lossOfQ)[s] : lawOf(s, q[s]).loss;
+    const double e = (f - (p[net.sectionStart[s]] - p[net.sectionEnd[s]])) / drop;
     sum += e * e;
   }
   balance.assign(net.nodeDemand.begin(), net.nodeDemand.end());
@@ -360,7 +364,7 @@ double SteadyStateSolver::Impl::takeStep(std::vector<double>& flow, std::vector<
                                          double drop, bool search) {
   double t = 1.0;
   if (search) {
-    const double before = merit(flow, pressure, drop);
+    const double before = merit(flow, pressure, drop, &loss);
     trialFlow = newFlow;
     trialPressure = newPressure;
     for (int k = 0; k < kLineSearchHalvings && merit(trialFlow, trialPressure, drop) > before;
@@ -497,6 +501,24 @@ std::vector<double> SteadyStateSolver::lossSensitivity(int32_t node) const {
   }
   return sensitivity;
 }
+
+std::vector<double> SteadyStateSolver::solveLastStep(const std::vector<double>& b,
+                                                     bool refine) const {
+  const Impl& m = *impl_;
+  std::vector<double> x(b.size(), 0.0);
+  if (m.freeCount == 0) return x;
+  Vector rhs(m.freeCount);
+  for (int32_t row = 0; row < m.freeCount; ++row) rhs[row] = b[m.rowNode[row]];
+  Vector solution = m.solveLast(rhs);
+  if (refine) {
+    const Vector rest = rhs - m.matrix.selfadjointView<Eigen::Lower>() * solution;
+    solution += m.solveLast(rest);
+  }
+  for (int32_t row = 0; row < m.freeCount; ++row) x[m.rowNode[row]] = solution[row];
+  return x;
+}
+
+double SteadyStateSolver::lastStepSlope(int32_t s) const { return impl_->slope[s]; }
 
 bool SteadyStateSolver::supernodal() const { return impl_->factor.supernodal(); }
 

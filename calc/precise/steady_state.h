@@ -104,6 +104,15 @@ class SteadyStateSolver {
   // was not factorised, the adjoint is solved by conjugate gradients on that step's matrix
   // (preconditioned as the step was) to rounding level.
   std::vector<double> lossSensitivity(int32_t node) const;
+  // REQUIRES: solve has run. x with M x = b over the nodes that are not supply points, M the
+  // matrix of the last Newton step of the last solve (solved as lossSensitivity solves with
+  // it), b and x by network node: b's values at the supply points are not read, x's are 0.
+  // `refine`: one step of iterative refinement after the solve. A design's adjoint solves
+  // with it where a factorisation of its own would cost as much as a Newton step.
+  std::vector<double> solveLastStep(const std::vector<double>& b, bool refine) const;
+  // REQUIRES: solve has run. The slope F'(Q) of section s in the last Newton step (at least
+  // the zero-flow floor's): the inverse of the section's weight in that step's matrix.
+  double lastStepSlope(int32_t s) const;
   // True when the solves take the supernodal factorisation.
   bool supernodal() const;
 

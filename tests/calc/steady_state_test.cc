@@ -181,6 +181,41 @@ TEST(SteadyStateTest, LossSensitivityInLoopsIsTheFiniteDifferenceOfTheSolve) {
   }
 }
 
+TEST(SteadyStateTest, LastStepSolveGivesTheFiniteDifferenceOfAWeighedSum) {
+  // A design's adjoint: x = M^-1 c for the last Newton step's matrix M, c weighing the free
+  // nodes, gives d(c . P) / dF_k = (x_start - x_end) / F'_k for every section k. Lengthening
+  // section k by one metre in ten thousand and solving again checks it to first order, as
+  // LossSensitivityInLoopsIsTheFiniteDifferenceOfTheSolve does for one node.
+  PipeNetwork net = build(twoLoops(100));
+  SteadyStateSolver solver(net, SparseFactor::Form::kSimplicial);
+  SteadyState base;
+  solver.solve(base);
+  std::vector<double> c(static_cast<std::size_t>(net.nodeCount()), 0.0);
+  for (int32_t n = 0; n < net.nodeCount(); ++n) c[n] = 1.0 + 0.5 * n;
+  for (int32_t f : net.fixedNode) c[f] = 7.0;  // not read
+  auto weighed = [&](const SteadyState& s) {
+    double sum = 0;
+    for (int32_t n = 0; n < net.nodeCount(); ++n) sum += c[n] * s.pressure[n];
+    return sum;  // the supply points' pressures are held: they add the same to both
+  };
+  for (bool refine : {true, false}) {
+    const std::vector<double> x = solver.solveLastStep(c, refine);
+    ASSERT_EQ(x.size(), c.size());
+    for (int32_t f : net.fixedNode) EXPECT_EQ(x[f], 0.0);
+    for (int32_t k = 0; k < net.sectionCount(); ++k) {
+      PipeNetwork longer = net;
+      longer.sectionLength[k] += 1;
+      const SteadyState moved = solveSteadyState(longer);
+      const double sensitivity =
+          (x[net.sectionStart[k]] - x[net.sectionEnd[k]]) / solver.lastStepSlope(k);
+      const double expected = sensitivity * lossOf(net, k, base.flow[k]) / net.sectionLength[k];
+      const double change = weighed(moved) - weighed(base);
+      EXPECT_NEAR(change, expected, 1e-3 * std::fabs(expected) + 1e-9)
+          << "section " << k << (refine ? " refined" : " rough");
+    }
+  }
+}
+
 // The pressure of every node of `a` and of `b` with the same file number, within `share` of
 // the largest drop of `a`.
 void expectSamePressures(const PipeNetwork& a, const SteadyState& sa, const PipeNetwork& b,
