@@ -35,6 +35,18 @@ struct SteadyStateSolver::Impl {
   // iterate's; false when kConjugateIterations do not bring the imbalance below `limit`.
   bool conjugateGradients(const std::vector<double>& pressure, double limit,
                           SteadyStateStats& stats);
+  // The scratch of one run of the gradients: the preconditioned residual, the direction and
+  // the matrix's product with it.
+  struct GradientWork {
+    Vector preconditioned, direction, product;
+  };
+  // At most `iterations` of the conjugate gradients on the matrix of the last assembly,
+  // preconditioned as `precondition` does, from x whose residual b - M x is r; after each,
+  // stop(alpha, direction) (x having moved by alpha x direction) ends them. True when stop
+  // did; each iteration is counted into *counted when given.
+  template <typename Stop>
+  bool runGradients(Vector& x, Vector& r, int iterations, GradientWork& work, Stop stop,
+                    long* counted) const;
   // z = M^-1 r for the preconditioner M: the factorisation this solve made, or the kept one.
   void precondition(const Vector& r, Vector& z) const;
   // The largest change of a section's flow that the pressures' change t x d brings: an
@@ -105,7 +117,8 @@ struct SteadyStateSolver::Impl {
   std::vector<double> floorSlope;  // by size number, per metre: F' at the zero-flow floor
 
   // Working values of one step, by section and by node.
-  Vector rhs, solution, refinement, cgResidual, cgDirection, cgProduct, cgPreconditioned;
+  Vector rhs, solution, refinement, cgResidual;
+  GradientWork stepWork;
   std::vector<double> loss, slope, trialFlow, trialPressure, newFlow, newPressure, balance;
 };
 
@@ -306,22 +319,32 @@ bool SteadyStateSolver::Impl::conjugateGradients(const std::vector<double>& pres
   lastFactorised = false;
   if (cgResidual.lpNorm<Eigen::Infinity>() <= limit) return true;
   ++stats.preconditionedSteps;
-  precondition(cgResidual, cgPreconditioned);
-  cgDirection = cgPreconditioned;
-  double rz = cgResidual.dot(cgPreconditioned);
-  for (int k = 0; k < kConjugateIterations; ++k) {
-    ++stats.conjugateIterations;
-    cgProduct = product * cgDirection;
-    const double alpha = rz / cgDirection.dot(cgProduct);
-    solution += alpha * cgDirection;
-    cgResidual -= alpha * cgProduct;
-    if (cgResidual.lpNorm<Eigen::Infinity>() <= limit &&
-        largestFlowChange(alpha, cgDirection) <= limit) {
-      return true;
-    }
-    precondition(cgResidual, cgPreconditioned);
-    const double next = cgResidual.dot(cgPreconditioned);
-    cgDirection = cgPreconditioned + (next / rz) * cgDirection;
+  return runGradients(
+      solution, cgResidual, kConjugateIterations, stepWork,
+      [&](double alpha, const Vector& direction) {
+        return cgResidual.lpNorm<Eigen::Infinity>() <= limit &&
+               largestFlowChange(alpha, direction) <= limit;
+      },
+      &stats.conjugateIterations);
+}
+
+template <typename Stop>
+bool SteadyStateSolver::Impl::runGradients(Vector& x, Vector& r, int iterations, GradientWork& work,
+                                           Stop stop, long* counted) const {
+  const auto product = matrix.selfadjointView<Eigen::Lower>();
+  precondition(r, work.preconditioned);
+  work.direction = work.preconditioned;
+  double rz = r.dot(work.preconditioned);
+  for (int k = 0; k < iterations; ++k) {
+    if (counted) ++*counted;
+    work.product = product * work.direction;
+    const double alpha = rz / work.direction.dot(work.product);
+    x += alpha * work.direction;
+    r -= alpha * work.product;
+    if (stop(alpha, work.direction)) return true;
+    precondition(r, work.preconditioned);
+    const double next = r.dot(work.preconditioned);
+    work.direction = work.preconditioned + (next / rz) * work.direction;
     rz = next;
   }
   return false;
@@ -463,22 +486,13 @@ Vector SteadyStateSolver::Impl::solveLast(const Vector& b) const {
   if (lastFactorised) return factor.solve(b);
   constexpr int kIterations = 200;
   constexpr double kShare = 1e-13;
-  const auto product = matrix.selfadjointView<Eigen::Lower>();
-  Vector x = Vector::Zero(b.size()), r = b, z, p, q;
-  precondition(r, z);
-  p = z;
-  double rz = r.dot(z);
+  Vector x = Vector::Zero(b.size()), r = b;
   const double limit = kShare * b.lpNorm<Eigen::Infinity>();
-  for (int k = 0; k < kIterations && r.lpNorm<Eigen::Infinity>() > limit; ++k) {
-    q = product * p;
-    const double alpha = rz / p.dot(q);
-    x += alpha * p;
-    r -= alpha * q;
-    precondition(r, z);
-    const double next = r.dot(z);
-    p = z + (next / rz) * p;
-    rz = next;
-  }
+  if (r.lpNorm<Eigen::Infinity>() <= limit) return x;
+  GradientWork work;
+  runGradients(
+      x, r, kIterations, work,
+      [&](double, const Vector&) { return r.lpNorm<Eigen::Infinity>() <= limit; }, nullptr);
   return x;
 }
 
@@ -554,7 +568,7 @@ void SteadyStateSolver::setRegime(int32_t out, const std::vector<char>& supplied
   }
   m.setTotal(net.totalFlow - cutLoad);
   m.downdate = 0;
-  if (!m.keeping || out < 0 || cutLoad != 0 || m.freeCount == 0) return;
+  if (!m.keeping || out < 0 || m.freeCount == 0) return;
   for (char c : m.cutOff) {
     if (c) return;
   }
