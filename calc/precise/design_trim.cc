@@ -110,11 +110,7 @@ void PreciseDesign::trim(Console& console) {
       continue;
     }
     for (int32_t s : steps) ++net_.sectionPipe[s];
-    r_.state = before;
-    solverAtState_ = false;
-    tolerance_ = beforeTolerance;
-    pressure_.assign(before.pressure.begin(), before.pressure.end());
-    flow_.assign(before.flow.begin(), before.flow.end());
+    restoreState(before, beforeTolerance);
     if (steps.size() == 1) {
       refused[steps[0]] = 1;
       ++misses;
@@ -182,11 +178,7 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
         break;
       }
       for (std::size_t k = 0; k < take; ++k) ++net_.sectionPipe[steps[k]];
-      r_.state = before;
-      solverAtState_ = false;
-      tolerance_ = beforeTolerance;
-      pressure_.assign(before.pressure.begin(), before.pressure.end());
-      flow_.assign(before.flow.begin(), before.flow.end());
+      restoreState(before, beforeTolerance);
       if (take == 1) {
         refused[steps[0]] = 1;
         ++misses;
@@ -208,6 +200,14 @@ void PreciseDesign::trimLarge(Console& console, std::vector<std::vector<int32_t>
     if (metal - after >= kTrimLeastSaving * metal) small = 0;
     metal = after;
   }
+}
+
+void PreciseDesign::restoreState(const SteadyState& before, double beforeTolerance) {
+  r_.state = before;
+  solverAtState_ = false;
+  tolerance_ = beforeTolerance;
+  pressure_.assign(before.pressure.begin(), before.pressure.end());
+  flow_.assign(before.flow.begin(), before.flow.end());
 }
 
 void PreciseDesign::settleTrim(std::vector<std::vector<int32_t>>& kept) {

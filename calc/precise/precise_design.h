@@ -142,6 +142,9 @@ class PreciseDesign {
     int32_t section;
   };
   std::vector<TrimCandidate> trimCandidates(const std::vector<char>& refused);
+  // Back to a state solved before (a trim's batch taken back), solved to beforeTolerance;
+  // the solver's last step is then no longer of it.
+  void restoreState(const SteadyState& before, double beforeTolerance);
   // The trim's last solve at kStopShare; batches (kept in the order taken) taken back from
   // the last while it misses the target.
   void settleTrim(std::vector<std::vector<int32_t>>& kept);
